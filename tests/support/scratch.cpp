@@ -1,0 +1,110 @@
+#include "support/scratch.h"
+
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+
+namespace {
+unsigned long NextSerial() {
+    static unsigned long serial = 0;
+    return ++serial;
+}
+
+std::string UniqueName(const char* stem) {
+    char name[64];
+    std::snprintf(name, sizeof name, "%s%lu_%lu_%lu", stem, GetCurrentProcessId(), GetTickCount(),
+                  NextSerial());
+    return name;
+}
+} // namespace
+
+void RemoveTree(const std::string& folder) {
+    std::string base = folder;
+    if (!base.empty() && base.back() != '\\') {
+        base += '\\';
+    }
+    WIN32_FIND_DATAA entry;
+    HANDLE find = FindFirstFileA((base + "*").c_str(), &entry);
+    if (find != INVALID_HANDLE_VALUE) {
+        do {
+            const std::string name = entry.cFileName;
+            if (name == "." || name == "..") {
+                continue;
+            }
+            const std::string full = base + name;
+            SetFileAttributesA(full.c_str(), FILE_ATTRIBUTE_NORMAL);
+            if (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+                RemoveTree(full);
+            } else {
+                DeleteFileA(full.c_str());
+            }
+        } while (FindNextFileA(find, &entry));
+        FindClose(find);
+    }
+    RemoveDirectoryA(folder.c_str());
+}
+
+ScratchFolder::ScratchFolder() {
+    char temp[MAX_PATH];
+    GetTempPathA(MAX_PATH, temp);
+    path_ = std::string(temp) + UniqueName("swx") + "\\";
+    CreateDirectoryA(path_.c_str(), nullptr);
+}
+
+ScratchFolder::~ScratchFolder() { RemoveTree(path_); }
+
+std::string ScratchFolder::Make(const std::string& relative) const {
+    std::string full = path_ + relative;
+    for (std::size_t at = path_.size(); at < full.size(); ++at) {
+        if (full[at] == '\\') {
+            CreateDirectoryA(full.substr(0, at).c_str(), nullptr);
+        }
+    }
+    return full;
+}
+
+std::string ScratchFolder::WriteFile(const std::string& relative, const std::string& bytes) const {
+    const std::string full = Make(relative);
+    std::ofstream out(full, std::ios::binary);
+    out << bytes;
+    return full;
+}
+
+std::string ReadWholeFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream all;
+    all << in.rdbuf();
+    return all.str();
+}
+
+ScratchRegistryKey::ScratchRegistryKey() : subkey_("Software\\SwxTests\\" + UniqueName("key")) {
+    HKEY key;
+    if (RegCreateKeyExA(HKEY_CURRENT_USER, subkey_.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
+                        &key, nullptr) == ERROR_SUCCESS) {
+        RegCloseKey(key);
+    }
+}
+
+ScratchRegistryKey::~ScratchRegistryKey() {
+    // RegDeleteTreeA is Vista and later; walk the tree ourselves.
+    struct Walk {
+        static void Delete(HKEY root, const std::string& path) {
+            HKEY key;
+            if (RegOpenKeyExA(root, path.c_str(), 0, KEY_ALL_ACCESS, &key) != ERROR_SUCCESS) {
+                return;
+            }
+            char name[260];
+            for (;;) {
+                DWORD size = sizeof name;
+                if (RegEnumKeyExA(key, 0, name, &size, nullptr, nullptr, nullptr, nullptr) !=
+                    ERROR_SUCCESS) {
+                    break;
+                }
+                Delete(root, path + "\\" + name);
+            }
+            RegCloseKey(key);
+            RegDeleteKeyA(root, path.c_str());
+        }
+    };
+    Walk::Delete(HKEY_CURRENT_USER, subkey_);
+}

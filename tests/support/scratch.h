@@ -1,0 +1,44 @@
+#pragma once
+
+#include <string>
+
+#include <windows.h>
+
+// A fresh folder under the temp folder, removed with everything in it at the end of the test.
+class ScratchFolder {
+public:
+    ScratchFolder();
+    ~ScratchFolder();
+    ScratchFolder(const ScratchFolder&) = delete;
+    ScratchFolder& operator=(const ScratchFolder&) = delete;
+
+    // The folder, ending with a backslash.
+    const std::string& path() const { return path_; }
+    // path() + relative, with every missing parent folder of it created.
+    std::string Make(const std::string& relative) const;
+    // Writes a file below the folder and returns its full path.
+    std::string WriteFile(const std::string& relative, const std::string& bytes) const;
+
+private:
+    std::string path_;
+};
+
+// A key of its own under HKEY_CURRENT_USER\Software\SwxTests, deleted with its subkeys at the end.
+class ScratchRegistryKey {
+public:
+    ScratchRegistryKey();
+    ~ScratchRegistryKey();
+    ScratchRegistryKey(const ScratchRegistryKey&) = delete;
+    ScratchRegistryKey& operator=(const ScratchRegistryKey&) = delete;
+
+    // Subkey path relative to HKEY_CURRENT_USER.
+    const std::string& subkey() const { return subkey_; }
+
+private:
+    std::string subkey_;
+};
+
+// Reads a whole file; empty when it cannot be read.
+std::string ReadWholeFile(const std::string& path);
+// Deletes a folder tree, clearing read-only attributes on the way.
+void RemoveTree(const std::string& folder);
