@@ -5,7 +5,9 @@
 
 PointerArray::PointerArray() : growStep(8), capacity(0), count(0), items(nullptr) {}
 
-PointerArray::~PointerArray() { Clear(); }
+PointerArray::~PointerArray() {
+    Clear();
+}
 
 int32_t PointerArray::Add(void* item) {
     if (items == nullptr || count == capacity) {

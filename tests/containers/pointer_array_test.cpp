@@ -12,8 +12,12 @@
 
 namespace {
 
-void* Item(intptr_t value) { return reinterpret_cast<void*>(value); }
-intptr_t Value(void* item) { return reinterpret_cast<intptr_t>(item); }
+void* Item(intptr_t value) {
+    return reinterpret_cast<void*>(value);
+}
+intptr_t Value(void* item) {
+    return reinterpret_cast<intptr_t>(item);
+}
 
 std::vector<intptr_t> Items(const PointerArray& array) {
     std::vector<intptr_t> values;
@@ -29,9 +33,15 @@ void Fill(PointerArray& array, std::initializer_list<intptr_t> values) {
     }
 }
 
-bool __cdecl NumericLess(void* a, void* b) { return Value(a) < Value(b); }
-bool __cdecl AlwaysTrue(void*, void*) { return true; }
-bool __cdecl AlwaysFalse(void*, void*) { return false; }
+bool __cdecl NumericLess(void* a, void* b) {
+    return Value(a) < Value(b);
+}
+bool __cdecl AlwaysTrue(void*, void*) {
+    return true;
+}
+bool __cdecl AlwaysFalse(void*, void*) {
+    return false;
+}
 
 std::vector<std::pair<intptr_t, intptr_t>> recordedCalls;
 bool __cdecl RecordingLess(void* a, void* b) {

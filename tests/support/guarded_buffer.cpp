@@ -26,4 +26,6 @@ GuardedBuffer::GuardedBuffer(std::size_t size, bool guardAfter) : size_(size) {
     }
 }
 
-GuardedBuffer::~GuardedBuffer() { VirtualFree(base_, 0, MEM_RELEASE); }
+GuardedBuffer::~GuardedBuffer() {
+    VirtualFree(base_, 0, MEM_RELEASE);
+}
