@@ -1,0 +1,25 @@
+#include "codec/codec_interface.h"
+
+const char* const codecEntryPointNames[codecEntryPointCount] = {
+    "WhatFormats",
+    "GetTrackInfo",
+    "CreateANewDecoderObject",
+    "DeleteADecoderObject",
+    "OutputWantsABlockOfData",
+    "ShowAboutOptionsPage",
+    "SkipTo",
+    "SetVolume",
+    "Pause",
+    "UnPause",
+    "GetStringInfo",
+    "SetIDTagElement",
+    "GetIDTagElement",
+    "IsThisProtected",
+    "GetFileInfoShort1",
+    "GetTags",
+    "ClearTags",
+    "SetTags",
+    "DeleteATag",
+    "DeleteAllTags",
+    "GetTagOptions",
+};

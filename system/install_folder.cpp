@@ -1,0 +1,68 @@
+#include "system/install_folder.h"
+
+#include <cstring>
+
+#include <windows.h>
+
+#include "system/path_text.h"
+#include "system/registry_settings.h"
+
+namespace {
+char installFolderCache[pathBufferSize] = "";
+
+const char* const defaultInstallFolder = "c:\\Program files\\Corvantis\\Sonarwell\\";
+
+void AppendToFolder(char* out, const char* tail) {
+    const std::size_t length = std::strlen(out);
+    std::strncat(out, tail, pathBufferSize - 1 - length);
+}
+} // namespace
+
+void InstallFolderFromExecutablePath(char* text) {
+    for (char* at = text; *at != '\0'; ++at) {
+        if (*at >= 'a' && *at <= 'z') {
+            *at = static_cast<char>(*at - 'a' + 'A');
+        }
+    }
+    if (text[0] == '\0' || std::strstr(text, "SOURCE CODE") != nullptr) {
+        CopyPath(text, defaultInstallFolder);
+        return;
+    }
+    char* slash = std::strrchr(text, '\\');
+    if (slash != nullptr) {
+        slash[1] = '\0';
+    }
+    if (text[0] == '"') {
+        std::memmove(text, text + 1, std::strlen(text));
+    }
+}
+
+void GetInstallFolder(char* out, bool fromRegistry) {
+    if (installFolderCache[0] != '\0') {
+        CopyPath(out, installFolderCache);
+        return;
+    }
+    if (fromRegistry) {
+        ReadRegistryString(out, pathBufferSize, "InstalledTo", HKEY_CURRENT_USER, hostSettingsKey);
+        AddTrailingBackslash(out);
+    } else {
+        out[0] = '\0';
+        const DWORD length = GetModuleFileNameA(nullptr, out, pathBufferSize);
+        // A path that does not fit comes back cut and, on older systems, unterminated.
+        if (length >= static_cast<DWORD>(pathBufferSize)) {
+            out[0] = '\0';
+        }
+        InstallFolderFromExecutablePath(out);
+    }
+    CopyPath(installFolderCache, out);
+}
+
+void GetPlayerFolder(char* out, bool fromRegistry) {
+    GetInstallFolder(out, fromRegistry);
+    AppendToFolder(out, "Playdeck\\");
+}
+
+void GetCodecFolder(char* out, bool fromRegistry) {
+    GetPlayerFolder(out, fromRegistry);
+    AppendToFolder(out, "Input\\");
+}

@@ -1,0 +1,84 @@
+#include "system/path_text.h"
+
+#include <cstring>
+
+#include <windows.h>
+
+namespace {
+// Copies the first length bytes of source (cut to fit) and a terminator.
+void CopyPrefix(char* out, const char* source, std::size_t length) {
+    if (length > pathBufferSize - 1) {
+        length = pathBufferSize - 1;
+    }
+    std::memmove(out, source, length);
+    out[length] = '\0';
+}
+
+// The last dot of the path when it lies after the last backslash, else null.
+const char* FileNameDot(const char* path) {
+    const char* dot = std::strrchr(path, '.');
+    const char* slash = std::strrchr(path, '\\');
+    if (dot == nullptr || (slash != nullptr && dot < slash)) {
+        return nullptr;
+    }
+    return dot;
+}
+} // namespace
+
+void CopyPath(char* out, const char* source) {
+    CopyPrefix(out, source, std::strlen(source));
+}
+
+void AddTrailingBackslash(char* path) {
+    const std::size_t length = std::strlen(path);
+    if (length == 0 || path[length - 1] == '\\' || length + 1 >= pathBufferSize) {
+        return;
+    }
+    path[length] = '\\';
+    path[length + 1] = '\0';
+}
+
+void GetFileNamePart(const char* path, char* out) {
+    const char* slash = std::strrchr(path, '\\');
+    CopyPath(out, slash == nullptr ? path : slash + 1);
+}
+
+void StripExtension(const char* path, char* out) {
+    const char* dot = FileNameDot(path);
+    CopyPrefix(out, path, dot == nullptr ? std::strlen(path) : dot - path);
+}
+
+void GetBareFileName(const char* path, char* out) {
+    char stripped[pathBufferSize];
+    StripExtension(path, stripped);
+    GetFileNamePart(stripped, out);
+}
+
+void GetExtension(const char* path, char* out) {
+    const char* dot = FileNameDot(path);
+    CopyPath(out, dot == nullptr ? "." : dot);
+}
+
+void GetFolderPart(const char* path, char* out) {
+    const char* slash = std::strrchr(path, '\\');
+    CopyPrefix(out, path, slash == nullptr ? std::strlen(path) : slash - path + 1);
+}
+
+void GetLastFolderName(const char* path, char* out) {
+    char folder[pathBufferSize];
+    CopyPath(folder, path);
+    if (std::strchr(folder, '\\') == nullptr) {
+        out[0] = '\0';
+        return;
+    }
+    const std::size_t length = std::strlen(folder);
+    if (folder[length - 1] == '\\') {
+        folder[length - 1] = '\0';
+    }
+    GetFileNamePart(folder, out);
+}
+
+bool IsExistingFolder(const char* path) {
+    const DWORD attributes = GetFileAttributesA(path);
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+}

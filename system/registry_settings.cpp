@@ -1,0 +1,113 @@
+#include "system/registry_settings.h"
+
+#include <cstring>
+
+#include "system/path_text.h"
+
+namespace {
+HKEY defaultRoot = nullptr;
+char defaultSubkey[pathBufferSize] = "";
+} // namespace
+
+const char* const hostSettingsKey = "Software\\Corvantis\\Sonarwell";
+
+RegistryKey& RegistryKey::operator=(RegistryKey&& other) noexcept {
+    if (this != &other) {
+        Reset(other.Release());
+    }
+    return *this;
+}
+
+LONG RegistryKey::Reset(HKEY key) {
+    LONG status = ERROR_SUCCESS;
+    if (key_ != nullptr) {
+        status = RegCloseKey(key_);
+    }
+    key_ = key;
+    return status;
+}
+
+HKEY RegistryKey::Release() {
+    HKEY key = key_;
+    key_ = nullptr;
+    return key;
+}
+
+void SetDefaultRegistryKey(HKEY root, const char* subkey) {
+    defaultRoot = root;
+    CopyPath(defaultSubkey, subkey == nullptr ? "" : subkey);
+}
+
+void SubstituteRegistryDefaults(HKEY& root, const char*& subkey) {
+    if (root == nullptr) {
+        root = defaultRoot;
+    }
+    if (subkey == nullptr) {
+        subkey = defaultSubkey;
+    }
+}
+
+LONG OpenOrCreateRegistryKey(HKEY root, const char* subkey, REGSAM access, const char* className,
+                             RegistryKey& key) {
+    SubstituteRegistryDefaults(root, subkey);
+    key.Reset();
+    if (root == nullptr) {
+        return ERROR_INVALID_HANDLE;
+    }
+    HKEY opened = nullptr;
+    const LONG status = RegCreateKeyExA(root, subkey, 0, const_cast<char*>(className),
+                                        REG_OPTION_NON_VOLATILE, access, nullptr, &opened, nullptr);
+    if (status == ERROR_SUCCESS) {
+        key.Reset(opened);
+    }
+    return status;
+}
+
+uint32_t ReadRegistryDword(const char* valueName, HKEY root, const char* subkey) {
+    RegistryKey key;
+    if (OpenOrCreateRegistryKey(root, subkey, KEY_QUERY_VALUE, "REG_DWORD", key) != ERROR_SUCCESS) {
+        return 0;
+    }
+    uint32_t number = 0;
+    DWORD size = sizeof number;
+    if (RegQueryValueExA(key.Get(), valueName, nullptr, nullptr, reinterpret_cast<BYTE*>(&number),
+                         &size) != ERROR_SUCCESS) {
+        return 0;
+    }
+    return number;
+}
+
+LONG WriteRegistryDword(uint32_t value, const char* valueName, HKEY root, const char* subkey) {
+    RegistryKey key;
+    const LONG status = OpenOrCreateRegistryKey(root, subkey, KEY_SET_VALUE, "REG_DWORD", key);
+    if (status != ERROR_SUCCESS) {
+        return status;
+    }
+    RegSetValueExA(key.Get(), valueName, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value),
+                   sizeof value);
+    return key.Reset();
+}
+
+void ReadRegistryString(char* out, DWORD outSize, const char* valueName, HKEY root,
+                        const char* subkey) {
+    if (outSize == 0) {
+        return;
+    }
+    out[0] = '\0';
+    RegistryKey key;
+    if (OpenOrCreateRegistryKey(root, subkey, KEY_QUERY_VALUE, "REG_SZ", key) != ERROR_SUCCESS) {
+        return;
+    }
+    DWORD size = outSize;
+    if (RegQueryValueExA(key.Get(), valueName, nullptr, nullptr, reinterpret_cast<BYTE*>(out),
+                         &size) != ERROR_SUCCESS) {
+        out[0] = '\0';
+        return;
+    }
+    // Data stored without a terminator would leave the caller's text open-ended.
+    if (size < outSize) {
+        out[size] = '\0';
+    } else if (out[outSize - 1] != '\0') {
+        out[0] = '\0';
+    }
+}
