@@ -1,0 +1,87 @@
+#include "codec/codec_guard.h"
+
+#include <csignal>
+#include <cstdint>
+
+#include <windows.h>
+
+namespace {
+
+// One guarded call in progress. The exception record comes first so that the establisher frame
+// the system hands the handler is the whole frame.
+struct GuardFrame {
+    EXCEPTION_REGISTRATION_RECORD record;
+    void* jump[5]; // __builtin_setjmp buffer
+    GuardFrame* outer;
+    void (*previousAbort)(int);
+};
+
+thread_local GuardFrame* innermostGuard = nullptr;
+
+// The thread information block's self pointer; NtCurrentTeb's inline form trips -Warray-bounds.
+NT_TIB* ThreadInformation() {
+    NT_TIB* self;
+    asm volatile("movl %%fs:0x18, %0" : "=r"(self));
+    return self;
+}
+
+[[noreturn]] void JumpToGuard(GuardFrame* frame) {
+    // Frames a codec registered above ours went with its stack.
+    ThreadInformation()->ExceptionList = frame->record.Next;
+    __builtin_longjmp(frame->jump, 1);
+}
+
+EXCEPTION_DISPOSITION NTAPI HandleGuardedException(EXCEPTION_RECORD* exception, void* establisher,
+                                                   CONTEXT*, void*) {
+    if (exception->ExceptionFlags & (EXCEPTION_UNWINDING | EXCEPTION_EXIT_UNWIND)) {
+        return ExceptionContinueSearch;
+    }
+    // Unwinding first lets the codec's own termination handlers run and takes the dispatcher's
+    // frames off the chain; resuming instead would not work for non-continuable exceptions.
+    RtlUnwind(establisher, nullptr, exception, nullptr);
+    JumpToGuard(static_cast<GuardFrame*>(establisher));
+}
+
+// A codec built with its own static C++ runtime cannot unwind into our frames: its throw ends in
+// its std::terminate, and so in the shared C runtime's abort, which raises SIGABRT first.
+void __cdecl HandleGuardedAbort(int signal) {
+    GuardFrame* frame = innermostGuard;
+    if (frame == nullptr) {
+        std::signal(signal, SIG_DFL);
+        std::raise(signal);
+        return;
+    }
+    JumpToGuard(frame);
+}
+
+bool __attribute__((noinline)) RunCatching(GuardedWork work, void* context) {
+    try {
+        work(context);
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
+} // namespace
+
+bool RunGuarded(GuardedWork work, void* context) {
+    GuardFrame frame;
+    NT_TIB* volatile thread = ThreadInformation();
+    frame.record.Next = thread->ExceptionList;
+    frame.record.Handler = &HandleGuardedException;
+    frame.outer = innermostGuard;
+    frame.previousAbort = std::signal(SIGABRT, &HandleGuardedAbort);
+    if (__builtin_setjmp(frame.jump)) {
+        innermostGuard = frame.outer;
+        std::signal(SIGABRT, frame.previousAbort);
+        return false;
+    }
+    innermostGuard = &frame;
+    thread->ExceptionList = &frame.record;
+    const bool finished = RunCatching(work, context);
+    thread->ExceptionList = frame.record.Next;
+    innermostGuard = frame.outer;
+    std::signal(SIGABRT, frame.previousAbort);
+    return finished;
+}
