@@ -1,0 +1,139 @@
+#include "system/disk_file.h"
+
+#include <cstdio>
+
+#include "system/file_operations.h"
+
+DiskFile::DiskFile(const char* filePath, DWORD desiredAccess, DWORD creationDisposition,
+                   bool showErrors, bool shareReadWrite)
+    : handle(nullptr), path(), showErrors(showErrors) {
+    std::snprintf(path, sizeof path, "%s", filePath);
+    const DWORD sharing = shareReadWrite ? FILE_SHARE_READ | FILE_SHARE_WRITE : 0;
+    HANDLE opened = CreateFileA(filePath, desiredAccess, sharing, nullptr, creationDisposition,
+                                FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (opened != INVALID_HANDLE_VALUE) {
+        handle = opened;
+        return;
+    }
+    ShowError("Unable to open '",
+              (desiredAccess & GENERIC_WRITE) != 0 ? "Disk Write Error" : "Disk Read Error");
+}
+
+DiskFile::~DiskFile() {
+    Close();
+}
+
+void DiskFile::Close() {
+    if (handle != nullptr) {
+        CloseHandle(handle);
+        handle = nullptr;
+    }
+}
+
+void DiskFile::ShowError(const char* opening, const char* caption) const {
+    if (!showErrors) {
+        return;
+    }
+    char text[1000];
+    std::snprintf(text, sizeof text, "%s%s'", opening, path);
+    MessageBoxA(nullptr, text, caption, MB_ICONINFORMATION);
+}
+
+void DiskFile::MoveForTransfer(int32_t position) {
+    if (position == kAtStart) {
+        MoveFilePointer(handle, 0, FILE_BEGIN);
+    } else if (position == kAtEnd) {
+        MoveFilePointer(handle, 0, FILE_END);
+    }
+}
+
+uint32_t DiskFile::Read(void* buffer, uint32_t count, int32_t position, bool* failed) {
+    if (!IsOpen()) {
+        if (failed != nullptr) {
+            *failed = true;
+        }
+        return 0;
+    }
+    if (failed != nullptr) {
+        *failed = false;
+    }
+    MoveForTransfer(position);
+    DWORD got = 0;
+    // A short read at the end of the file sets no error code; clear any older one first.
+    SetLastError(NO_ERROR);
+    if (ReadFile(handle, buffer, count, &got, nullptr) && got == count) {
+        return count;
+    }
+    const DWORD error = GetLastError();
+    if (error == NO_ERROR || error == ERROR_HANDLE_EOF) {
+        return got;
+    }
+    if (failed != nullptr) {
+        *failed = true;
+    }
+    ShowError("Unable to read from '", "Disk Read Error");
+    return got;
+}
+
+bool DiskFile::Write(const void* buffer, uint32_t count, int32_t position) {
+    if (!IsOpen()) {
+        return false;
+    }
+    MoveForTransfer(position);
+    DWORD put = 0;
+    if (WriteFile(handle, buffer, count, &put, nullptr) && put == count) {
+        return true;
+    }
+    ShowError("Unable to write to '", "Disk Write Error");
+    return false;
+}
+
+void DiskFile::Seek(int32_t distance, DWORD method) {
+    if (IsOpen() && HasSigned32BitSize(handle)) {
+        MoveFilePointer(handle, distance, method);
+    }
+}
+
+int64_t DiskFile::Size(bool* failed) {
+    return IsOpen() ? FileSize(handle, failed) : 0;
+}
+
+uint32_t DiskFile::Checksum() {
+    return IsOpen() ? FileChecksum(handle) : 0;
+}
+
+void DiskFile::ShiftTail(int32_t offset, int32_t shift) {
+    if (IsOpen()) {
+        ShiftFileTail(handle, offset, shift);
+    }
+}
+
+void DiskFile::Truncate(int32_t length) {
+    if (IsOpen()) {
+        TruncateFile(handle, length);
+    }
+}
+
+bool DiskFile::ReadLine(char* out, int32_t size) {
+    if (IsOpen()) {
+        return ReadTextLine(handle, out, size);
+    }
+    if (size >= 1) {
+        out[0] = '\0';
+    }
+    return false;
+}
+
+bool DiskFile::ReadWideLine(wchar_t* out, int32_t size) {
+    if (IsOpen()) {
+        return ReadWideTextLine(handle, out, size);
+    }
+    if (size >= 1) {
+        out[0] = L'\0';
+    }
+    return false;
+}
+
+bool DiskFile::GetTimes(FILETIME* created, FILETIME* accessed, FILETIME* written) {
+    return IsOpen() && GetFileTimes(handle, created, accessed, written);
+}

@@ -1,0 +1,335 @@
+#include "system/file_operations.h"
+
+#include <emmintrin.h>
+
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+constexpr int64_t kLargestSigned32 = 0x7FFFFFFF;
+constexpr DWORD kChecksumChunk = 65536;
+constexpr DWORD kShiftBlock = 32768;
+constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE;
+
+// The handle a path form opens for its work, closed when the work is done.
+class PathHandle {
+public:
+    PathHandle(const char* path, DWORD access, DWORD sharing, DWORD disposition)
+        : handle_(CreateFileA(path, access, sharing, nullptr, disposition, FILE_ATTRIBUTE_NORMAL,
+                              nullptr)) {}
+    ~PathHandle() {
+        if (IsOpen()) {
+            CloseHandle(handle_);
+        }
+    }
+    PathHandle(const PathHandle&) = delete;
+    PathHandle& operator=(const PathHandle&) = delete;
+
+    bool IsOpen() const { return handle_ != INVALID_HANDLE_VALUE; }
+    HANDLE Get() const { return handle_; }
+
+private:
+    HANDLE handle_;
+};
+
+PathHandle OpenExisting(const char* path, DWORD access) {
+    return PathHandle(path, access, kShareAll, OPEN_EXISTING);
+}
+
+// Positioned transfers: one call each instead of a pointer move plus the transfer. On a handle
+// opened without FILE_FLAG_OVERLAPPED the call completes before it returns.
+bool ReadAt(HANDLE file, int64_t position, void* buffer, DWORD count) {
+    OVERLAPPED at = {};
+    at.Offset = static_cast<DWORD>(position);
+    at.OffsetHigh = static_cast<DWORD>(position >> 32);
+    DWORD done = 0;
+    return ReadFile(file, buffer, count, &done, &at) && done == count;
+}
+
+bool WriteAt(HANDLE file, int64_t position, const void* buffer, DWORD count) {
+    OVERLAPPED at = {};
+    at.Offset = static_cast<DWORD>(position);
+    at.OffsetHigh = static_cast<DWORD>(position >> 32);
+    DWORD done = 0;
+    return WriteFile(file, buffer, count, &done, &at) && done == count;
+}
+
+// Sum of wordCount little-endian 32-bit words at a 16-byte aligned address. Four independent
+// accumulators keep the vector adds from waiting on each other, so the sum runs well ahead of
+// the reads that fill the buffer.
+uint32_t SumWords(const uint8_t* bytes, size_t wordCount) {
+    const __m128i* vectors = reinterpret_cast<const __m128i*>(bytes);
+    const size_t vectorCount = wordCount / 4;
+    __m128i sum0 = _mm_setzero_si128();
+    __m128i sum1 = _mm_setzero_si128();
+    __m128i sum2 = _mm_setzero_si128();
+    __m128i sum3 = _mm_setzero_si128();
+    size_t k = 0;
+    for (; k + 4 <= vectorCount; k += 4) {
+        sum0 = _mm_add_epi32(sum0, _mm_load_si128(vectors + k));
+        sum1 = _mm_add_epi32(sum1, _mm_load_si128(vectors + k + 1));
+        sum2 = _mm_add_epi32(sum2, _mm_load_si128(vectors + k + 2));
+        sum3 = _mm_add_epi32(sum3, _mm_load_si128(vectors + k + 3));
+    }
+    for (; k < vectorCount; ++k) {
+        sum0 = _mm_add_epi32(sum0, _mm_load_si128(vectors + k));
+    }
+    sum0 = _mm_add_epi32(_mm_add_epi32(sum0, sum1), _mm_add_epi32(sum2, sum3));
+    uint32_t lanes[4];
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(lanes), sum0);
+    uint32_t sum = lanes[0] + lanes[1] + lanes[2] + lanes[3];
+    for (size_t w = vectorCount * 4; w < wordCount; ++w) {
+        uint32_t word;
+        std::memcpy(&word, bytes + w * 4, 4);
+        sum += word;
+    }
+    return sum;
+}
+
+template <typename Unit> bool ReadLineUnits(HANDLE file, Unit* out, int32_t size) {
+    if (size < 1) {
+        return false;
+    }
+    int32_t stored = 0;
+    while (stored < size - 1) {
+        Unit unit = 0;
+        DWORD got = 0;
+        if (!ReadFile(file, &unit, sizeof unit, &got, nullptr) || got < sizeof unit) {
+            out[stored] = 0;
+            return stored > 0;
+        }
+        if (unit == 13) {
+            // The line feed expected after a carriage return is dropped unseen.
+            Unit skipped;
+            ReadFile(file, &skipped, sizeof skipped, &got, nullptr);
+            break;
+        }
+        if (unit == 10) {
+            break;
+        }
+        out[stored++] = static_cast<Unit>(unit);
+    }
+    out[stored] = 0;
+    return true;
+}
+
+bool MoveForBlock(HANDLE file, int32_t position) {
+    if (position == kBlockAtCurrent) {
+        return true;
+    }
+    if (position < kBlockAtEnd || !HasSigned32BitSize(file)) {
+        return false;
+    }
+    if (position == kBlockAtEnd) {
+        return MoveFilePointer(file, 0, FILE_END);
+    }
+    return MoveFilePointer(file, position, FILE_BEGIN);
+}
+
+} // namespace
+
+bool MoveFilePointer(HANDLE file, int64_t distance, DWORD method) {
+    LARGE_INTEGER move;
+    move.QuadPart = distance;
+    return SetFilePointerEx(file, move, nullptr, method) != 0;
+}
+
+bool HasSigned32BitSize(HANDLE file) {
+    bool failed = false;
+    const int64_t size = FileSize(file, &failed);
+    return !failed && size <= kLargestSigned32;
+}
+
+int64_t FileSize(HANDLE file, bool* failed) {
+    if (failed != nullptr) {
+        *failed = false;
+    }
+    // A low half of 0xFFFFFFFF is a valid size too; only a fresh error code marks a failure.
+    SetLastError(NO_ERROR);
+    DWORD high = 0;
+    const DWORD low = GetFileSize(file, &high);
+    if (low == INVALID_FILE_SIZE && GetLastError() != NO_ERROR) {
+        if (failed != nullptr) {
+            *failed = true;
+        }
+        return 0;
+    }
+    return static_cast<int64_t>((static_cast<uint64_t>(high) << 32) | low);
+}
+
+int64_t FileSize(const char* path, bool* failed) {
+    PathHandle file = OpenExisting(path, 0);
+    if (!file.IsOpen()) {
+        if (failed != nullptr) {
+            *failed = true;
+        }
+        return 0;
+    }
+    return FileSize(file.Get(), failed);
+}
+
+uint32_t FileChecksum(HANDLE file) {
+    bool failed = false;
+    const int64_t size = FileSize(file, &failed);
+    if (failed) {
+        return 0;
+    }
+    const DWORD chunk = size < kChecksumChunk ? static_cast<DWORD>(size) : kChecksumChunk;
+    void* memory = std::malloc(chunk + 16);
+    if (memory == nullptr) {
+        return 0;
+    }
+    uint8_t* buffer =
+        static_cast<uint8_t*>(memory) + (16 - reinterpret_cast<uintptr_t>(memory) % 16);
+    uint32_t sum = 0;
+    bool readError = false;
+    for (int64_t remaining = size; remaining > 0;) {
+        const DWORD want = remaining < chunk ? static_cast<DWORD>(remaining) : chunk;
+        DWORD got = 0;
+        if (!ReadFile(file, buffer, want, &got, nullptr) || got != want) {
+            readError = true;
+            break;
+        }
+        // Chunks are a multiple of 4 bytes, so only the last one can end in loose bytes.
+        sum += SumWords(buffer, got / 4);
+        for (DWORD b = got & ~3u; b < got; ++b) {
+            sum += buffer[b];
+        }
+        remaining -= got;
+    }
+    std::free(memory);
+    if (readError) {
+        return 0;
+    }
+    return sum == 0 ? 1 : sum;
+}
+
+uint32_t FileChecksum(const char* path) {
+    PathHandle file = OpenExisting(path, GENERIC_READ);
+    return file.IsOpen() ? FileChecksum(file.Get()) : 0;
+}
+
+void ShiftFileTail(HANDLE file, int32_t offset, int32_t shift) {
+    bool failed = false;
+    const int64_t size = FileSize(file, &failed);
+    const int64_t newSize = size + shift;
+    if (failed || size > kLargestSigned32 || offset < 0 || offset + int64_t{shift} < 0 ||
+        newSize < 0 || newSize > kLargestSigned32) {
+        return;
+    }
+    if (shift >= 0 && offset >= size) {
+        return;
+    }
+    void* buffer = std::malloc(kShiftBlock);
+    if (buffer == nullptr) {
+        return;
+    }
+    // A failed transfer stops the copy, so no unread buffer bytes are written into the file
+    // and, when closing a gap, no unmoved bytes are cut off.
+    bool moved = true;
+    if (shift >= 0) {
+        for (int64_t end = size; moved && end > offset;) {
+            const DWORD block =
+                static_cast<DWORD>(end - offset < kShiftBlock ? end - offset : kShiftBlock);
+            const int64_t from = end - block;
+            moved = ReadAt(file, from, buffer, block) && WriteAt(file, from + shift, buffer, block);
+            end = from;
+        }
+    } else {
+        for (int64_t from = offset; moved && from < size;) {
+            const DWORD block =
+                static_cast<DWORD>(size - from < kShiftBlock ? size - from : kShiftBlock);
+            moved = ReadAt(file, from, buffer, block) && WriteAt(file, from + shift, buffer, block);
+            from += block;
+        }
+        if (moved && MoveFilePointer(file, newSize, FILE_BEGIN)) {
+            SetEndOfFile(file);
+        }
+    }
+    std::free(buffer);
+}
+
+void ShiftFileTail(const char* path, int32_t offset, int32_t shift) {
+    PathHandle file = OpenExisting(path, GENERIC_READ | GENERIC_WRITE);
+    if (file.IsOpen()) {
+        ShiftFileTail(file.Get(), offset, shift);
+    }
+}
+
+void TruncateFile(HANDLE file, int32_t length) {
+    if (length < 0 || !HasSigned32BitSize(file)) {
+        return;
+    }
+    if (MoveFilePointer(file, length, FILE_BEGIN)) {
+        SetEndOfFile(file);
+    }
+}
+
+void TruncateFile(const char* path, int32_t length) {
+    PathHandle file = OpenExisting(path, GENERIC_WRITE);
+    if (file.IsOpen()) {
+        TruncateFile(file.Get(), length);
+    }
+}
+
+bool ReadTextLine(HANDLE file, char* out, int32_t size) {
+    return ReadLineUnits<char>(file, out, size);
+}
+
+bool ReadTextLine(const char* path, char* out, int32_t size) {
+    PathHandle file = OpenExisting(path, GENERIC_READ);
+    return file.IsOpen() && ReadTextLine(file.Get(), out, size);
+}
+
+bool ReadWideTextLine(HANDLE file, wchar_t* out, int32_t size) {
+    return ReadLineUnits<wchar_t>(file, out, size);
+}
+
+bool ReadWideTextLine(const char* path, wchar_t* out, int32_t size) {
+    PathHandle file = OpenExisting(path, GENERIC_READ);
+    return file.IsOpen() && ReadWideTextLine(file.Get(), out, size);
+}
+
+bool GetFileTimes(HANDLE file, FILETIME* created, FILETIME* accessed, FILETIME* written) {
+    FILETIME times[3];
+    if (!GetFileTime(file, &times[0], &times[1], &times[2])) {
+        return false;
+    }
+    if (created != nullptr) {
+        *created = times[0];
+    }
+    if (accessed != nullptr) {
+        *accessed = times[1];
+    }
+    if (written != nullptr) {
+        *written = times[2];
+    }
+    return true;
+}
+
+bool GetFileTimes(const char* path, FILETIME* created, FILETIME* accessed, FILETIME* written) {
+    PathHandle file = OpenExisting(path, 0);
+    return file.IsOpen() && GetFileTimes(file.Get(), created, accessed, written);
+}
+
+bool ReadBlock(const char* path, HANDLE handle, void* buffer, uint32_t count, int32_t position) {
+    if (path != nullptr && path[0] != '\0') {
+        PathHandle file = OpenExisting(path, GENERIC_READ);
+        return file.IsOpen() && ReadBlock(nullptr, file.Get(), buffer, count, position);
+    }
+    DWORD done = 0;
+    return MoveForBlock(handle, position) && ReadFile(handle, buffer, count, &done, nullptr) &&
+           done == count;
+}
+
+bool WriteBlock(const char* path, HANDLE handle, const void* buffer, uint32_t count,
+                int32_t position) {
+    if (path != nullptr && path[0] != '\0') {
+        PathHandle file(path, GENERIC_WRITE, 0, OPEN_ALWAYS);
+        return file.IsOpen() && WriteBlock(nullptr, file.Get(), buffer, count, position);
+    }
+    DWORD done = 0;
+    return MoveForBlock(handle, position) && WriteFile(handle, buffer, count, &done, nullptr) &&
+           done == count;
+}
