@@ -6,13 +6,13 @@
 
 DiskFile::DiskFile(const char* filePath, DWORD desiredAccess, DWORD creationDisposition,
                    bool showErrors, bool shareReadWrite)
-    : handle(nullptr), path(), showErrors(showErrors) {
-    std::snprintf(path, sizeof path, "%s", filePath);
+    : path(), showErrors(showErrors) {
+    CopyPath(path, filePath);
     const DWORD sharing = shareReadWrite ? FILE_SHARE_READ | FILE_SHARE_WRITE : 0;
     HANDLE opened = CreateFileA(filePath, desiredAccess, sharing, nullptr, creationDisposition,
                                 FILE_ATTRIBUTE_NORMAL, nullptr);
     if (opened != INVALID_HANDLE_VALUE) {
-        handle = opened;
+        handle.Reset(opened);
         return;
     }
     ShowError("Unable to open '",
@@ -24,10 +24,7 @@ DiskFile::~DiskFile() {
 }
 
 void DiskFile::Close() {
-    if (handle != nullptr) {
-        CloseHandle(handle);
-        handle = nullptr;
-    }
+    handle.Reset();
 }
 
 void DiskFile::ShowError(const char* opening, const char* caption) const {
@@ -41,9 +38,9 @@ void DiskFile::ShowError(const char* opening, const char* caption) const {
 
 void DiskFile::MoveForTransfer(int32_t position) {
     if (position == kAtStart) {
-        MoveFilePointer(handle, 0, FILE_BEGIN);
+        MoveFilePointer(handle.Get(), 0, FILE_BEGIN);
     } else if (position == kAtEnd) {
-        MoveFilePointer(handle, 0, FILE_END);
+        MoveFilePointer(handle.Get(), 0, FILE_END);
     }
 }
 
@@ -61,7 +58,7 @@ uint32_t DiskFile::Read(void* buffer, uint32_t count, int32_t position, bool* fa
     DWORD got = 0;
     // A short read at the end of the file sets no error code; clear any older one first.
     SetLastError(NO_ERROR);
-    if (ReadFile(handle, buffer, count, &got, nullptr) && got == count) {
+    if (ReadFile(handle.Get(), buffer, count, &got, nullptr) && got == count) {
         return count;
     }
     const DWORD error = GetLastError();
@@ -81,7 +78,7 @@ bool DiskFile::Write(const void* buffer, uint32_t count, int32_t position) {
     }
     MoveForTransfer(position);
     DWORD put = 0;
-    if (WriteFile(handle, buffer, count, &put, nullptr) && put == count) {
+    if (WriteFile(handle.Get(), buffer, count, &put, nullptr) && put == count) {
         return true;
     }
     ShowError("Unable to write to '", "Disk Write Error");
@@ -89,34 +86,34 @@ bool DiskFile::Write(const void* buffer, uint32_t count, int32_t position) {
 }
 
 void DiskFile::Seek(int32_t distance, DWORD method) {
-    if (IsOpen() && HasSigned32BitSize(handle)) {
-        MoveFilePointer(handle, distance, method);
+    if (IsOpen() && HasSigned32BitSize(handle.Get())) {
+        MoveFilePointer(handle.Get(), distance, method);
     }
 }
 
 int64_t DiskFile::Size(bool* failed) {
-    return IsOpen() ? FileSize(handle, failed) : 0;
+    return IsOpen() ? FileSize(handle.Get(), failed) : 0;
 }
 
 uint32_t DiskFile::Checksum() {
-    return IsOpen() ? FileChecksum(handle) : 0;
+    return IsOpen() ? FileChecksum(handle.Get()) : 0;
 }
 
 void DiskFile::ShiftTail(int32_t offset, int32_t shift) {
     if (IsOpen()) {
-        ShiftFileTail(handle, offset, shift);
+        ShiftFileTail(handle.Get(), offset, shift);
     }
 }
 
 void DiskFile::Truncate(int32_t length) {
     if (IsOpen()) {
-        TruncateFile(handle, length);
+        TruncateFile(handle.Get(), length);
     }
 }
 
 bool DiskFile::ReadLine(char* out, int32_t size) {
     if (IsOpen()) {
-        return ReadTextLine(handle, out, size);
+        return ReadTextLine(handle.Get(), out, size);
     }
     if (size >= 1) {
         out[0] = '\0';
@@ -126,7 +123,7 @@ bool DiskFile::ReadLine(char* out, int32_t size) {
 
 bool DiskFile::ReadWideLine(wchar_t* out, int32_t size) {
     if (IsOpen()) {
-        return ReadWideTextLine(handle, out, size);
+        return ReadWideTextLine(handle.Get(), out, size);
     }
     if (size >= 1) {
         out[0] = L'\0';
@@ -135,5 +132,5 @@ bool DiskFile::ReadWideLine(wchar_t* out, int32_t size) {
 }
 
 bool DiskFile::GetTimes(FILETIME* created, FILETIME* accessed, FILETIME* written) {
-    return IsOpen() && GetFileTimes(handle, created, accessed, written);
+    return IsOpen() && GetFileTimes(handle.Get(), created, accessed, written);
 }

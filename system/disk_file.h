@@ -4,6 +4,9 @@
 
 #include <windows.h>
 
+#include "system/owned_handle.h"
+#include "system/path_text.h"
+
 // One open file that remembers its path and, when asked to, tells the user in a message box
 // that it could not be opened, read or written. A DiskFile that failed to open stays usable:
 // its operations then do nothing and give their failure results.
@@ -21,8 +24,8 @@ public:
     DiskFile& operator=(const DiskFile&) = delete;
 
     void Close();
-    bool IsOpen() const { return handle != nullptr; }
-    HANDLE Handle() const { return handle; }
+    bool IsOpen() const { return handle.IsValid(); }
+    HANDLE Handle() const { return handle.Get(); }
 
     // Bytes read; reaching the end of the file is no failure. failed may be null.
     uint32_t Read(void* buffer, uint32_t count, int32_t position, bool* failed);
@@ -44,7 +47,7 @@ private:
     void ShowError(const char* opening, const char* caption) const;
     void MoveForTransfer(int32_t position);
 
-    HANDLE handle; // 0 when not open
-    char path[260];
+    OwnedHandle handle; // 0 when not open
+    char path[pathBufferSize];
     bool showErrors;
 };

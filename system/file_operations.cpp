@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "system/owned_handle.h"
+
 namespace {
 
 constexpr int64_t kLargestSigned32 = 0x7FFFFFFF;
@@ -12,29 +14,21 @@ constexpr DWORD kChecksumChunk = 65536;
 constexpr DWORD kShiftBlock = 32768;
 constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE;
 
-// The handle a path form opens for its work, closed when the work is done.
-class PathHandle {
-public:
-    PathHandle(const char* path, DWORD access, DWORD sharing, DWORD disposition)
-        : handle_(CreateFileA(path, access, sharing, nullptr, disposition, FILE_ATTRIBUTE_NORMAL,
-                              nullptr)) {}
-    ~PathHandle() {
-        if (IsOpen()) {
-            CloseHandle(handle_);
-        }
-    }
-    PathHandle(const PathHandle&) = delete;
-    PathHandle& operator=(const PathHandle&) = delete;
-
-    bool IsOpen() const { return handle_ != INVALID_HANDLE_VALUE; }
-    HANDLE Get() const { return handle_; }
-
-private:
-    HANDLE handle_;
+// CreateFileA reports failure with INVALID_HANDLE_VALUE, not null.
+struct FileHandleTraits {
+    using Type = HANDLE;
+    static Type Invalid() { return INVALID_HANDLE_VALUE; }
+    static void Close(Type value) { CloseHandle(value); }
 };
+using PathHandle = UniqueHandle<FileHandleTraits>;
+
+PathHandle OpenPath(const char* path, DWORD access, DWORD sharing, DWORD disposition) {
+    return PathHandle(
+        CreateFileA(path, access, sharing, nullptr, disposition, FILE_ATTRIBUTE_NORMAL, nullptr));
+}
 
 PathHandle OpenExisting(const char* path, DWORD access) {
-    return PathHandle(path, access, kShareAll, OPEN_EXISTING);
+    return OpenPath(path, access, kShareAll, OPEN_EXISTING);
 }
 
 // Positioned transfers: one call each instead of a pointer move plus the transfer. On a handle
@@ -160,7 +154,7 @@ int64_t FileSize(HANDLE file, bool* failed) {
 
 int64_t FileSize(const char* path, bool* failed) {
     PathHandle file = OpenExisting(path, 0);
-    if (!file.IsOpen()) {
+    if (!file.IsValid()) {
         if (failed != nullptr) {
             *failed = true;
         }
@@ -207,7 +201,7 @@ uint32_t FileChecksum(HANDLE file) {
 
 uint32_t FileChecksum(const char* path) {
     PathHandle file = OpenExisting(path, GENERIC_READ);
-    return file.IsOpen() ? FileChecksum(file.Get()) : 0;
+    return file.IsValid() ? FileChecksum(file.Get()) : 0;
 }
 
 void ShiftFileTail(HANDLE file, int32_t offset, int32_t shift) {
@@ -252,7 +246,7 @@ void ShiftFileTail(HANDLE file, int32_t offset, int32_t shift) {
 
 void ShiftFileTail(const char* path, int32_t offset, int32_t shift) {
     PathHandle file = OpenExisting(path, GENERIC_READ | GENERIC_WRITE);
-    if (file.IsOpen()) {
+    if (file.IsValid()) {
         ShiftFileTail(file.Get(), offset, shift);
     }
 }
@@ -268,7 +262,7 @@ void TruncateFile(HANDLE file, int32_t length) {
 
 void TruncateFile(const char* path, int32_t length) {
     PathHandle file = OpenExisting(path, GENERIC_WRITE);
-    if (file.IsOpen()) {
+    if (file.IsValid()) {
         TruncateFile(file.Get(), length);
     }
 }
@@ -279,7 +273,7 @@ bool ReadTextLine(HANDLE file, char* out, int32_t size) {
 
 bool ReadTextLine(const char* path, char* out, int32_t size) {
     PathHandle file = OpenExisting(path, GENERIC_READ);
-    return file.IsOpen() && ReadTextLine(file.Get(), out, size);
+    return file.IsValid() && ReadTextLine(file.Get(), out, size);
 }
 
 bool ReadWideTextLine(HANDLE file, wchar_t* out, int32_t size) {
@@ -288,7 +282,7 @@ bool ReadWideTextLine(HANDLE file, wchar_t* out, int32_t size) {
 
 bool ReadWideTextLine(const char* path, wchar_t* out, int32_t size) {
     PathHandle file = OpenExisting(path, GENERIC_READ);
-    return file.IsOpen() && ReadWideTextLine(file.Get(), out, size);
+    return file.IsValid() && ReadWideTextLine(file.Get(), out, size);
 }
 
 bool GetFileTimes(HANDLE file, FILETIME* created, FILETIME* accessed, FILETIME* written) {
@@ -310,13 +304,13 @@ bool GetFileTimes(HANDLE file, FILETIME* created, FILETIME* accessed, FILETIME* 
 
 bool GetFileTimes(const char* path, FILETIME* created, FILETIME* accessed, FILETIME* written) {
     PathHandle file = OpenExisting(path, 0);
-    return file.IsOpen() && GetFileTimes(file.Get(), created, accessed, written);
+    return file.IsValid() && GetFileTimes(file.Get(), created, accessed, written);
 }
 
 bool ReadBlock(const char* path, HANDLE handle, void* buffer, uint32_t count, int32_t position) {
     if (path != nullptr && path[0] != '\0') {
         PathHandle file = OpenExisting(path, GENERIC_READ);
-        return file.IsOpen() && ReadBlock(nullptr, file.Get(), buffer, count, position);
+        return file.IsValid() && ReadBlock(nullptr, file.Get(), buffer, count, position);
     }
     DWORD done = 0;
     return MoveForBlock(handle, position) && ReadFile(handle, buffer, count, &done, nullptr) &&
@@ -326,8 +320,8 @@ bool ReadBlock(const char* path, HANDLE handle, void* buffer, uint32_t count, in
 bool WriteBlock(const char* path, HANDLE handle, const void* buffer, uint32_t count,
                 int32_t position) {
     if (path != nullptr && path[0] != '\0') {
-        PathHandle file(path, GENERIC_WRITE, 0, OPEN_ALWAYS);
-        return file.IsOpen() && WriteBlock(nullptr, file.Get(), buffer, count, position);
+        PathHandle file = OpenPath(path, GENERIC_WRITE, 0, OPEN_ALWAYS);
+        return file.IsValid() && WriteBlock(nullptr, file.Get(), buffer, count, position);
     }
     DWORD done = 0;
     return MoveForBlock(handle, position) && WriteFile(handle, buffer, count, &done, nullptr) &&
