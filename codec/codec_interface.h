@@ -1,6 +1,9 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
+
+#include <windows.h>
 
 #include "containers/pointer_array.h"
 
@@ -52,6 +55,14 @@ const int fileInfoBufferSize = 1000;
 const int trackTextBufferSize = 100;
 const int genreBufferSize = 260;
 
-// The names in lookup order; CodecModule holds one pointer per name in the same order.
 const int codecEntryPointCount = 21;
-extern const char* const codecEntryPointNames[codecEntryPointCount];
+
+// Looks an entry point up by name; null when the library does not export it. The one place where
+// a platform symbol becomes a typed codec entry point.
+template <typename Proc> Proc LookUpEntryPoint(HMODULE module, const char* name) {
+    FARPROC found = GetProcAddress(module, name);
+    Proc typed;
+    static_assert(sizeof typed == sizeof found, "entry points are plain code pointers");
+    std::memcpy(&typed, &found, sizeof typed);
+    return typed;
+}

@@ -1,0 +1,16 @@
+#pragma once
+
+#include <cstdint>
+
+#include <windows.h>
+
+// 0 updates the tags of each file ("Update ID Tags"); any other value removes them all ("Remove
+// All ID Tags"). Read from the settings key at every process and thread attach.
+extern uint32_t TagMode;
+// The plug-in's own module, recorded at attach; its resources are found through it.
+extern HINSTANCE moduleInstance;
+
+extern const char* const tagModeValueName;
+
+// Records the module and reads TagMode from the settings key (0 when missing).
+void LoadTagMode(HINSTANCE instance);
