@@ -32,8 +32,8 @@ struct DualText {
     const char* Narrow() const { return narrow; }
     void Clear();
 
-    // Accepts five- and six-byte forms and values above U+10FFFF; rejects overlong two- to
-    // six-byte leads, UTF-16 surrogates and truncated sequences.
+    // Accepts five- and six-byte forms and values above U+10FFFF; rejects overlong forms,
+    // UTF-16 surrogates and truncated sequences.
     static bool IsUtf8(const char* text);
     // Each UTF-16 unit is encoded alone (a surrogate pair becomes two three-byte sequences).
     // A negative length means up to and including the terminator, which is then written and
