@@ -8,6 +8,13 @@ namespace {
 void Copy(const std::string& from, const std::string& to) {
     CopyFileA(from.c_str(), to.c_str(), FALSE);
 }
+
+std::string AsFolder(std::string relative) {
+    if (!relative.empty() && relative.back() != '\\') {
+        relative += '\\';
+    }
+    return relative;
+}
 } // namespace
 
 std::string Quoted(const std::string& text) {
@@ -15,12 +22,9 @@ std::string Quoted(const std::string& text) {
 }
 
 ScratchInstall::ScratchInstall(const std::vector<std::string>& codecs, const std::string& root)
-    : root_(scratch_.Make(root)), log_(scratch_.path() + "fixture.log") {
-    if (!root_.empty() && root_.back() != '\\') {
-        root_ += '\\';
-    }
-    scratch_.Make(root + "Compression\\");
-    scratch_.Make(root + "Playdeck\\Input\\");
+    : root_(scratch_.Make(AsFolder(root))), log_(scratch_.path() + "fixture.log") {
+    scratch_.Make(AsFolder(root) + "Compression\\");
+    scratch_.Make(AsFolder(root) + "Playdeck\\Input\\");
     Copy(SWX_STAGE_DIR "\\swxhost.exe", root_ + "swxhost.exe");
     Copy(SWX_STAGE_DIR "\\Compression\\swxtag.dll", root_ + "Compression\\swxtag.dll");
     Copy(SWX_FIXTURE_DIR "\\swx_probe.exe", root_ + "swx_probe.exe");

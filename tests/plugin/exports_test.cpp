@@ -1,0 +1,125 @@
+// The plug-in loaded into this process as the host loads it. There is no codec folder beside
+// the test program, so every tag job finds no codec.
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include "codec/codec_interface.h"
+#include "support/guarded_buffer.h"
+#include "system/error_channel.h"
+#include "test_paths.h"
+
+namespace {
+const char* const pluginPath = SWX_STAGE_DIR "\\Compression\\swxtag.dll";
+
+typedef void*(__cdecl* CreateProc)(const char*, int32_t*, int32_t);
+typedef void(__cdecl* DeleteProc)(void*);
+typedef int32_t(__cdecl* DataBlockProc)(void*, int32_t, int32_t, int32_t, int32_t*);
+typedef void(__cdecl* ExtensionProc)(char*);
+typedef uint8_t(__cdecl* RawProc)();
+typedef void(__cdecl* NothingProc)();
+
+class PluginExports : public testing::Test {
+protected:
+    PluginExports() : module_(LoadLibraryA(pluginPath)) {}
+    ~PluginExports() override { FreeLibrary(module_); }
+
+    template <typename Proc> Proc Export(const char* name) const {
+        return LookUpEntryPoint<Proc>(module_, name);
+    }
+
+    HMODULE module_;
+};
+
+TEST_F(PluginExports, NineUndecoratedEntryPoints) {
+    ASSERT_NE(nullptr, module_);
+    for (const char* name :
+         {"CreateNewCompressionObject", "DeleteCompressionObject", "ANewDataBlockArrived",
+          "GetExtensionYouCreate", "SendRawUnCompressedFiles", "ShowConfigBit", "RemoveConfigBit",
+          "DisableJustOrigFolder", "DisableConvFolderTo"}) {
+        EXPECT_NE(nullptr, GetProcAddress(module_, name)) << name;
+    }
+    EXPECT_EQ(nullptr, GetProcAddress(module_, "_CreateNewCompressionObject"));
+    EXPECT_EQ(nullptr, GetProcAddress(module_, "CreateNewCompressionObject@12"));
+}
+
+TEST_F(PluginExports, FixedAnswers) {
+    ASSERT_NE(nullptr, module_);
+    GuardedBuffer buffer(8);
+    Export<ExtensionProc>("GetExtensionYouCreate")(static_cast<char*>(buffer.data()));
+    EXPECT_STREQ(".IGNORE", static_cast<char*>(buffer.data()));
+    EXPECT_EQ(1, Export<RawProc>("SendRawUnCompressedFiles")());
+    int32_t result = static_cast<int32_t>(0xdeadbeef);
+    Export<DataBlockProc>("ANewDataBlockArrived")(nullptr, 1, 2, 3, &result);
+    EXPECT_EQ(0, result);
+    Export<DeleteProc>("DeleteCompressionObject")(nullptr);
+    Export<NothingProc>("RemoveConfigBit")();
+    Export<NothingProc>("DisableJustOrigFolder")();
+    Export<NothingProc>("DisableConvFolderTo")();
+}
+
+TEST_F(PluginExports, ObjectIsReturnedAlsoWhenTheJobFails) {
+    ASSERT_NE(nullptr, module_);
+    int32_t result = 0x55;
+    void* object =
+        Export<CreateProc>("CreateNewCompressionObject")("C:\\nowhere\\song.xyz", &result, 7);
+    EXPECT_NE(nullptr, object);
+    EXPECT_EQ(3, result);
+    int32_t blockResult = -1;
+    Export<DataBlockProc>("ANewDataBlockArrived")(object, 0, 0, 0, &blockResult);
+    EXPECT_EQ(0, blockResult);
+    Export<DeleteProc>("DeleteCompressionObject")(object);
+}
+
+std::string VersionString(const std::vector<char>& info, const std::string& name) {
+    void* value = nullptr;
+    UINT length = 0;
+    const std::string query = "\\StringFileInfo\\080904b0\\" + name;
+    if (!VerQueryValueA(info.data(), query.c_str(), &value, &length) || value == nullptr) {
+        return "<missing>";
+    }
+    return static_cast<const char*>(value);
+}
+
+TEST(PluginVersion, ResourceDescribesACompressionCodec) {
+    DWORD handle = 0;
+    const DWORD size = GetFileVersionInfoSizeA(pluginPath, &handle);
+    ASSERT_NE(0u, size);
+    std::vector<char> info(size);
+    ASSERT_TRUE(GetFileVersionInfoA(pluginPath, 0, size, info.data()));
+
+    VS_FIXEDFILEINFO* fixed = nullptr;
+    UINT length = 0;
+    ASSERT_TRUE(VerQueryValueA(info.data(), "\\", reinterpret_cast<void**>(&fixed), &length));
+    EXPECT_EQ(0x00010000u, fixed->dwFileVersionMS);
+    EXPECT_EQ(0u, fixed->dwFileVersionLS);
+    EXPECT_EQ(0x00010000u, fixed->dwProductVersionMS);
+    EXPECT_EQ(0u, fixed->dwProductVersionLS);
+    EXPECT_EQ(static_cast<DWORD>(VFT_DLL), fixed->dwFileType);
+    EXPECT_EQ(static_cast<DWORD>(VOS__WINDOWS32), fixed->dwFileOS);
+
+    WORD* translation = nullptr;
+    ASSERT_TRUE(VerQueryValueA(info.data(), "\\VarFileInfo\\Translation",
+                               reinterpret_cast<void**>(&translation), &length));
+    ASSERT_EQ(4u, length);
+    EXPECT_EQ(0x0809, translation[0]);
+    EXPECT_EQ(0x04b0, translation[1]);
+
+    const struct {
+        const char* name;
+        const char* expected;
+    } strings[] = {{"FileDescription", "Compression CODEC"},
+                   {"CompanyName", "Corvantis"},
+                   {"ProductName", "Sonarwell"},
+                   {"FileVersion", "1, 0, 0, 0"},
+                   {"ProductVersion", "1, 0, 0, 0"}};
+    for (const auto& s : strings) {
+        EXPECT_EQ(s.expected, VersionString(info, s.name)) << s.name;
+    }
+}
+} // namespace
