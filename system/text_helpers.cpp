@@ -113,3 +113,45 @@ void DefaultFileNameReplacement(const char* character, char* replacement) {
     }
     std::strcpy(replacement, built);
 }
+
+namespace {
+// The first character of the replace item whose find item matches character, or 0.
+char UserReplacement(char character, const NarrowTextList& findList,
+                     const NarrowTextList& replaceList) {
+    for (int32_t k = 0; k < findList.count && k < replaceList.count; ++k) {
+        const NarrowText* find = findList.ItemAt(k);
+        const NarrowText* replace = replaceList.ItemAt(k);
+        if (find == nullptr || replace == nullptr) {
+            continue;
+        }
+        const bool matches = std::strcmp(find->Text(), "[Space]") == 0
+                                 ? character == ' '
+                                 : find->Text()[0] == character;
+        if (matches) {
+            return replace->Text()[0];
+        }
+    }
+    return '\0';
+}
+} // namespace
+
+void MakeFileNameSafe(char* text, const NarrowTextList* findList, const NarrowTextList* replaceList,
+                      bool keepBackslashes) {
+    std::size_t length = std::strlen(text);
+    for (std::size_t at = 0; at < length; ++at) {
+        char replacement[2] = "";
+        if (findList != nullptr && replaceList != nullptr) {
+            replacement[0] = UserReplacement(text[at], *findList, *replaceList);
+        }
+        DefaultFileNameReplacement(&text[at], replacement);
+        if (keepBackslashes && text[at] == '\\') {
+            replacement[0] = '\0';
+        }
+        if (replacement[0] != '\0') {
+            text[at] = replacement[0];
+        }
+    }
+    while (length > 0 && text[length - 1] == '.') {
+        text[--length] = '\0';
+    }
+}

@@ -2,6 +2,8 @@
 
 #include <cstddef>
 
+#include "containers/narrow_text_list.h"
+
 // Narrow, NUL-terminated texts changed in place; the buffers are the caller's.
 
 // Copies source into a destination of size bytes (terminator included, size >= 1): a longer
@@ -25,3 +27,11 @@ void RemoveSpacesBeforeBackslash(char* text);
 // Writes the built-in file-name replacement for *character into replacement, unless replacement
 // already holds a text. Characters without a built-in replacement leave it empty.
 void DefaultFileNameReplacement(const char* character, char* replacement);
+
+// Replaces, in place and byte for byte, each character a file name can't hold: first by the
+// user's table (findList item k, its first character or "[Space]" for a space, becomes the first
+// character of replaceList item k; both lists must be given), then by the built-in replacements.
+// With keepBackslashes a backslash stays, so a whole path can be cleaned. Trailing full stops are
+// removed.
+void MakeFileNameSafe(char* text, const NarrowTextList* findList, const NarrowTextList* replaceList,
+                      bool keepBackslashes);

@@ -169,3 +169,73 @@ TEST(DefaultFileNameReplacement, LeavesAnExistingReplacementAlone) {
     DefaultFileNameReplacement(&colon, replacement);
     EXPECT_STREQ("_", replacement);
 }
+
+namespace {
+struct SafeNameCase {
+    const char* input;
+    bool keepBackslashes;
+    const char* expected;
+};
+
+void Fill(NarrowTextList& list, std::initializer_list<const char*> items) {
+    for (const char* item : items) {
+        list.Add(item);
+    }
+}
+} // namespace
+
+TEST(MakeFileNameSafe, BuiltInReplacementsAndTrailingFullStops) {
+    const SafeNameCase cases[] = {
+        {"What? Now: live", false, "What\xBF Now; live"},
+        {"a<b>\"c\"", false,
+         "a\xAB"
+         "b\xBB'c'"},
+        {"AC/DC|x*y\\z", false, "AC-DC-x-y-z"},
+        {"The End...", false, "The End"},
+        {"...", false, ""},
+        {"a.b. .", false, "a.b. "},
+        {"C:\\Music\\Who?\\", true, "C;\\Music\\Who\xBF\\"},
+        {"C:\\Music\\", false, "C;-Music-"},
+        {"", false, ""},
+    };
+    for (const SafeNameCase& c : cases) {
+        EXPECT_EQ(c.expected, RunInPlace(
+                                  [&c](char* text) {
+                                      MakeFileNameSafe(text, nullptr, nullptr, c.keepBackslashes);
+                                  },
+                                  c.input))
+            << c.input;
+    }
+}
+
+TEST(MakeFileNameSafe, UserTableComesFirstAndUsesOneCharacterOfEachSide) {
+    NarrowTextList find;
+    NarrowTextList replace;
+    // "?" gets a user replacement; "[Space]" stands for a space; "xyz" matches "x" only;
+    // "\\" would be replaced but keepBackslashes wins; "e" has no replace item.
+    Fill(find, {"?", "[Space]", "xyz", "\\", "e"});
+    Fill(replace, {"!!", "_", "Q", "+"});
+    const SafeNameCase cases[] = {
+        {"Who? Me: yes.", false, "Who!_Me;_yes"},
+        {"xyz y z", false, "Qyz_y_z"},
+        {"a\\b", false, "a+b"},
+        {"C:\\a b\\e?", true, "C;\\a_b\\e!"},
+    };
+    for (const SafeNameCase& c : cases) {
+        EXPECT_EQ(c.expected, RunInPlace(
+                                  [&](char* text) {
+                                      MakeFileNameSafe(text, &find, &replace, c.keepBackslashes);
+                                  },
+                                  c.input))
+            << c.input;
+    }
+}
+
+TEST(MakeFileNameSafe, UserTableNeedsBothLists) {
+    NarrowTextList find;
+    Fill(find, {"[Space]", "a"});
+    EXPECT_EQ("a b\xBF",
+              RunInPlace([&](char* t) { MakeFileNameSafe(t, &find, nullptr, false); }, "a b?"));
+    EXPECT_EQ("a b\xBF",
+              RunInPlace([&](char* t) { MakeFileNameSafe(t, nullptr, &find, false); }, "a b?"));
+}

@@ -1,0 +1,48 @@
+#include "system/screen_scale.h"
+
+#include <windows.h>
+
+namespace {
+int32_t horizontalDpi = -1;
+int32_t verticalDpi = -1;
+
+class ScreenDeviceContext {
+public:
+    ScreenDeviceContext() : dc_(GetDC(nullptr)) {}
+    ~ScreenDeviceContext() {
+        if (dc_ != nullptr) {
+            ReleaseDC(nullptr, dc_);
+        }
+    }
+    ScreenDeviceContext(const ScreenDeviceContext&) = delete;
+    ScreenDeviceContext& operator=(const ScreenDeviceContext&) = delete;
+
+    HDC Get() const { return dc_; }
+
+private:
+    HDC dc_;
+};
+
+int32_t ReadScreenResolution(int capability) {
+    const ScreenDeviceContext screen;
+    return GetDeviceCaps(screen.Get(), capability);
+}
+} // namespace
+
+int32_t ScaleX(int32_t value) {
+    if (horizontalDpi == -1) {
+        horizontalDpi = ReadScreenResolution(LOGPIXELSX);
+    }
+    if (horizontalDpi == 96) {
+        return value;
+    }
+    const int32_t widened = value * 106 / 100;
+    return widened * horizontalDpi / 96;
+}
+
+int32_t ScaleY(int32_t value) {
+    if (verticalDpi == -1) {
+        verticalDpi = ReadScreenResolution(LOGPIXELSY);
+    }
+    return value * verticalDpi / 96;
+}
