@@ -17,6 +17,7 @@ struct GuardFrame {
 };
 
 thread_local GuardFrame* innermostGuard = nullptr;
+thread_local int faultCount = 0;
 
 // The thread information block's self pointer; NtCurrentTeb's inline form trips -Warray-bounds.
 NT_TIB* ThreadInformation() {
@@ -74,6 +75,7 @@ bool RunGuarded(GuardedWork work, void* context) {
     frame.previousAbort = std::signal(SIGABRT, &HandleGuardedAbort);
     if (__builtin_setjmp(frame.jump)) {
         innermostGuard = frame.outer;
+        ++faultCount;
         std::signal(SIGABRT, frame.previousAbort);
         return false;
     }
@@ -83,5 +85,12 @@ bool RunGuarded(GuardedWork work, void* context) {
     thread->ExceptionList = frame.record.Next;
     innermostGuard = frame.outer;
     std::signal(SIGABRT, frame.previousAbort);
+    if (!finished) {
+        ++faultCount;
+    }
     return finished;
+}
+
+int GuardedFaultCount() {
+    return faultCount;
 }

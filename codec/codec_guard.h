@@ -11,6 +11,10 @@ typedef void (*GuardedWork)(void* context);
 // the work between the guard and the codec call, and clean-up belongs after RunGuarded returns.
 bool RunGuarded(GuardedWork work, void* context);
 
+// How many guarded works this thread has seen cut short; callers that must tell a quiet end
+// from a normal one compare it before and after.
+int GuardedFaultCount();
+
 // The same for a callable taking no arguments, such as a lambda kept in the caller's frame.
 template <class Work> bool RunGuarded(Work& work) {
     return RunGuarded([](void* context) { (*static_cast<Work*>(context))(); }, &work);
