@@ -1,0 +1,69 @@
+// swxhost formats, info and tags, run from a scratch install tree with script fixture codecs.
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "support/scratch_install.h"
+
+namespace {
+
+std::string Music(const ScratchInstall& install, const std::string& name,
+                  const std::string& script) {
+    return install.scratch().WriteFile("music\\" + name, script);
+}
+
+} // namespace
+
+TEST(LibraryCommands, FormatsPrintsSortedDescriptionAndPatternPairs) {
+    const ScratchInstall install(
+        {"script_full.dll", "script_track_info.dll", "script_no_clear.dll"});
+    const ChildResult run = install.Host("formats");
+    EXPECT_EQ(0u, run.exitCode);
+    EXPECT_EQ("Script fixture .sfa\t*.sfa\nScript fixture .snc\t*.snc\n"
+              "Script fixture .sti\t*.sti\n",
+              run.output);
+}
+
+TEST(LibraryCommands, InfoPrintsEachRecordAndNamesTheFilesItCouldNotRead) {
+    const ScratchInstall install({"script_full.dll"});
+    const std::string good = Music(install, "Band - Song.sfa",
+                                   "ALBUM=Album\nGENRE=Pop\nTRACK=3\nYEAR=1999\n!info 1 2 3 4 5\n");
+    const std::string faulting = Music(install, "bad.sfa", "!info-fault\n");
+    const std::string unknown = Music(install, "notes.txt", "ARTIST=x\n");
+    const std::string missing = install.root() + "music\\missing.sfa";
+    const std::string record = "artist: Band\ntitle: Song\nalbum: Album\ngenre: Pop\nyear: 1999\n"
+                               "track: 3\nfileInfo1: 1\nfileInfo2: 2\nfileInfo3: 3\n"
+                               "fileInfo4: 4\nfileInfo5: 5\nextraInfo: 0\n\n";
+
+    const ChildResult one = install.Host("info " + Quoted(good));
+    EXPECT_EQ(0u, one.exitCode);
+    EXPECT_EQ(record, one.output);
+
+    const ChildResult several = install.Host("info " + Quoted(unknown) + " " + Quoted(faulting) +
+                                             " " + Quoted(missing) + " " + Quoted(good));
+    EXPECT_EQ(1u, several.exitCode);
+    EXPECT_EQ(unknown + ": no codec handles .txt\n" + faulting + ": the codec faulted\n" + missing +
+                  ": cannot be read\n" + record,
+              several.output);
+}
+
+TEST(LibraryCommands, TagsPrintsNarrowTagsWithPayloadSizes) {
+    const ScratchInstall install({"script_full.dll", "script_per_element.dll"});
+    const std::string listed = Music(install, "a.sfa", "ARTIST=Band\n+COVER=3\nCOMMENT\n");
+    const std::string perElement = Music(install, "b.spe", "TITLE=Song\nEMPTY=\nYEAR=2001\n");
+    const std::string faulting = Music(install, "c.sfa", "ARTIST=Lost\n!fault\n");
+    const std::string refused = Music(install, "d.sfa", "ARTIST=Kept\n!fail\n");
+
+    const ChildResult good = install.Host("tags " + Quoted(listed) + " " + Quoted(perElement));
+    EXPECT_EQ(0u, good.exitCode);
+    EXPECT_EQ("ARTIST=Band\nCOVER=payload [3 bytes]\nCOMMENT=\n\nTITLE=Song\nYEAR=2001\n\n",
+              good.output);
+
+    const ChildResult bad =
+        install.Host("tags " + Quoted(faulting) + " " + Quoted(refused) + " " + Quoted(listed));
+    EXPECT_EQ(1u, bad.exitCode);
+    EXPECT_EQ(faulting + ": the codec faulted\n" + refused +
+                  ": the codec could not read the tags\nARTIST=Band\nCOVER=payload [3 bytes]\n"
+                  "COMMENT=\n\n",
+              bad.output);
+}
