@@ -134,6 +134,33 @@ TEST(CodecGuard, InnerGuardKeepsAFaultFromTheOuterWork) {
     EXPECT_EQ(chain, ExceptionChain());
 }
 
+TEST(CodecGuard, GuardsOnSeveralThreadsAtOnceKeepToTheirOwnThread) {
+    struct Worker {
+        static DWORD WINAPI Run(void* parameter) {
+            int& survived = *static_cast<int*>(parameter);
+            for (int round = 0; round < 500; ++round) {
+                const int before = GuardedFaultCount();
+                if (!RunGuarded(round % 2 == 0 ? &WriteNull : &ThrowHere, nullptr) &&
+                    GuardedFaultCount() == before + 1) {
+                    ++survived;
+                }
+            }
+            return 0;
+        }
+    };
+    int survived[4] = {};
+    HANDLE threads[4];
+    for (int k = 0; k < 4; ++k) {
+        threads[k] = CreateThread(nullptr, 0, &Worker::Run, &survived[k], 0, nullptr);
+        ASSERT_NE(nullptr, threads[k]);
+    }
+    WaitForMultipleObjects(4, threads, TRUE, INFINITE);
+    for (int k = 0; k < 4; ++k) {
+        CloseHandle(threads[k]);
+        EXPECT_EQ(500, survived[k]) << k;
+    }
+}
+
 TEST(CodecGuard, FaultsAndThrowsInsideACodecLibraryEndOnlyTheCall) {
     FixtureCodec codec;
     ASSERT_TRUE(codec.loaded());
