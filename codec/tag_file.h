@@ -24,8 +24,6 @@ public:
     // The same with a per-element writer that is given no path.
     bool WriteTagsNoPath(TagList* list, WriteTagElementProc writeElement, SetTagsProc SetTags);
 
-    const char* path() const { return path_; }
-
 private:
     char path_[pathBufferSize];
 };
