@@ -1,0 +1,268 @@
+// Measures the plug-in's own cost, run from an install tree that bench/tag_job.sh assembles:
+// this program at the root, the plug-in in Compression\, codecNN.dll copies of the bench codec
+// in Playdeck\Input\. Prints two ratios measured side by side in this run:
+//   the tag job through the plug-in against the same codec calls made directly, over 10,000
+//   files;
+//   the first creation of the codec registry against bare LoadLibraryA calls on the same
+//   libraries, each in a fresh process (this program started again as "scan" or "load").
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include <windows.h>
+
+#include "codec/codec_interface.h"
+#include "codec/codec_registry.h"
+#include "containers/pointer_array.h"
+#include "system/install_folder.h"
+#include "system/owned_handle.h"
+#include "system/path_text.h"
+
+namespace {
+const int fileCount = 10000;
+const int blockSize = 500;
+const int codecCount = 50;
+const int processRounds = 7;
+
+typedef void*(__cdecl* CreateProc)(const char*, int32_t*, int32_t);
+typedef void(__cdecl* DeleteProc)(void*);
+typedef int32_t(__cdecl* DataBlockProc)(void*, int32_t, int32_t, int32_t, int32_t*);
+
+double Now() {
+    static LARGE_INTEGER frequency = [] {
+        LARGE_INTEGER f;
+        QueryPerformanceFrequency(&f);
+        return f;
+    }();
+    LARGE_INTEGER counter;
+    QueryPerformanceCounter(&counter);
+    return static_cast<double>(counter.QuadPart) * 1000.0 / frequency.QuadPart;
+}
+
+std::string ProgramFolder() {
+    char path[pathBufferSize];
+    GetModuleFileNameA(nullptr, path, sizeof path);
+    char folder[pathBufferSize];
+    GetFolderPart(path, folder);
+    return folder;
+}
+
+std::string CodecPath(int k) {
+    char folder[pathBufferSize];
+    GetCodecFolder(folder, false);
+    char path[pathBufferSize];
+    std::snprintf(path, sizeof path, "%scodec%02d.dll", folder, k);
+    return path;
+}
+
+std::vector<std::string> MakeFiles(const std::string& folder) {
+    CreateDirectoryA(folder.c_str(), nullptr);
+    const std::string content(6144, 'x');
+    std::vector<std::string> paths;
+    for (int k = 0; k < fileCount; ++k) {
+        char name[32];
+        std::snprintf(name, sizeof name, "f%05d.bnc", k);
+        paths.push_back(folder + name);
+        FILE* file = std::fopen(paths.back().c_str(), "wb");
+        if (file != nullptr) {
+            std::fwrite(content.data(), 1, content.size(), file);
+            std::fclose(file);
+        }
+    }
+    return paths;
+}
+
+struct DirectCodec {
+    GetTagsProc getTags;
+    ClearTagsProc clearTags;
+    SetTagsProc setTags;
+    DeleteAllTagsProc deleteAllTags;
+};
+
+// The codec calls of one update job, without the plug-in.
+void DirectJob(const DirectCodec& codec, const char* path) {
+    SetFileAttributesA(path, FILE_ATTRIBUTE_NORMAL);
+    PointerArray list;
+    if (!codec.getTags(path, &list, nullptr)) {
+        return;
+    }
+    codec.deleteAllTags(path);
+    if (list.count > 0) {
+        codec.setTags(path, &list);
+    }
+    codec.clearTags(&list);
+}
+
+int TagJobs() {
+    const std::string root = ProgramFolder();
+    const std::vector<std::string> files = MakeFiles(root + "files\\");
+    const HMODULE codecModule = LoadLibraryA(CodecPath(0).c_str());
+    const HMODULE plugin = LoadLibraryA((root + "Compression\\swxtag.dll").c_str());
+    if (codecModule == nullptr || plugin == nullptr) {
+        std::fprintf(stderr, "tag_job_bench: cannot load the codec or the plug-in\n");
+        return 1;
+    }
+    const DirectCodec codec = {LookUpEntryPoint<GetTagsProc>(codecModule, "GetTags"),
+                               LookUpEntryPoint<ClearTagsProc>(codecModule, "ClearTags"),
+                               LookUpEntryPoint<SetTagsProc>(codecModule, "SetTags"),
+                               LookUpEntryPoint<DeleteAllTagsProc>(codecModule, "DeleteAllTags")};
+    const auto create = LookUpEntryPoint<CreateProc>(plugin, "CreateNewCompressionObject");
+    const auto destroy = LookUpEntryPoint<DeleteProc>(plugin, "DeleteCompressionObject");
+    const auto dataBlock = LookUpEntryPoint<DataBlockProc>(plugin, "ANewDataBlockArrived");
+
+    // The first job scans the codec folder; that cost is measured on its own below.
+    int32_t result = 0;
+    destroy(create(files[0].c_str(), &result, 0));
+    if (result != 0) {
+        std::fprintf(stderr, "tag_job_bench: the plug-in found no codec (result %d)\n",
+                     static_cast<int>(result));
+        return 1;
+    }
+
+    double direct = 0;
+    double throughPlugin = 0;
+    for (int first = 0; first < fileCount; first += blockSize) {
+        const int last = std::min(first + blockSize, fileCount);
+        // Both ways work on the same block of files; which goes first alternates per block.
+        for (int pass = 0; pass < 2; ++pass) {
+            const bool pluginPass = (pass == 0) == ((first / blockSize) % 2 == 0);
+            const double start = Now();
+            for (int k = first; k < last; ++k) {
+                if (pluginPass) {
+                    int32_t code = 0;
+                    void* object = create(files[k].c_str(), &code, 0);
+                    int32_t blockResult = 0;
+                    dataBlock(object, 0, 0, 0, &blockResult);
+                    destroy(object);
+                } else {
+                    DirectJob(codec, files[k].c_str());
+                }
+            }
+            (pluginPass ? throughPlugin : direct) += Now() - start;
+        }
+    }
+    const double ratio = throughPlugin / direct;
+    std::printf("tag job, %d files: direct %.1f ms, through the plug-in %.1f ms, ratio %.3f "
+                "(target <= 1.05: %s)\n",
+                fileCount, direct, throughPlugin, ratio, ratio <= 1.05 ? "met" : "missed");
+    return 0;
+}
+
+// In a fresh process: the first registry creation, in milliseconds.
+int Scan() {
+    const double start = Now();
+    const CodecRegistry* registry = GetCodecRegistry();
+    const double elapsed = Now() - start;
+    std::printf("%.3f %d\n", elapsed, registry != nullptr ? registry->modules.count : -1);
+    return 0;
+}
+
+// In a fresh process: bare LoadLibraryA calls on the same libraries, in milliseconds.
+int Load() {
+    std::vector<std::string> paths;
+    for (int k = 0; k < codecCount; ++k) {
+        paths.push_back(CodecPath(k));
+    }
+    int loaded = 0;
+    const double start = Now();
+    for (const std::string& path : paths) {
+        loaded += LoadLibraryA(path.c_str()) != nullptr ? 1 : 0;
+    }
+    const double elapsed = Now() - start;
+    std::printf("%.3f %d\n", elapsed, loaded);
+    return 0;
+}
+
+struct ChildTiming {
+    double milliseconds;
+    int libraries;
+};
+
+ChildTiming RunSelf(const char* mode) {
+    char exe[pathBufferSize];
+    GetModuleFileNameA(nullptr, exe, sizeof exe);
+    std::string line = std::string("\"") + exe + "\" " + mode;
+    SECURITY_ATTRIBUTES inherit = {sizeof inherit, nullptr, TRUE};
+    HANDLE readEnd = nullptr;
+    HANDLE writeEnd = nullptr;
+    ChildTiming timing = {0, -1};
+    if (!CreatePipe(&readEnd, &writeEnd, &inherit, 0)) {
+        return timing;
+    }
+    const OwnedHandle reader(readEnd);
+    OwnedHandle writer(writeEnd);
+    SetHandleInformation(readEnd, HANDLE_FLAG_INHERIT, 0);
+    STARTUPINFOA startup = {};
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdOutput = writeEnd;
+    startup.hStdError = GetStdHandle(STD_ERROR_HANDLE);
+    PROCESS_INFORMATION process = {};
+    std::vector<char> commandLine(line.begin(), line.end());
+    commandLine.push_back('\0');
+    if (!CreateProcessA(nullptr, commandLine.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr,
+                        &startup, &process)) {
+        return timing;
+    }
+    const OwnedHandle processHandle(process.hProcess);
+    const OwnedHandle threadHandle(process.hThread);
+    writer.Reset();
+    std::string output;
+    char block[256];
+    DWORD got = 0;
+    while (ReadFile(readEnd, block, sizeof block, &got, nullptr) && got > 0) {
+        output.append(block, got);
+    }
+    WaitForSingleObject(process.hProcess, INFINITE);
+    std::sscanf(output.c_str(), "%lf %d", &timing.milliseconds, &timing.libraries);
+    return timing;
+}
+
+double Median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+int RegistryCreation() {
+    // One untimed round of each, so both start from the same file cache.
+    RunSelf("scan");
+    RunSelf("load");
+    std::vector<double> scans;
+    std::vector<double> loads;
+    std::vector<double> ratios;
+    for (int round = 0; round < processRounds; ++round) {
+        const ChildTiming scan = RunSelf("scan");
+        const ChildTiming load = RunSelf("load");
+        if (scan.libraries != codecCount || load.libraries != codecCount) {
+            std::fprintf(stderr, "tag_job_bench: expected %d libraries, scan saw %d, load %d\n",
+                         codecCount, scan.libraries, load.libraries);
+            return 1;
+        }
+        scans.push_back(scan.milliseconds);
+        loads.push_back(load.milliseconds);
+        ratios.push_back(scan.milliseconds / load.milliseconds);
+    }
+    const double ratio = Median(ratios);
+    std::printf("codec registry, %d libraries: first creation %.1f ms, bare LoadLibraryA %.1f ms "
+                "(medians of %d fresh processes each), ratio %.3f (target <= 1.10: %s)\n",
+                codecCount, Median(scans), Median(loads), processRounds, ratio,
+                ratio <= 1.10 ? "met" : "missed");
+    return 0;
+}
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc >= 2 && std::strcmp(argv[1], "scan") == 0) {
+        return Scan();
+    }
+    if (argc >= 2 && std::strcmp(argv[1], "load") == 0) {
+        return Load();
+    }
+    const int jobs = TagJobs();
+    const int registry = RegistryCreation();
+    return jobs != 0 ? jobs : registry;
+}
