@@ -35,8 +35,9 @@ public:
     bool IsLocked() const { return locked_; }
 
 private:
-    OwnedHandle mapping_;
+    // Destroyed in reverse order: the view goes before the mapping, the mutex last.
     std::unique_ptr<NamedMutex> mutex_;
+    OwnedHandle mapping_;
     MappedView view_;
     uint32_t size_;
     bool locked_;

@@ -76,6 +76,27 @@ TEST_F(PluginExports, ObjectIsReturnedAlsoWhenTheJobFails) {
     Export<DeleteProc>("DeleteCompressionObject")(object);
 }
 
+bool ErrorChannelExists() {
+    const std::string name = std::string("SSharedData_") + errorChannelName;
+    HANDLE mapping = OpenFileMappingA(FILE_MAP_READ, FALSE, name.c_str());
+    if (mapping == nullptr) {
+        return false;
+    }
+    CloseHandle(mapping);
+    return true;
+}
+
+TEST(PluginModule, ErrorChannelLivesFromLoadToUnload) {
+    if (ErrorChannelExists()) {
+        GTEST_SKIP() << "another process holds the error channel open";
+    }
+    const HMODULE module = LoadLibraryA(pluginPath);
+    ASSERT_NE(nullptr, module);
+    EXPECT_TRUE(ErrorChannelExists());
+    FreeLibrary(module);
+    EXPECT_FALSE(ErrorChannelExists());
+}
+
 std::string VersionString(const std::vector<char>& info, const std::string& name) {
     void* value = nullptr;
     UINT length = 0;
