@@ -5,8 +5,6 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "system/owned_handle.h"
-
 namespace {
 
 constexpr int64_t kLargestSigned32 = 0x7FFFFFFF;
@@ -14,60 +12,44 @@ constexpr DWORD kChecksumChunk = 65536;
 constexpr DWORD kShiftBlock = 32768;
 constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE;
 
-// CreateFileA reports failure with INVALID_HANDLE_VALUE, not null.
-struct FileHandleTraits {
-    using Type = HANDLE;
-    static Type Invalid() { return INVALID_HANDLE_VALUE; }
-    static void Close(Type value) { CloseHandle(value); }
-};
-using PathHandle = UniqueHandle<FileHandleTraits>;
-
-PathHandle OpenPath(const char* path, DWORD access, DWORD sharing, DWORD disposition) {
-    return PathHandle(
-        CreateFileA(path, access, sharing, nullptr, disposition, FILE_ATTRIBUTE_NORMAL, nullptr));
+FileHandle OpenExisting(const char* path, DWORD access) {
+    return OpenFile(path, access, kShareAll, OPEN_EXISTING);
 }
 
-PathHandle OpenExisting(const char* path, DWORD access) {
-    return OpenPath(path, access, kShareAll, OPEN_EXISTING);
-}
-
-// Positioned transfers: one call each instead of a pointer move plus the transfer. On a handle
-// opened without FILE_FLAG_OVERLAPPED the call completes before it returns.
+// A pointer move before each transfer rather than an OVERLAPPED offset: under Wine a positioned
+// transfer on a synchronous handle costs several times a plain one.
 bool ReadAt(HANDLE file, int64_t position, void* buffer, DWORD count) {
-    OVERLAPPED at = {};
-    at.Offset = static_cast<DWORD>(position);
-    at.OffsetHigh = static_cast<DWORD>(position >> 32);
     DWORD done = 0;
-    return ReadFile(file, buffer, count, &done, &at) && done == count;
+    return MoveFilePointer(file, position, FILE_BEGIN) &&
+           ReadFile(file, buffer, count, &done, nullptr) && done == count;
 }
 
 bool WriteAt(HANDLE file, int64_t position, const void* buffer, DWORD count) {
-    OVERLAPPED at = {};
-    at.Offset = static_cast<DWORD>(position);
-    at.OffsetHigh = static_cast<DWORD>(position >> 32);
     DWORD done = 0;
-    return WriteFile(file, buffer, count, &done, &at) && done == count;
+    return MoveFilePointer(file, position, FILE_BEGIN) &&
+           WriteFile(file, buffer, count, &done, nullptr) && done == count;
 }
 
-// Sum of wordCount little-endian 32-bit words at a 16-byte aligned address. Four independent
-// accumulators keep the vector adds from waiting on each other, so the sum runs well ahead of
-// the reads that fill the buffer.
+// Sum of wordCount little-endian 32-bit words at a 16-byte aligned address. Eight vectors a
+// step into four independent accumulators keep both load ports busy and no add waiting on
+// another, so the sum runs several times faster than the reads that fill the buffer.
 uint32_t SumWords(const uint8_t* bytes, size_t wordCount) {
     const __m128i* vectors = reinterpret_cast<const __m128i*>(bytes);
+    const auto at = [vectors](size_t k) { return _mm_load_si128(vectors + k); };
     const size_t vectorCount = wordCount / 4;
     __m128i sum0 = _mm_setzero_si128();
     __m128i sum1 = _mm_setzero_si128();
     __m128i sum2 = _mm_setzero_si128();
     __m128i sum3 = _mm_setzero_si128();
     size_t k = 0;
-    for (; k + 4 <= vectorCount; k += 4) {
-        sum0 = _mm_add_epi32(sum0, _mm_load_si128(vectors + k));
-        sum1 = _mm_add_epi32(sum1, _mm_load_si128(vectors + k + 1));
-        sum2 = _mm_add_epi32(sum2, _mm_load_si128(vectors + k + 2));
-        sum3 = _mm_add_epi32(sum3, _mm_load_si128(vectors + k + 3));
+    for (; k + 8 <= vectorCount; k += 8) {
+        sum0 = _mm_add_epi32(sum0, _mm_add_epi32(at(k), at(k + 4)));
+        sum1 = _mm_add_epi32(sum1, _mm_add_epi32(at(k + 1), at(k + 5)));
+        sum2 = _mm_add_epi32(sum2, _mm_add_epi32(at(k + 2), at(k + 6)));
+        sum3 = _mm_add_epi32(sum3, _mm_add_epi32(at(k + 3), at(k + 7)));
     }
     for (; k < vectorCount; ++k) {
-        sum0 = _mm_add_epi32(sum0, _mm_load_si128(vectors + k));
+        sum0 = _mm_add_epi32(sum0, at(k));
     }
     sum0 = _mm_add_epi32(_mm_add_epi32(sum0, sum1), _mm_add_epi32(sum2, sum3));
     uint32_t lanes[4];
@@ -123,6 +105,11 @@ bool MoveForBlock(HANDLE file, int32_t position) {
 
 } // namespace
 
+FileHandle OpenFile(const char* path, DWORD access, DWORD sharing, DWORD disposition) {
+    return FileHandle(
+        CreateFileA(path, access, sharing, nullptr, disposition, FILE_ATTRIBUTE_NORMAL, nullptr));
+}
+
 bool MoveFilePointer(HANDLE file, int64_t distance, DWORD method) {
     LARGE_INTEGER move;
     move.QuadPart = distance;
@@ -153,7 +140,7 @@ int64_t FileSize(HANDLE file, bool* failed) {
 }
 
 int64_t FileSize(const char* path, bool* failed) {
-    PathHandle file = OpenExisting(path, 0);
+    FileHandle file = OpenExisting(path, 0);
     if (!file.IsValid()) {
         if (failed != nullptr) {
             *failed = true;
@@ -200,7 +187,7 @@ uint32_t FileChecksum(HANDLE file) {
 }
 
 uint32_t FileChecksum(const char* path) {
-    PathHandle file = OpenExisting(path, GENERIC_READ);
+    FileHandle file = OpenExisting(path, GENERIC_READ);
     return file.IsValid() ? FileChecksum(file.Get()) : 0;
 }
 
@@ -245,7 +232,7 @@ void ShiftFileTail(HANDLE file, int32_t offset, int32_t shift) {
 }
 
 void ShiftFileTail(const char* path, int32_t offset, int32_t shift) {
-    PathHandle file = OpenExisting(path, GENERIC_READ | GENERIC_WRITE);
+    FileHandle file = OpenExisting(path, GENERIC_READ | GENERIC_WRITE);
     if (file.IsValid()) {
         ShiftFileTail(file.Get(), offset, shift);
     }
@@ -261,7 +248,7 @@ void TruncateFile(HANDLE file, int32_t length) {
 }
 
 void TruncateFile(const char* path, int32_t length) {
-    PathHandle file = OpenExisting(path, GENERIC_WRITE);
+    FileHandle file = OpenExisting(path, GENERIC_WRITE);
     if (file.IsValid()) {
         TruncateFile(file.Get(), length);
     }
@@ -272,7 +259,7 @@ bool ReadTextLine(HANDLE file, char* out, int32_t size) {
 }
 
 bool ReadTextLine(const char* path, char* out, int32_t size) {
-    PathHandle file = OpenExisting(path, GENERIC_READ);
+    FileHandle file = OpenExisting(path, GENERIC_READ);
     return file.IsValid() && ReadTextLine(file.Get(), out, size);
 }
 
@@ -281,7 +268,7 @@ bool ReadWideTextLine(HANDLE file, wchar_t* out, int32_t size) {
 }
 
 bool ReadWideTextLine(const char* path, wchar_t* out, int32_t size) {
-    PathHandle file = OpenExisting(path, GENERIC_READ);
+    FileHandle file = OpenExisting(path, GENERIC_READ);
     return file.IsValid() && ReadWideTextLine(file.Get(), out, size);
 }
 
@@ -303,13 +290,13 @@ bool GetFileTimes(HANDLE file, FILETIME* created, FILETIME* accessed, FILETIME* 
 }
 
 bool GetFileTimes(const char* path, FILETIME* created, FILETIME* accessed, FILETIME* written) {
-    PathHandle file = OpenExisting(path, 0);
+    FileHandle file = OpenExisting(path, 0);
     return file.IsValid() && GetFileTimes(file.Get(), created, accessed, written);
 }
 
 bool ReadBlock(const char* path, HANDLE handle, void* buffer, uint32_t count, int32_t position) {
     if (path != nullptr && path[0] != '\0') {
-        PathHandle file = OpenExisting(path, GENERIC_READ);
+        FileHandle file = OpenExisting(path, GENERIC_READ);
         return file.IsValid() && ReadBlock(nullptr, file.Get(), buffer, count, position);
     }
     DWORD done = 0;
@@ -320,7 +307,7 @@ bool ReadBlock(const char* path, HANDLE handle, void* buffer, uint32_t count, in
 bool WriteBlock(const char* path, HANDLE handle, const void* buffer, uint32_t count,
                 int32_t position) {
     if (path != nullptr && path[0] != '\0') {
-        PathHandle file = OpenPath(path, GENERIC_WRITE, 0, OPEN_ALWAYS);
+        FileHandle file = OpenFile(path, GENERIC_WRITE, 0, OPEN_ALWAYS);
         return file.IsValid() && WriteBlock(nullptr, file.Get(), buffer, count, position);
     }
     DWORD done = 0;

@@ -4,12 +4,25 @@
 
 #include <windows.h>
 
+#include "system/owned_handle.h"
+
 // File operations in two forms: on an open handle, or on a path that is opened for the work and
 // closed again. A path that cannot be opened does no work and gives the failure result.
 //
 // Operations that take 32-bit offsets (ShiftFileTail, TruncateFile, the block positions) refuse
 // files of 2 GiB and more, and any position that would fall outside 0 .. 2^31 - 1: they leave
 // the file as it is rather than move the wrong bytes. FileSize and FileChecksum work at any size.
+
+// CreateFileA reports failure with INVALID_HANDLE_VALUE, not null.
+struct FileHandleTraits {
+    using Type = HANDLE;
+    static Type Invalid() { return INVALID_HANDLE_VALUE; }
+    static void Close(Type value) { CloseHandle(value); }
+};
+using FileHandle = UniqueHandle<FileHandleTraits>;
+
+// CreateFileA with normal attributes, no security attributes and no template.
+FileHandle OpenFile(const char* path, DWORD access, DWORD sharing, DWORD disposition);
 
 // Size in bytes; 0 with *failed set (when given) when it cannot be read.
 int64_t FileSize(HANDLE file, bool* failed);
