@@ -2,6 +2,8 @@
 
 #include <vector>
 
+#include "system/owned_handle.h"
+
 ChildResult RunChild(const std::string& commandLine) {
     ChildResult result = {0xFFFFFFFF, ""};
     SECURITY_ATTRIBUTES inherit = {sizeof inherit, nullptr, TRUE};
@@ -10,6 +12,8 @@ ChildResult RunChild(const std::string& commandLine) {
     if (!CreatePipe(&readEnd, &writeEnd, &inherit, 0)) {
         return result;
     }
+    const OwnedHandle reader(readEnd);
+    OwnedHandle writer(writeEnd);
     SetHandleInformation(readEnd, HANDLE_FLAG_INHERIT, 0);
     STARTUPINFOA startup = {};
     startup.cb = sizeof startup;
@@ -22,23 +26,25 @@ ChildResult RunChild(const std::string& commandLine) {
     line.push_back('\0');
     const BOOL started = CreateProcessA(nullptr, line.data(), nullptr, nullptr, TRUE, 0, nullptr,
                                         nullptr, &startup, &process);
-    CloseHandle(writeEnd);
+    // Our copy of the write end must go, or the reads below never see the end of the output.
+    writer.Reset();
     if (started) {
+        const OwnedHandle processHandle(process.hProcess);
+        const OwnedHandle threadHandle(process.hThread);
+        std::string raw;
         char block[4096];
         DWORD got = 0;
         while (ReadFile(readEnd, block, sizeof block, &got, nullptr) && got > 0) {
-            result.output.append(block, got);
+            raw.append(block, got);
         }
-        std::string::size_type at;
-        while ((at = result.output.find("\r\n")) != std::string::npos) {
-            result.output.erase(at, 1);
+        for (std::size_t k = 0; k < raw.size(); ++k) {
+            if (raw[k] != '\r' || k + 1 >= raw.size() || raw[k + 1] != '\n') {
+                result.output += raw[k];
+            }
         }
         WaitForSingleObject(process.hProcess, INFINITE);
         GetExitCodeProcess(process.hProcess, &result.exitCode);
-        CloseHandle(process.hThread);
-        CloseHandle(process.hProcess);
     }
-    CloseHandle(readEnd);
     return result;
 }
 
