@@ -154,6 +154,7 @@ TEST(FileChecksum, SmallFilesFollowTheWordAndTailRule) {
         EXPECT_EQ(FileChecksum(path.c_str()), c.expected) << c.name;
     }
     EXPECT_EQ(FileChecksum((folder.path() + "missing").c_str()), 0u);
+    EXPECT_EQ(FileChecksum(INVALID_HANDLE_VALUE), 0u) << "an unknown size is no empty file";
 }
 
 TEST(FileChecksum, MatchesIndependentSumForRandomSizesAcrossTheChunk) {
@@ -268,6 +269,19 @@ TEST(ShiftFileTail, PositionsBeforeTheStartChangeNothing) {
         ShiftFileTail(path.c_str(), c.offset, c.shift);
         EXPECT_EQ(ReadWholeFile(path), "ABCDEFGHIJKLMNOPQRST")
             << "offset " << c.offset << " shift " << c.shift;
+    }
+}
+
+TEST(ShiftFileTail, AFailedReadWritesNothing) {
+    ScratchFolder folder;
+    for (int32_t shift : {5, -5}) {
+        // Without read access every read fails; nothing unread may reach the file.
+        const std::string path = folder.WriteFile("twenty", "ABCDEFGHIJKLMNOPQRST");
+        {
+            TestHandle writeOnly(path, GENERIC_WRITE);
+            ShiftFileTail(writeOnly.get(), 10, shift);
+        }
+        EXPECT_EQ(ReadWholeFile(path), "ABCDEFGHIJKLMNOPQRST") << "shift " << shift;
     }
 }
 
@@ -409,6 +423,18 @@ TEST(ReadWideTextLine, BreaksAreWholeUnitsAndAnOddByteIsTheEnd) {
     EXPECT_EQ(std::wstring(out), line);
     EXPECT_FALSE(ReadWideTextLine(file.get(), out, 16));
     EXPECT_EQ(std::wstring(out), L"");
+}
+
+TEST(ReadTextLine, SizeZeroWritesNothing) {
+    ScratchFolder folder;
+    const std::string path = folder.WriteFile("line", "abc\n");
+    TestHandle file(path, GENERIC_READ);
+    GuardedBuffer nothing(0);
+    EXPECT_FALSE(ReadTextLine(file.get(), static_cast<char*>(nothing.data()), 0));
+    EXPECT_FALSE(ReadWideTextLine(file.get(), static_cast<wchar_t*>(nothing.data()), 0));
+    char out[8];
+    EXPECT_TRUE(ReadTextLine(file.get(), out, 8));
+    EXPECT_STREQ(out, "abc") << "nothing was consumed";
 }
 
 TEST(ReadTextLine, PathFormsReadTheFirstLineEachTime) {
