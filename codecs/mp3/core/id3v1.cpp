@@ -1,0 +1,116 @@
+#include "codecs/mp3/core/id3v1.h"
+
+#include "codecs/mp3/core/frame_naming.h"
+#include "codecs/mp3/core/text_encoding.h"
+
+#include <cstdlib>
+#include <cstring>
+
+namespace mp3 {
+
+namespace {
+std::string Field(const uint8_t* p, std::size_t size) {
+    std::size_t n = 0;
+    while (n < size && p[n] != 0) {
+        ++n;
+    }
+    while (n > 0 && p[n - 1] == ' ') {
+        --n;
+    }
+    return DecodeText(p, n, Latin1);
+}
+
+void PutField(const std::string& utf8, uint8_t* p, std::size_t size) {
+    std::vector<uint8_t> latin;
+    EncodeText(utf8, Latin1, latin);
+    std::memcpy(p, latin.data(), latin.size() < size ? latin.size() : size);
+}
+
+const TagItem* FirstNamed(const std::vector<TagItem>& items, const char* name) {
+    for (const TagItem& item : items) {
+        if (CanonicalName(item.name) == name && !item.value.empty()) {
+            return &item;
+        }
+    }
+    return nullptr;
+}
+
+bool IsComment(const std::string& name) {
+    return name.compare(0, 5, "COMM:") == 0;
+}
+} // namespace
+
+bool ParseId3v1(const uint8_t* tag, std::vector<TagItem>& items) {
+    if (std::memcmp(tag, "TAG", 3) != 0) {
+        return false;
+    }
+    auto add = [&](const char* name, std::string value) {
+        if (!value.empty()) {
+            items.push_back({name, std::move(value), {}});
+        }
+    };
+    add("TITLE", Field(tag + 3, 30));
+    add("ARTIST", Field(tag + 33, 30));
+    add("ALBUM", Field(tag + 63, 30));
+    add("YEAR", Field(tag + 93, 4));
+    const bool v11 = tag[125] == 0 && tag[126] != 0;
+    add("COMM:eng:", Field(tag + 97, v11 ? 28 : 30));
+    if (v11) {
+        add("TRACK", std::to_string(tag[126]));
+    }
+    add("GENRE", GenreName(tag[127]));
+    return true;
+}
+
+std::vector<uint8_t> RenderId3v1(const std::vector<TagItem>& items) {
+    std::vector<uint8_t> tag(kId3v1Size, 0);
+    std::memcpy(tag.data(), "TAG", 3);
+    auto put = [&](const char* name, std::size_t at, std::size_t size) {
+        if (const TagItem* item = FirstNamed(items, name)) {
+            PutField(item->value, tag.data() + at, size);
+        }
+    };
+    put("TITLE", 3, 30);
+    put("ARTIST", 33, 30);
+    put("ALBUM", 63, 30);
+    put("YEAR", 93, 4);
+    for (const TagItem& item : items) {
+        if (IsComment(item.name) && !item.value.empty()) {
+            PutField(item.value, tag.data() + 97, 28);
+            break;
+        }
+    }
+    if (const TagItem* track = FirstNamed(items, "TRACK")) {
+        const long number = std::strtol(track->value.c_str(), nullptr, 10);
+        tag[126] = number > 0 && number < 256 ? uint8_t(number) : 0;
+    }
+    tag[127] = 255;
+    if (const TagItem* genre = FirstNamed(items, "GENRE")) {
+        const int index = GenreIndex(genre->value);
+        if (index >= 0) {
+            tag[127] = uint8_t(index);
+        }
+    }
+    return tag;
+}
+
+void AddMissingItems(const std::vector<TagItem>& fallback, std::vector<TagItem>& items) {
+    bool haveComment = false;
+    for (const TagItem& item : items) {
+        haveComment = haveComment || IsComment(item.name);
+    }
+    std::vector<TagItem> added;
+    for (const TagItem& candidate : fallback) {
+        const std::string name = CanonicalName(candidate.name);
+        bool present = IsComment(name) && haveComment;
+        for (const TagItem& item : items) {
+            present = present || CanonicalName(item.name) == name;
+        }
+        if (!present) {
+            added.push_back(candidate);
+        }
+    }
+    items.insert(items.end(), added.begin(), added.end());
+}
+
+} // namespace mp3

@@ -1,0 +1,22 @@
+#pragma once
+
+#include "codecs/mp3/core/tag_item.h"
+
+#include <cstdint>
+#include <vector>
+
+namespace mp3 {
+
+constexpr std::size_t kId3v1Size = 128;
+
+// The elements of a 128-byte ID3v1 or ID3v1.1 tag ("TAG"); false when it is none.
+bool ParseId3v1(const uint8_t* tag, std::vector<TagItem>& items);
+
+// A v1.1 tag from the first TITLE, ARTIST, ALBUM, YEAR, COMM, TRACK and GENRE elements.
+// Text is cut to the fields and turned into Latin-1 ('?' for what it cannot hold).
+std::vector<uint8_t> RenderId3v1(const std::vector<TagItem>& items);
+
+// Adds the v1 elements whose names the richer tag does not have (any COMM counts as a comment).
+void AddMissingItems(const std::vector<TagItem>& fallback, std::vector<TagItem>& items);
+
+} // namespace mp3

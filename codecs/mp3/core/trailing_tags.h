@@ -1,0 +1,25 @@
+#pragma once
+
+#include "codecs/mp3/core/byte_source.h"
+
+#include <cstdint>
+
+namespace mp3 {
+
+// The tags at the end of a file, peeled off from the end in any order: ID3v1 ("TAG", 128
+// bytes), APEv2 (footer "APETAGEX", with or without its header) and an appended ID3v2 tag
+// (footer "3DI"). The body (audio) ends where the first of them starts.
+struct TrailingTags {
+    uint64_t bodyEnd = 0;
+    bool hasId3v1 = false;
+    uint64_t id3v1At = 0;
+    bool hasApe = false;
+    uint64_t apeAt = 0, apeSize = 0;
+    bool hasAppendedId3v2 = false;
+    uint64_t appendedAt = 0, appendedSize = 0;
+};
+
+// Never looks before bodyStart (the end of the leading tags). False on a read failure.
+bool FindTrailingTags(ByteSource& source, uint64_t bodyStart, TrailingTags& tags);
+
+} // namespace mp3

@@ -1,0 +1,86 @@
+// libFuzzer target over the tag core: parse any bytes as a file and as a bare tag, then check
+// that what we render reads back to the same elements and renders to the same bytes again.
+#include "codecs/mp3/core/frame_naming.h"
+#include "codecs/mp3/core/id3v1.h"
+#include "codecs/mp3/core/id3v2_tag.h"
+#include "codecs/mp3/core/id3v2_writer.h"
+#include "codecs/mp3/core/mp3_file.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace {
+void Check(bool condition, const char* what) {
+    if (!condition) {
+        std::fprintf(stderr, "invariant broken: %s\n", what);
+        std::abort();
+    }
+}
+
+std::vector<uint8_t> Render(const std::vector<mp3::TagItem>& items, int version) {
+    std::vector<uint8_t> frames, tag;
+    if (!mp3::RenderFrames(mp3::ItemsToFrames(items, version), version, frames) ||
+        !mp3::RenderTag(frames, version, 0, tag)) {
+        tag.clear();
+    }
+    return tag;
+}
+
+// render(read(render(items))) == render(items): a second trip through the codec changes nothing.
+void CheckStable(const std::vector<mp3::TagItem>& items) {
+    for (int version : {3, 4}) {
+        const std::vector<uint8_t> once = Render(items, version);
+        if (once.empty()) {
+            continue;
+        }
+        mp3::Id3v2Tag tag;
+        Check(mp3::ParseId3v2(once.data(), once.size(), tag), "own tag parses");
+        const std::vector<uint8_t> twice = Render(mp3::FramesToItems(tag), version);
+        Check(once == twice, "own tag renders the same after reading it back");
+    }
+}
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
+    mp3::Id3v2Tag tag;
+    if (mp3::ParseId3v2(data, size, tag)) {
+        CheckStable(mp3::FramesToItems(tag));
+    }
+    if (size >= mp3::kId3v1Size) {
+        std::vector<mp3::TagItem> v1;
+        mp3::ParseId3v1(data + size - mp3::kId3v1Size, v1);
+    }
+
+    mp3::MemorySource source(data, size);
+    mp3::Mp3Scan scan;
+    if (!mp3::ScanMp3(source, scan)) {
+        return 0;
+    }
+    Check(scan.headEnd <= scan.trailing.bodyEnd && scan.trailing.bodyEnd <= size, "layout order");
+    Check(scan.audio.firstFrame >= scan.headEnd, "audio after the leading tags");
+    CheckStable(scan.items);
+    if (!scan.tagsReadable) {
+        return 0; // the codec refuses to write over tags it could not read
+    }
+
+    for (int version : {3, 4}) {
+        mp3::WriteSettings settings;
+        settings.version = version;
+        settings.writeId3v1 = version == 3;
+        mp3::WritePlan plan;
+        if (!mp3::PlanTagWrite(scan, scan.items, settings, plan)) {
+            continue;
+        }
+        std::vector<uint8_t> out = plan.head;
+        if (plan.inPlace) {
+            Check(plan.head.size() == plan.keepFrom, "in-place tag fills the old space");
+        }
+        out.insert(out.end(), data + plan.keepFrom, data + plan.keepTo);
+        out.insert(out.end(), plan.tail.begin(), plan.tail.end());
+        mp3::MemorySource written(out);
+        mp3::Mp3Scan again;
+        Check(mp3::ScanMp3(written, again), "written file still has its audio");
+        Check(again.tagsReadable, "written tag reads in full");
+    }
+    return 0;
+}

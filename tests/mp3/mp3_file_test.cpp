@@ -1,0 +1,191 @@
+#include "codecs/mp3/core/id3v1.h"
+#include "codecs/mp3/core/id3v2_writer.h"
+#include "codecs/mp3/core/mp3_file.h"
+#include "mp3/mp3_bytes.h"
+
+#include <gtest/gtest.h>
+
+using namespace mp3test;
+
+namespace {
+
+mp3::Mp3Scan Scan(const Bytes& file) {
+    mp3::MemorySource source(file);
+    mp3::Mp3Scan scan;
+    EXPECT_TRUE(mp3::ScanMp3(source, scan));
+    return scan;
+}
+
+bool HasAudio(const Bytes& file) {
+    mp3::MemorySource source(file);
+    mp3::Mp3Scan scan;
+    return mp3::ScanMp3(source, scan);
+}
+
+Bytes Apply(const Bytes& file, const mp3::WritePlan& plan) {
+    return plan.head +
+           Bytes(file.begin() + std::ptrdiff_t(plan.keepFrom),
+                 file.begin() + std::ptrdiff_t(plan.keepTo)) +
+           plan.tail;
+}
+
+std::string ValueOf(const mp3::Mp3Scan& scan, const std::string& name) {
+    for (const mp3::TagItem& item : scan.items) {
+        if (item.name == name) {
+            return item.value;
+        }
+    }
+    return "<none>";
+}
+
+const Bytes kAudio = Audio(5);
+
+} // namespace
+
+TEST(Mp3File, FindsEveryTrailingTagAndKeepsOnlyAudioOnRemoval) {
+    const Bytes v2 = Tag(3, {Frame23("TIT2", Latin1Text("x"))}, 50);
+    const Bytes v1 = Id3v1("t", "a", "1999", 1, 17);
+    const Bytes appended = Wrap(
+        4, 0x10, Frame24("TIT2", Bytes{3, 'z'}) + B("3DI") + Bytes{4, 0, 0x10} + Syncsafe(12), 10);
+    const struct {
+        const char* what;
+        Bytes tail;
+    } cases[] = {
+        {"nothing", {}},
+        {"ID3v1", v1},
+        {"APEv2 with header, then ID3v1", Ape(true) + v1},
+        {"APEv2 without header, then ID3v1", Ape(false) + v1},
+        {"ID3v1, then APEv2", v1 + Ape(true)},
+        {"APEv2 alone", Ape(false)},
+        {"appended ID3v2, APEv2, ID3v1", appended + Ape(true) + v1},
+    };
+    for (const auto& c : cases) {
+        for (const Bytes& head : {Bytes(), v2, v2 + Tag(4, {Frame24("TPE1", Bytes{3, 'b'})})}) {
+            const Bytes file = head + kAudio + c.tail;
+            const mp3::Mp3Scan scan = Scan(file);
+            EXPECT_EQ(scan.headEnd, head.size()) << c.what;
+            EXPECT_EQ(scan.trailing.bodyEnd, head.size() + kAudio.size()) << c.what;
+            EXPECT_EQ(scan.audio.firstFrame, head.size()) << c.what;
+            const mp3::WritePlan plan = mp3::PlanRemoval(scan);
+            EXPECT_EQ(plan.inPlace, head.empty()) << c.what;
+            EXPECT_EQ(Apply(file, plan), kAudio) << c.what;
+        }
+    }
+}
+
+TEST(Mp3File, NoMpegAudioIsNoFile) {
+    const Bytes text = B("This is a text file named .mp3, it has no frames at all.\n");
+    const Bytes oneHeader = Bytes{0xFF, 0xFB, 0x90, 0x00} + Bytes(100, 0); // frame cut short
+    EXPECT_FALSE(HasAudio({}));
+    EXPECT_FALSE(HasAudio(text));
+    EXPECT_FALSE(HasAudio(Tag(3, {Frame23("TIT2", Latin1Text("x"))}) + text));
+    EXPECT_FALSE(HasAudio(oneHeader));
+    EXPECT_FALSE(HasAudio(TagHeader(3, 0, 5000) + kAudio)); // tag claims the audio and more
+    EXPECT_TRUE(HasAudio(Audio(1)));                        // one whole frame is enough
+    // Junk after the tag is kept as part of the body; the audio starts at the first real frame.
+    const Bytes junk = Bytes{0xFF, 0xFB, 0x90} + B("junkjunk");
+    const mp3::Mp3Scan scan = Scan(Tag(3, {}, 10) + junk + kAudio);
+    EXPECT_EQ(scan.headEnd, 20u);
+    EXPECT_EQ(scan.audio.firstFrame, 20u + junk.size());
+}
+
+TEST(Mp3File, Id3v1FillsOnlyWhatId3v2Lacks) {
+    const Bytes file = Tag(3, {Frame23("TIT2", Bytes{1, 0xFF, 0xFE, 0x1F, 0x04, 0x40, 0x04}),
+                               Frame23("TPE1", Latin1Text("Bj\xF6rk Gu\xF0mundsd\xF3ttir"))}) +
+                       kAudio + Id3v1("Pr", "Bjork Gudmundsdottir", "2001", 7, 13);
+    const mp3::Mp3Scan scan = Scan(file);
+    EXPECT_EQ(ValueOf(scan, "TITLE"), "\xD0\x9F\xD1\x80");
+    EXPECT_EQ(ValueOf(scan, "ARTIST"), "Bj\xC3\xB6rk Gu\xC3\xB0mundsd\xC3\xB3ttir");
+    EXPECT_EQ(ValueOf(scan, "YEAR"), "2001");
+    EXPECT_EQ(ValueOf(scan, "TRACK"), "7");
+    EXPECT_EQ(ValueOf(scan, "GENRE"), "Pop");
+}
+
+TEST(Mp3File, ReportsFileNumbersFromVbrHeaderOrEstimate) {
+    const mp3::Mp3Scan cbr = Scan(Audio(100));
+    EXPECT_EQ(cbr.audio.sampleRate, 44100);
+    EXPECT_EQ(cbr.audio.bitrateKbps, 128);
+    EXPECT_EQ(cbr.audio.channels, 2);
+    EXPECT_EQ(cbr.audio.frameCount, 100u);
+    EXPECT_EQ(cbr.audio.durationMs, 41700u * 8 / 128); // bytes * 8 / kbit/s
+    EXPECT_FALSE(cbr.audio.fromVbrHeader);
+
+    Bytes vbr = Audio(10);
+    const Bytes xing = B("Xing") + BigEndian32(3) + BigEndian32(1000) + BigEndian32(1000 * 200);
+    std::copy(xing.begin(), xing.end(), vbr.begin() + 36); // after MPEG-1 stereo side info
+    const mp3::Mp3Scan scan = Scan(vbr);
+    EXPECT_TRUE(scan.audio.fromVbrHeader);
+    EXPECT_EQ(scan.audio.frameCount, 1000u);
+    EXPECT_EQ(scan.audio.durationMs, 26122u); // 1000 * 1152 / 44.1
+    EXPECT_EQ(scan.audio.bitrateKbps, int(200000u * 8 / 26122u));
+}
+
+TEST(Mp3File, WritesInPlaceOnlyWhenTheTagFitsAndThePaddingIsSane) {
+    const std::vector<mp3::TagItem> items = {{"TITLE", "New title", {}}};
+    mp3::WriteSettings v4;
+    const struct {
+        const char* what;
+        uint32_t oldPadding;
+        int64_t configured;
+        bool inPlace;
+    } cases[] = {
+        {"room in the padding", 2000, -1, true},
+        {"no room", 0, -1, false},
+        {"padding far beyond the rule", 200000, -1, false},
+        {"configured padding allows what is left", 2000, 4096, true},
+        {"configured padding smaller than what is left", 2000, 100, false},
+    };
+    for (const auto& c : cases) {
+        const Bytes file = Tag(3, {Frame23("TIT2", Latin1Text("Old"))}, c.oldPadding) + kAudio;
+        v4.padding = c.configured;
+        mp3::WritePlan plan;
+        ASSERT_TRUE(mp3::PlanTagWrite(Scan(file), items, v4, plan));
+        EXPECT_EQ(plan.inPlace, c.inPlace) << c.what;
+        if (plan.inPlace) {
+            EXPECT_EQ(plan.head.size(), plan.keepFrom) << c.what;
+        } else if (c.configured >= 0) {
+            EXPECT_EQ(plan.head.size(), 10u + 20u + uint64_t(c.configured)) << c.what;
+        } else {
+            EXPECT_EQ(plan.head.size(), 10u + 20u + 1024u + kAudio.size() / 200) << c.what;
+        }
+        const Bytes written = Apply(file, plan);
+        const mp3::Mp3Scan again = Scan(written);
+        EXPECT_EQ(ValueOf(again, "TITLE"), "New title") << c.what;
+        EXPECT_EQ(Bytes(written.begin() + std::ptrdiff_t(again.headEnd), written.end()), kAudio)
+            << c.what;
+    }
+    EXPECT_EQ(mp3::ChoosePadding(10, 0, uint64_t(1) << 32, -1).padding, 1u << 20);
+}
+
+TEST(Mp3File, Id3v1IsWrittenWhenConfiguredAndRefreshedWhenPresent) {
+    const std::vector<mp3::TagItem> items = {
+        {"TITLE", "\xE6\x97\xA5 Caf\xC3\xA9 and a title longer than thirty", {}},
+        {"ARTIST", "A", {}},
+        {"TRACK", "12/14", {}},
+        {"GENRE", "rock", {}},
+        {"YEAR", "2004-05-06", {}},
+        {"COMM:eng:", "c", {}}};
+    mp3::WriteSettings settings;
+    const Bytes withV1 = kAudio + Id3v1("old", "old", "1900", 1, 0);
+    for (const auto& [file, configured, expectV1] :
+         {std::tuple{kAudio, false, false}, std::tuple{kAudio, true, true},
+          std::tuple{withV1, false, true}}) {
+        settings.writeId3v1 = configured;
+        mp3::WritePlan plan;
+        ASSERT_TRUE(mp3::PlanTagWrite(Scan(file), items, settings, plan));
+        const Bytes written = Apply(file, plan);
+        ASSERT_EQ(plan.tail.size(), expectV1 ? 128u : 0u);
+        EXPECT_EQ(Bytes(written.end() - std::ptrdiff_t(plan.tail.size() + kAudio.size()),
+                        written.end() - std::ptrdiff_t(plan.tail.size())),
+                  kAudio);
+        if (expectV1) {
+            const uint8_t* v1 = &written[written.size() - 128];
+            EXPECT_EQ(std::string(reinterpret_cast<const char*>(v1 + 3), 30),
+                      "? Caf\xE9 and a title longer than");
+            EXPECT_EQ(std::string(reinterpret_cast<const char*>(v1 + 93), 4), "2004");
+            EXPECT_EQ(v1[125], 0);
+            EXPECT_EQ(v1[126], 12);
+            EXPECT_EQ(v1[127], 17);
+        }
+    }
+}
