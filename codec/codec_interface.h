@@ -51,9 +51,6 @@ const int formatExtensionBufferSize = 260;
 const int formatDescriptionBufferSize = 260;
 const int tagNameBufferSize = 1000;
 const int tagValueBufferSize = 10000;
-const int fileInfoBufferSize = 1000;
-const int trackTextBufferSize = 100;
-const int genreBufferSize = 260;
 
 const int codecEntryPointCount = 21;
 

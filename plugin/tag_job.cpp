@@ -26,8 +26,9 @@ bool HasTagEntryPoints(const CodecModule* codec) {
     return codec != nullptr && codec->GetTags != nullptr && codec->ClearTags != nullptr &&
            codec->SetTags != nullptr && codec->DeleteAllTags != nullptr;
 }
-} // namespace
 
+// Rewrites (TagMode 0) or removes the tags of the file through the codec of its extension.
+// Returns tagJobDone, or tagJobFailed after writing a message to the error channel.
 int32_t RunTagJob(const char* sourcePath) {
     if (std::strlen(sourcePath) >= static_cast<std::size_t>(pathBufferSize)) {
         return ReportFailure("Error: The path of '%.200s...' is too long to be tagged.",
@@ -64,6 +65,7 @@ int32_t RunTagJob(const char* sourcePath) {
     }
     return tagJobDone;
 }
+} // namespace
 
 CompressionObject::CompressionObject(const char* sourcePath, int32_t* resultCode, int32_t) {
     *resultCode = tagJobDone;

@@ -15,7 +15,3 @@ public:
     CompressionObject(const CompressionObject&) = delete;
     CompressionObject& operator=(const CompressionObject&) = delete;
 };
-
-// Rewrites (TagMode 0) or removes the tags of the file through the codec of its extension.
-// Returns tagJobDone, or tagJobFailed after writing a message to the error channel.
-int32_t RunTagJob(const char* sourcePath);
