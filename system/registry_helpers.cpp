@@ -1,0 +1,191 @@
+#include "system/registry_helpers.h"
+
+#include <cstring>
+
+#include "system/path_text.h"
+#include "system/registry_settings.h"
+
+namespace {
+// Opens an existing key only; a missing key stays missing.
+LONG OpenRegistryKey(HKEY root, const char* subkey, REGSAM access, RegistryKey& key) {
+    key.Reset();
+    if (root == nullptr) {
+        return ERROR_INVALID_HANDLE;
+    }
+    HKEY opened = nullptr;
+    const LONG status = RegOpenKeyExA(root, subkey, 0, access, &opened);
+    if (status == ERROR_SUCCESS) {
+        key.Reset(opened);
+    }
+    return status;
+}
+
+LONG OpenRegistryKeyWithDefaults(HKEY root, const char* subkey, REGSAM access, RegistryKey& key) {
+    SubstituteRegistryDefaults(root, subkey);
+    return OpenRegistryKey(root, subkey, access, key);
+}
+} // namespace
+
+LONG WriteRegistryString(const char* text, const char* valueName, HKEY root, const char* subkey) {
+    RegistryKey key;
+    const LONG status = OpenOrCreateRegistryKey(root, subkey, KEY_WRITE, "REG_SZ", key);
+    if (status != ERROR_SUCCESS) {
+        return status;
+    }
+    RegSetValueExA(key.Get(), valueName, 0, REG_SZ, reinterpret_cast<const BYTE*>(text),
+                   static_cast<DWORD>(std::strlen(text) + 1));
+    return ERROR_SUCCESS;
+}
+
+bool RegistryValueExists(const char* valueName, HKEY root, const char* subkey) {
+    RegistryKey key;
+    if (OpenRegistryKeyWithDefaults(root, subkey, KEY_QUERY_VALUE, key) != ERROR_SUCCESS) {
+        return false;
+    }
+    return RegQueryValueExA(key.Get(), valueName, nullptr, nullptr, nullptr, nullptr) ==
+           ERROR_SUCCESS;
+}
+
+bool RegistryKeyExists(HKEY root, const char* subkey) {
+    RegistryKey key;
+    return OpenRegistryKey(root, subkey, KEY_QUERY_VALUE, key) == ERROR_SUCCESS;
+}
+
+bool GetRegistryValueSize(const char* valueName, uint32_t* size, HKEY root, const char* subkey) {
+    RegistryKey key;
+    if (OpenOrCreateRegistryKey(root, subkey, KEY_QUERY_VALUE, "REG_BINARY", key) !=
+        ERROR_SUCCESS) {
+        return false;
+    }
+    DWORD dataSize = 0;
+    if (RegQueryValueExA(key.Get(), valueName, nullptr, nullptr, nullptr, &dataSize) !=
+        ERROR_SUCCESS) {
+        return false;
+    }
+    *size = dataSize;
+    return true;
+}
+
+bool ReadRegistryBinary(const char* valueName, void* buffer, uint32_t bufferSize, HKEY root,
+                        const char* subkey) {
+    RegistryKey key;
+    if (OpenOrCreateRegistryKey(root, subkey, KEY_QUERY_VALUE, "REG_BINARY", key) !=
+        ERROR_SUCCESS) {
+        return false;
+    }
+    DWORD size = bufferSize;
+    return RegQueryValueExA(key.Get(), valueName, nullptr, nullptr, static_cast<BYTE*>(buffer),
+                            &size) == ERROR_SUCCESS;
+}
+
+LONG WriteRegistryBinary(const char* valueName, const void* data, uint32_t dataSize, HKEY root,
+                         const char* subkey) {
+    RegistryKey key;
+    const LONG status = OpenOrCreateRegistryKey(root, subkey, KEY_WRITE, "REG_BINARY", key);
+    if (status != ERROR_SUCCESS) {
+        return status;
+    }
+    RegSetValueExA(key.Get(), valueName, 0, REG_BINARY, static_cast<const BYTE*>(data), dataSize);
+    return ERROR_SUCCESS;
+}
+
+float ReadRegistryFloat(const char* valueName, HKEY root, const char* subkey) {
+    float value = 0.0f;
+    ReadRegistryBinary(valueName, &value, sizeof value, root, subkey);
+    return value;
+}
+
+LONG WriteRegistryFloat(float value, const char* valueName, HKEY root, const char* subkey) {
+    return WriteRegistryBinary(valueName, &value, sizeof value, root, subkey);
+}
+
+LONG DeleteRegistryValue(const char* valueName, HKEY root, const char* subkey) {
+    RegistryKey key;
+    const LONG status = OpenRegistryKeyWithDefaults(root, subkey, KEY_ALL_ACCESS, key);
+    if (status != ERROR_SUCCESS) {
+        return status;
+    }
+    RegDeleteValueA(key.Get(), valueName);
+    return ERROR_SUCCESS;
+}
+
+LONG DeleteRegistryKey(HKEY root, const char* parent, const char* keyName) {
+    RegistryKey key;
+    const LONG status = OpenRegistryKey(root, parent, KEY_ALL_ACCESS, key);
+    if (status != ERROR_SUCCESS) {
+        return status;
+    }
+    RegDeleteKeyA(key.Get(), keyName);
+    return ERROR_SUCCESS;
+}
+
+bool ListRegistrySubkeys(const char* subkey, NarrowTextList& names, HKEY root) {
+    names.FreeAll();
+    RegistryKey key;
+    if (OpenRegistryKey(root, subkey, KEY_READ, key) != ERROR_SUCCESS) {
+        return false;
+    }
+    char name[pathBufferSize];
+    for (DWORD index = 0;; ++index) {
+        DWORD size = sizeof name;
+        FILETIME written;
+        if (RegEnumKeyExA(key.Get(), index, name, &size, nullptr, nullptr, nullptr, &written) !=
+            ERROR_SUCCESS) {
+            break;
+        }
+        names.Add(name);
+    }
+    return true;
+}
+
+bool ListRegistryValues(const char* subkey, NarrowTextList& names, PointerArray* types, HKEY root) {
+    names.FreeAll();
+    if (types != nullptr) {
+        types->Clear();
+    }
+    RegistryKey key;
+    if (OpenRegistryKey(root, subkey, KEY_READ, key) != ERROR_SUCCESS) {
+        return false;
+    }
+    char name[pathBufferSize];
+    for (DWORD index = 0;; ++index) {
+        DWORD size = sizeof name;
+        DWORD type = REG_NONE;
+        if (RegEnumValueA(key.Get(), index, name, &size, nullptr, &type, nullptr, nullptr) !=
+            ERROR_SUCCESS) {
+            break;
+        }
+        names.Add(name);
+        if (types != nullptr) {
+            types->Add(reinterpret_cast<void*>(static_cast<uintptr_t>(type)));
+        }
+    }
+    return true;
+}
+
+void DeleteRegistryKeyTree(HKEY root, const char* parent, const char* keyName) {
+    // An empty name would make the path the parent itself, and a cut path could name another
+    // key: either would delete a tree the caller did not name.
+    if (keyName[0] == '\0') {
+        return;
+    }
+    const std::size_t parentLength = std::strlen(parent);
+    const bool needsBackslash = parentLength > 0 && parent[parentLength - 1] != '\\';
+    if (parentLength + (needsBackslash ? 1 : 0) + std::strlen(keyName) >= pathBufferSize) {
+        return;
+    }
+    char path[pathBufferSize];
+    std::strcpy(path, parent);
+    if (needsBackslash) {
+        std::strcat(path, "\\");
+    }
+    std::strcat(path, keyName);
+
+    // Every child is listed before any is deleted, so deleting does not disturb the listing.
+    NarrowTextList children;
+    ListRegistrySubkeys(path, children, root);
+    for (int32_t k = 0; k < children.count; ++k) {
+        DeleteRegistryKeyTree(root, path, children.ItemAt(k)->Text());
+    }
+    DeleteRegistryKey(root, parent, keyName);
+}
