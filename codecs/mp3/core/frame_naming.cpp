@@ -745,11 +745,26 @@ std::string CanonicalName(const std::string& name) {
     return name;
 }
 
+bool NeedsPayload(const std::string& name) {
+    std::string id;
+    uint8_t version, flags;
+    if (name.compare(0, 5, "APIC:") == 0 || ParseOpaqueName(name, id, version, flags)) {
+        return true;
+    }
+    return FrameOfCommonName(CanonicalName(name)).empty() && IsFrameIdText(name) && name[0] != 'T' && name[0] != 'W' && name != "IPLS";
+}
+
 std::vector<TagItem> MergeItems(const std::vector<TagItem>& existing,
                                 const std::vector<TagItem>& updates) {
     std::set<std::string> replaced;
+    std::vector<const TagItem*> kept;
     for (const TagItem& update : updates) {
+        // Text alone cannot stand for a frame of bytes: such an update changes nothing.
+        if (update.payload.empty() && !update.value.empty() && NeedsPayload(update.name)) {
+            continue;
+        }
         replaced.insert(CanonicalName(update.name));
+        kept.push_back(&update);
     }
     std::vector<TagItem> merged;
     for (const TagItem& item : existing) {
@@ -757,9 +772,9 @@ std::vector<TagItem> MergeItems(const std::vector<TagItem>& existing,
             merged.push_back(item);
         }
     }
-    for (const TagItem& update : updates) {
-        if (!update.value.empty() || !update.payload.empty()) {
-            merged.push_back(update);
+    for (const TagItem* update : kept) {
+        if (!update->value.empty() || !update->payload.empty()) {
+            merged.push_back(*update);
         }
     }
     return merged;

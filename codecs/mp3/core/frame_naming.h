@@ -19,8 +19,13 @@ std::vector<Id3Frame> ItemsToFrames(const std::vector<TagItem>& items, int versi
 // The name under which an element is matched: the common names in capitals, others as given.
 std::string CanonicalName(const std::string& name);
 
+// True for names whose frames carry bytes (pictures, private frames, frames kept as stored):
+// a text value alone cannot make them.
+bool NeedsPayload(const std::string& name);
+
 // Items with the names of updates replaced by the updates (all items of one name together);
-// an update with an empty value and no payload removes its name.
+// an update with an empty value and no payload removes its name, and a text value for a name
+// that needs a payload is ignored.
 std::vector<TagItem> MergeItems(const std::vector<TagItem>& existing,
                                 const std::vector<TagItem>& updates);
 
