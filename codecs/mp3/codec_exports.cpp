@@ -46,9 +46,8 @@ bool WriteMerged(const char* path, const std::vector<mp3::TagItem>& updates) {
 
 void FillFileNumbers(const mp3::Mp3Scan& scan, int32_t* info1, int32_t* info2, int32_t* info3,
                      int32_t* info4, int32_t* info5) {
-    const int32_t numbers[5] = {scan.audio.sampleRate, scan.audio.bitrateKbps,
-                                scan.audio.channels, int32_t(scan.audio.durationMs),
-                                int32_t(scan.audio.frameCount)};
+    const int32_t numbers[5] = {scan.audio.sampleRate, scan.audio.bitrateKbps, scan.audio.channels,
+                                int32_t(scan.audio.durationMs), int32_t(scan.audio.frameCount)};
     int32_t* out[5] = {info1, info2, info3, info4, info5};
     for (int i = 0; i < 5; ++i) {
         if (out[i]) {
@@ -120,8 +119,7 @@ bool __cdecl DeleteAllTags(const char* path) {
     }
 }
 
-void __cdecl GetIDTagElement(const char* path, int32_t index, char* name,
-                                                   char* value) {
+void __cdecl GetIDTagElement(const char* path, int32_t index, char* name, char* value) {
     try {
         if (name) {
             name[0] = '\0';
@@ -145,8 +143,7 @@ void __cdecl GetIDTagElement(const char* path, int32_t index, char* name,
     }
 }
 
-bool __cdecl SetIDTagElement(const char* path, const char* name,
-                                                   const char* value) {
+bool __cdecl SetIDTagElement(const char* path, const char* name, const char* value) {
     try {
         if (!name || !*name) {
             return false;
@@ -161,9 +158,8 @@ bool __cdecl SetIDTagElement(const char* path, const char* name,
     }
 }
 
-void __cdecl GetFileInfoShort1(const char* path, int32_t* info1,
-                                                     int32_t* info2, int32_t* info3,
-                                                     int32_t* info4, int32_t* info5, char*) {
+void __cdecl GetFileInfoShort1(const char* path, int32_t* info1, int32_t* info2, int32_t* info3,
+                               int32_t* info4, int32_t* info5, char*) {
     try {
         mp3::Mp3Scan scan;
         ScanForReading(path, scan);
@@ -172,11 +168,9 @@ void __cdecl GetFileInfoShort1(const char* path, int32_t* info1,
     }
 }
 
-void __cdecl GetTrackInfo(const char* path, int32_t* info1, int32_t* info2,
-                                                int32_t* info3, int32_t* info4, int32_t* info5,
-                                                char* artist, char* title, char* album,
-                                                int32_t* yearAndTrack, int32_t* extra,
-                                                char* genre) {
+void __cdecl GetTrackInfo(const char* path, int32_t* info1, int32_t* info2, int32_t* info3,
+                          int32_t* info4, int32_t* info5, char* artist, char* title, char* album,
+                          int32_t* yearAndTrack, int32_t* extra, char* genre) {
     try {
         mp3::Mp3Scan scan;
         if (!ScanForReading(path, scan)) {

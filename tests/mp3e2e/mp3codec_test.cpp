@@ -28,9 +28,12 @@ struct Codec {
     SetTagsProc setTags = LookUpEntryPoint<SetTagsProc>(module, "SetTags");
     bool(__cdecl* deleteAllTags)(const char*) =
         LookUpEntryPoint<bool(__cdecl*)(const char*)>(module, "DeleteAllTags");
-    GetIDTagElementProc getElement = LookUpEntryPoint<GetIDTagElementProc>(module, "GetIDTagElement");
-    SetIDTagElementProc setElement = LookUpEntryPoint<SetIDTagElementProc>(module, "SetIDTagElement");
-    GetFileInfoShort1Proc fileInfo = LookUpEntryPoint<GetFileInfoShort1Proc>(module, "GetFileInfoShort1");
+    GetIDTagElementProc getElement =
+        LookUpEntryPoint<GetIDTagElementProc>(module, "GetIDTagElement");
+    SetIDTagElementProc setElement =
+        LookUpEntryPoint<SetIDTagElementProc>(module, "SetIDTagElement");
+    GetFileInfoShort1Proc fileInfo =
+        LookUpEntryPoint<GetFileInfoShort1Proc>(module, "GetFileInfoShort1");
     GetTrackInfoProc trackInfo = LookUpEntryPoint<GetTrackInfoProc>(module, "GetTrackInfo");
 };
 
@@ -54,12 +57,14 @@ public:
         ASSERT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, kSettingsKey, 0, nullptr, 0, KEY_SET_VALUE,
                                   nullptr, &key, nullptr),
                   ERROR_SUCCESS);
-        RegSetValueExA(key, name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value), sizeof value);
+        RegSetValueExA(key, name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value),
+                       sizeof value);
         RegCloseKey(key);
     }
     void Unset(const char* name) {
         HKEY key;
-        if (RegOpenKeyExA(HKEY_CURRENT_USER, kSettingsKey, 0, KEY_SET_VALUE, &key) == ERROR_SUCCESS) {
+        if (RegOpenKeyExA(HKEY_CURRENT_USER, kSettingsKey, 0, KEY_SET_VALUE, &key) ==
+            ERROR_SUCCESS) {
             RegDeleteValueA(key, name);
             RegCloseKey(key);
         }
@@ -143,15 +148,17 @@ const Bytes kAudio = Audio(40);
 // A v2.3 file as common tools write it: Latin-1 and UTF-16 texts, the v2.3 date frames, COMM,
 // TXXX, a picture, POPM and PRIV, with an ID3v1 tag after the audio.
 Bytes RichV23File() {
-    return Tag(3, {Frame23("TIT2", Bytes{1, 0xFF, 0xFE, 0x1F, 0x04, 0x40, 0x04, 0x38, 0x04}),
-                   Frame23("TPE1", Latin1Text("Bj\xF6rk")), Frame23("TALB", Latin1Text("Debut")),
-                   Frame23("TYER", Latin1Text("1993")), Frame23("TDAT", Latin1Text("0507")),
-                   Frame23("TRCK", Latin1Text("4/11")), Frame23("TCON", Latin1Text("(13)")),
-                   Frame23("COMM", Latin1Text("eng") + B("short") + Bytes{0} + B("A comment")),
-                   Frame23("TXXX", Latin1Text("MOOD") + Bytes{0} + B("bright")),
-                   Frame23("APIC", Latin1Text("image/png") + Bytes{0, 3} + B("cover") + Bytes{0} + kPng),
-                   Frame23("POPM", B("me@example.org") + Bytes{0, 200, 0, 0, 0, 9}),
-                   Frame23("PRIV", B("com.example") + Bytes{0, 1, 2, 3, 0xFF})},
+    return Tag(3,
+               {Frame23("TIT2", Bytes{1, 0xFF, 0xFE, 0x1F, 0x04, 0x40, 0x04, 0x38, 0x04}),
+                Frame23("TPE1", Latin1Text("Bj\xF6rk")), Frame23("TALB", Latin1Text("Debut")),
+                Frame23("TYER", Latin1Text("1993")), Frame23("TDAT", Latin1Text("0507")),
+                Frame23("TRCK", Latin1Text("4/11")), Frame23("TCON", Latin1Text("(13)")),
+                Frame23("COMM", Latin1Text("eng") + B("short") + Bytes{0} + B("A comment")),
+                Frame23("TXXX", Latin1Text("MOOD") + Bytes{0} + B("bright")),
+                Frame23("APIC",
+                        Latin1Text("image/png") + Bytes{0, 3} + B("cover") + Bytes{0} + kPng),
+                Frame23("POPM", B("me@example.org") + Bytes{0, 200, 0, 0, 0, 9}),
+                Frame23("PRIV", B("com.example") + Bytes{0, 1, 2, 3, 0xFF})},
                256) +
            kAudio + Id3v1("Pri", "Bjork", "1993", 4, 13);
 }
@@ -201,7 +208,8 @@ TEST(Mp3Codec, UpdateRewritesInTheConfiguredVersionWithoutLoss) {
         settings.Set("WriteVersion", DWORD(version));
         settings.Set("WriteID3v1", withV1 ? 1 : 0);
         const Bytes file = RichV23File();
-        const std::string path = folder.WriteFile("rich.mp3", std::string(file.begin(), file.end()));
+        const std::string path =
+            folder.WriteFile("rich.mp3", std::string(file.begin(), file.end()));
         std::vector<Element> before, after;
         ASSERT_TRUE(ReadTags(path, before));
         EXPECT_EQ(before, kRichElements);
@@ -319,15 +327,17 @@ TEST(Mp3Codec, RewriteCarriesAttributesAndTimesOver) {
     const Bytes file = Tag(3, {Frame23("TIT2", Latin1Text("t"))}) + kAudio;
     for (const bool keep : {true, false}) {
         settings.Set("KeepFileTime", keep ? 1 : 0);
-        const std::string path = folder.WriteFile("time.mp3", std::string(file.begin(), file.end()));
+        const std::string path =
+            folder.WriteFile("time.mp3", std::string(file.begin(), file.end()));
         FILETIME old;
         SYSTEMTIME when{2001, 2, 0, 3, 4, 5, 6, 0};
         SystemTimeToFileTime(&when, &old);
-        HANDLE h = CreateFileA(path.c_str(), FILE_WRITE_ATTRIBUTES, 0, nullptr, OPEN_EXISTING, 0,
-                               nullptr);
+        HANDLE h =
+            CreateFileA(path.c_str(), FILE_WRITE_ATTRIBUTES, 0, nullptr, OPEN_EXISTING, 0, nullptr);
         ASSERT_TRUE(SetFileTime(h, &old, nullptr, &old));
         CloseHandle(h);
-        ASSERT_TRUE(SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_ARCHIVE));
+        ASSERT_TRUE(
+            SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_ARCHIVE));
 
         ASSERT_TRUE(Update(path));
         WIN32_FILE_ATTRIBUTE_DATA data;
@@ -344,10 +354,11 @@ TEST(Mp3Codec, PerElementInterfaceStaysInsideItsBuffers) {
     ScratchFolder folder;
     Id3Settings settings;
     const std::string longValue(12000, 'v');
-    const Bytes file =
-        Tag(4, {Frame24("TIT2", Bytes{3} + B("Title")), Frame24("TXXX", Bytes{3} + B("long") + Bytes{0} + B(longValue)),
-                Frame24("PRIV", B("owner") + Bytes{0, 1}), Frame24("TPE1", Bytes{3} + B(std::string(1500, 'n')))}) +
-        kAudio;
+    const Bytes file = Tag(4, {Frame24("TIT2", Bytes{3} + B("Title")),
+                               Frame24("TXXX", Bytes{3} + B("long") + Bytes{0} + B(longValue)),
+                               Frame24("PRIV", B("owner") + Bytes{0, 1}),
+                               Frame24("TPE1", Bytes{3} + B(std::string(1500, 'n')))}) +
+                       kAudio;
     const std::string path = folder.WriteFile("pe.mp3", std::string(file.begin(), file.end()));
     GuardedBuffer name(tagNameBufferSize), value(tagValueBufferSize);
     auto* n = static_cast<char*>(name.data());

@@ -751,7 +751,8 @@ bool NeedsPayload(const std::string& name) {
     if (name.compare(0, 5, "APIC:") == 0 || ParseOpaqueName(name, id, version, flags)) {
         return true;
     }
-    return FrameOfCommonName(CanonicalName(name)).empty() && IsFrameIdText(name) && name[0] != 'T' && name[0] != 'W' && name != "IPLS";
+    return FrameOfCommonName(CanonicalName(name)).empty() && IsFrameIdText(name) &&
+           name[0] != 'T' && name[0] != 'W' && name != "IPLS";
 }
 
 std::vector<TagItem> MergeItems(const std::vector<TagItem>& existing,
