@@ -1,6 +1,7 @@
 // The codec's entry points: cdecl, one-byte bool, nothing thrown past them.
 #include "codec/codec_interface.h"
 #include "codec/tag_element.h"
+#include "codec/track_info.h"
 #include "codecs/mp3/codec_settings.h"
 #include "codecs/mp3/core/frame_naming.h"
 #include "codecs/mp3/core/mp3_file.h"
@@ -181,10 +182,10 @@ void __cdecl GetTrackInfo(const char* path, int32_t* info1, int32_t* info2, int3
             char* out;
             const char* name;
             int size;
-        } texts[] = {{artist, "ARTIST", trackTextBufferSize},
-                     {title, "TITLE", trackTextBufferSize},
-                     {album, "ALBUM", trackTextBufferSize},
-                     {genre, "GENRE", genreBufferSize}};
+        } texts[] = {{artist, "ARTIST", int(sizeof(TrackInfo::artist))},
+                     {title, "TITLE", int(sizeof(TrackInfo::title))},
+                     {album, "ALBUM", int(sizeof(TrackInfo::album))},
+                     {genre, "GENRE", trackGenreSize}};
         for (const auto& text : texts) {
             if (text.out) {
                 CopyAsNarrow(FirstValue(scan, text.name), text.out, std::size_t(text.size));

@@ -1,10 +1,7 @@
 #include "codecs/mp3/codec_settings.h"
 
+#include "system/host_layout.h"
 #include "system/registry_settings.h"
-
-#include <string>
-
-const char* const id3SettingsKey = "Software\\Corvantis\\Sonarwell\\ID3";
 
 namespace {
 bool ReadDword(HKEY key, const char* name, DWORD& value) {
@@ -17,9 +14,10 @@ bool ReadDword(HKEY key, const char* name, DWORD& value) {
 
 CodecSettings ReadCodecSettings() {
     CodecSettings settings;
+    char keyPath[MAX_PATH];
+    GetSettingsKeyPath("ID3", keyPath);
     HKEY opened = nullptr;
-    if (RegOpenKeyExA(HKEY_CURRENT_USER, id3SettingsKey, 0, KEY_QUERY_VALUE, &opened) !=
-        ERROR_SUCCESS) {
+    if (RegOpenKeyExA(HKEY_CURRENT_USER, keyPath, 0, KEY_QUERY_VALUE, &opened) != ERROR_SUCCESS) {
         return settings;
     }
     RegistryKey key(opened);

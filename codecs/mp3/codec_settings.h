@@ -2,7 +2,8 @@
 
 #include "codecs/mp3/core/mp3_file.h"
 
-// How the codec writes, from the REG_DWORD values under the host's "ID3" settings key:
+// How the codec writes, from the REG_DWORD values under HKEY_CURRENT_USER and the host's "ID3"
+// settings key path:
 // "WriteVersion" 3 or 4 (default 4), "WriteID3v1" 0 or 1 (default 0), "Padding" in bytes
 // (unset: the size rule), "KeepFileTime" 0 or 1 (default 0).
 struct CodecSettings {
@@ -11,6 +12,3 @@ struct CodecSettings {
 };
 
 CodecSettings ReadCodecSettings();
-
-// HKEY_CURRENT_USER subkey holding those values.
-extern const char* const id3SettingsKey;

@@ -18,7 +18,9 @@ using namespace mp3test;
 
 namespace {
 
-const char* const kSettingsKey = "Software\\Corvantis\\Sonarwell\\ID3";
+// Where the host keeps the ID3 settings, named here on its own so that a codec reading another
+// key fails these tests.
+const std::string kSettingsKey = "Software\\Corvantis\\Sonarwell\\ID3";
 
 struct Codec {
     HMODULE module = LoadLibraryA(SWX_STAGE_DIR "\\Playdeck\\Input\\mp3codec.dll");
@@ -54,8 +56,8 @@ public:
     }
     void Set(const char* name, DWORD value) {
         HKEY key;
-        ASSERT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, kSettingsKey, 0, nullptr, 0, KEY_SET_VALUE,
-                                  nullptr, &key, nullptr),
+        ASSERT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, kSettingsKey.c_str(), 0, nullptr, 0,
+                                  KEY_SET_VALUE, nullptr, &key, nullptr),
                   ERROR_SUCCESS);
         RegSetValueExA(key, name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value),
                        sizeof value);
@@ -63,7 +65,7 @@ public:
     }
     void Unset(const char* name) {
         HKEY key;
-        if (RegOpenKeyExA(HKEY_CURRENT_USER, kSettingsKey, 0, KEY_SET_VALUE, &key) ==
+        if (RegOpenKeyExA(HKEY_CURRENT_USER, kSettingsKey.c_str(), 0, KEY_SET_VALUE, &key) ==
             ERROR_SUCCESS) {
             RegDeleteValueA(key, name);
             RegCloseKey(key);
