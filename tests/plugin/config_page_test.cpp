@@ -212,7 +212,8 @@ LRESULT CALLBACK HostWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
 }
 
 // A captioned top-level window standing in for the host's, so its client area and its frame
-// differ.
+// differ. It stays hidden: without a window manager, Wine waits two seconds for every shown
+// window that goes away.
 OwnedWindow OpenHostWindow() {
     static const ATOM windowClass = [] {
         WNDCLASSA description = {};
@@ -523,5 +524,128 @@ TEST_F(ConfigPage, ClickedModeDrivesTheNextTagJobInTheSameProcess) {
         EXPECT_EQ(c.calls, CodecCalls(log));
         EXPECT_EQ(c.after, ReadWholeFile(song));
     }
+}
+// swxhost config from the staged tree, driven from outside the way a person drives it.
+struct SettingsWindowSearch {
+    DWORD processId;
+    HWND found;
+};
+
+BOOL CALLBACK FindSettingsWindow(HWND window, LPARAM search) {
+    auto* wanted = reinterpret_cast<SettingsWindowSearch*>(search);
+    DWORD processId = 0;
+    GetWindowThreadProcessId(window, &processId);
+    char title[64] = "";
+    GetWindowTextA(window, title, sizeof title);
+    if (processId == wanted->processId && IsWindowVisible(window) &&
+        std::strcmp(title, "Tag plug-in settings") == 0) {
+        wanted->found = window;
+        return FALSE;
+    }
+    return TRUE;
+}
+
+// A child process with its output in a file; ended by force if the test leaves it running.
+class WindowedChild {
+public:
+    WindowedChild(const std::string& commandLine, const std::string& outputPath) {
+        SECURITY_ATTRIBUTES inherit = {sizeof inherit, nullptr, TRUE};
+        output_.Reset(CreateFileA(outputPath.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit,
+                                  CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+        if (output_.Get() == INVALID_HANDLE_VALUE) {
+            return;
+        }
+        STARTUPINFOA startup = {};
+        startup.cb = sizeof startup;
+        startup.dwFlags = STARTF_USESTDHANDLES;
+        startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
+        startup.hStdOutput = output_.Get();
+        startup.hStdError = output_.Get();
+        PROCESS_INFORMATION started = {};
+        std::vector<char> line(commandLine.begin(), commandLine.end());
+        line.push_back('\0');
+        if (CreateProcessA(nullptr, line.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr,
+                           &startup, &started)) {
+            process_.Reset(started.hProcess);
+            OwnedHandle thread(started.hThread);
+            processId_ = started.dwProcessId;
+        }
+    }
+    ~WindowedChild() {
+        if (process_.IsValid() && WaitForSingleObject(process_.Get(), 0) == WAIT_TIMEOUT) {
+            TerminateProcess(process_.Get(), 99);
+            WaitForSingleObject(process_.Get(), 10000);
+        }
+    }
+    WindowedChild(const WindowedChild&) = delete;
+    WindowedChild& operator=(const WindowedChild&) = delete;
+
+    bool Started() const { return process_.IsValid(); }
+
+    HWND WaitForWindow() const {
+        SettingsWindowSearch search = {processId_, nullptr};
+        for (int tries = 0; tries < 300 && search.found == nullptr; ++tries) {
+            if (WaitForSingleObject(process_.Get(), 100) != WAIT_TIMEOUT) {
+                break;
+            }
+            EnumWindows(FindSettingsWindow, reinterpret_cast<LPARAM>(&search));
+        }
+        return search.found;
+    }
+
+    // The exit status once the process has ended within 30 seconds, else STILL_ACTIVE.
+    DWORD WaitForExit() const {
+        DWORD status = STILL_ACTIVE;
+        if (WaitForSingleObject(process_.Get(), 30000) == WAIT_OBJECT_0) {
+            GetExitCodeProcess(process_.Get(), &status);
+        }
+        return status;
+    }
+
+private:
+    struct FileTraits {
+        using Type = HANDLE;
+        static Type Invalid() { return INVALID_HANDLE_VALUE; }
+        static void Close(Type value) { CloseHandle(value); }
+    };
+    UniqueHandle<FileTraits> output_;
+    OwnedHandle process_;
+    DWORD processId_ = 0;
+};
+
+TEST(HostSettingsWindow, ShowsThePageWholeAndPrintsTheModeChosenThere) {
+    const SavedTagMode saved;
+    SavedTagMode::Set(0);
+    const ScratchFolder scratch;
+    const std::string outputPath = scratch.path() + "output.txt";
+    {
+        const WindowedChild host(Quoted(SWX_STAGE_DIR "\\swxhost.exe") + " config", outputPath);
+        ASSERT_TRUE(host.Started());
+        HWND window = host.WaitForWindow();
+        ASSERT_NE(nullptr, window) << ReadWholeFile(outputPath);
+        HWND page = GetWindow(window, GW_CHILD);
+        ASSERT_NE(nullptr, GetDlgItem(page, removeButton));
+
+        RECT client;
+        GetClientRect(window, &client);
+        RECT frame;
+        GetWindowRect(page, &frame);
+        MapWindowPoints(HWND_DESKTOP, window, reinterpret_cast<POINT*>(&frame), 2);
+        EXPECT_EQ(20, frame.left);
+        EXPECT_EQ(37, frame.top);
+        EXPECT_LE(frame.right, client.right) << "the page shows whole";
+        EXPECT_LE(frame.bottom, client.bottom) << "the page shows whole";
+        EXPECT_TRUE(Checked(page, updateButton));
+
+        SendDlgItemMessageA(page, removeButton, BM_CLICK, 0, 0);
+        EXPECT_EQ(1u, StoredMode());
+        PostMessageA(window, WM_CLOSE, 0, 0);
+        EXPECT_EQ(0u, host.WaitForExit());
+    }
+    std::string output = ReadWholeFile(outputPath);
+    for (std::size_t at; (at = output.find('\r')) != std::string::npos;) {
+        output.erase(at, 1);
+    }
+    EXPECT_EQ("tag mode: 1 (Remove All ID Tags)\n", output);
 }
 } // namespace
