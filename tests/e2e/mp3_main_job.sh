@@ -1,0 +1,121 @@
+#!/usr/bin/env bash
+# The main job on real MP3 files, judged by readers that are not ours: mutagen writes ID3v2.3
+# and v2.4 tags (and ID3v1, APEv2) in front of lame's audio, the staged host runs the plug-in
+# with the staged MP3 codec, and mutagen and exiftool read the result. Runs inside ./run test
+# (Wine prefix and server up). Usage: mp3_main_job.sh STAGE SCRATCH
+set -euo pipefail
+here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+stage=$1
+scratch=$2
+py=/usr/bin/python3
+key='HKCU\Software\corvantis\sonarwell\ID3'
+settings=(WriteVersion WriteID3v1)
+
+step() { printf '== %s\n' "$*"; }
+winpath() { winepath -w "$1" 2>/dev/null; }
+failures=0
+failed() {
+    printf 'FAILED: %s\n' "$*"
+    failures=$((failures + 1))
+}
+
+[ -f "$stage/Playdeck/Input/mp3codec.dll" ] || {
+    echo "no mp3codec.dll in $stage/Playdeck/Input" >&2
+    exit 1
+}
+
+# The codec's settings belong to the prefix's user: put back what was there, or nothing.
+declare -A saved=()
+for name in "${settings[@]}"; do
+    saved[$name]=$(wine reg query "$key" /v "$name" 2>/dev/null | tr -d '\r' |
+        awk -v n="$name" '$1 == n && $2 == "REG_DWORD" { print $3 }') || true
+done
+restore_settings() {
+    local name
+    for name in "${settings[@]}"; do
+        if [ -n "${saved[$name]}" ]; then
+            wine reg add "$key" /v "$name" /t REG_DWORD /d "${saved[$name]}" /f >/dev/null 2>&1
+        else
+            wine reg delete "$key" /v "$name" /f >/dev/null 2>&1 || true
+        fi
+    done
+}
+trap restore_settings EXIT
+set_setting() { wine reg add "$key" /v "$1" /t REG_DWORD /d "$2" /f >/dev/null 2>&1; }
+
+host() {
+    local mode=$1 file=$2 out
+    out=$(wine "$stage/swxhost.exe" "$mode" "$(winpath "$file")" 2>&1 | tr -d '\r') || true
+    printf '   %s\n' "$out"
+    [[ "$out" == "ok: "* ]]
+}
+
+step "mp3 main job: sample files in $scratch (lame audio, mutagen tags)"
+rm -rf "$scratch"
+mkdir -p "$scratch"
+audio="$scratch/audio.mp3"
+"$py" "$here/mp3_samples.py" audio "$audio" 3
+for kind in rich23 rich24; do
+    "$py" "$here/mp3_samples.py" tag "$scratch/$kind.mp3" "$audio" "$kind" --v1
+done
+"$py" "$here/mp3_samples.py" tag "$scratch/ape.mp3" "$audio" rich23 --v1 --ape
+
+# source tag, version written, ID3v1 written
+cases=(
+    "rich23 4 0"
+    "rich23 3 1"
+    "rich24 3 0"
+    "rich24 4 1"
+)
+first_updated=""
+for entry in "${cases[@]}"; do
+    read -r kind version v1 <<<"$entry"
+    file="$scratch/$kind-as-v2.$version-v1-$v1.mp3"
+    cp "$scratch/$kind.mp3" "$file"
+    set_setting WriteVersion "$version"
+    set_setting WriteID3v1 "$v1"
+    step "mp3 main job: update $kind.mp3 as ID3v2.$version, ID3v1 $([ "$v1" = 1 ] && echo on || echo off)"
+    flags=()
+    [ "$v1" = 1 ] && flags=(--v1)
+    if ! host update "$file"; then
+        failed "update of $file"
+        continue
+    fi
+    "$py" "$here/mp3_check.py" updated "$scratch/$kind.mp3" "$file" "$audio" "$version" \
+        "${flags[@]}" || failed "checks after update of $file"
+    [ -n "$first_updated" ] || first_updated=$file
+
+    step "mp3 main job: remove the tags again"
+    host remove "$file" || failed "remove of $file"
+    "$py" "$here/mp3_check.py" removed "$file" "$audio" || failed "checks after remove of $file"
+done
+
+step "mp3 main job: remove ID3v2.3, APEv2 and ID3v1 from ape.mp3"
+cp "$scratch/ape.mp3" "$scratch/ape-removed.mp3"
+host remove "$scratch/ape-removed.mp3" || failed "remove of ape.mp3"
+"$py" "$here/mp3_check.py" removed "$scratch/ape-removed.mp3" "$audio" ||
+    failed "checks after remove of ape.mp3"
+
+# The checks themselves must see damage: the first updated file again, with what the plug-in
+# must never do to it (its tags are gone now, so it is rebuilt the same way).
+if [ -n "$first_updated" ]; then
+    read -r kind version v1 <<<"${cases[0]}"
+    cp "$scratch/$kind.mp3" "$first_updated"
+    set_setting WriteVersion "$version"
+    set_setting WriteID3v1 "$v1"
+    host update "$first_updated" >/dev/null || failed "update of $first_updated"
+    for what in audio frame; do
+        step "mp3 main job: the checks reject a file with a damaged $what"
+        "$py" "$here/mp3_samples.py" damage "$first_updated" "$scratch/damaged-$what.mp3" "$what"
+        if "$py" "$here/mp3_check.py" updated "$scratch/$kind.mp3" "$scratch/damaged-$what.mp3" \
+            "$audio" "$version" >/dev/null; then
+            failed "the checks passed a file with a damaged $what"
+        fi
+    done
+fi
+
+if [ "$failures" -ne 0 ]; then
+    step "mp3 main job: $failures failures"
+    exit 1
+fi
+step "mp3 main job: all checks passed"
