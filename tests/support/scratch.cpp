@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <fstream>
 #include <sstream>
+#include <vector>
 
 namespace {
 unsigned long NextSerial() {
@@ -88,23 +89,25 @@ ScratchRegistryKey::ScratchRegistryKey() : subkey_("Software\\SwxTests\\" + Uniq
 }
 
 ScratchRegistryKey::~ScratchRegistryKey() {
-    // RegDeleteTreeA is Vista and later; walk the tree ourselves.
+    // RegDeleteTreeA is Vista and later; walk the tree ourselves. Child names are collected
+    // before anything is deleted, so a child that cannot be deleted cannot stall the walk.
     struct Walk {
         static void Delete(HKEY root, const std::string& path) {
+            std::vector<std::string> children;
             HKEY key;
-            if (RegOpenKeyExA(root, path.c_str(), 0, KEY_ALL_ACCESS, &key) != ERROR_SUCCESS) {
-                return;
-            }
-            char name[260];
-            for (;;) {
+            if (RegOpenKeyExA(root, path.c_str(), 0, KEY_READ, &key) == ERROR_SUCCESS) {
+                char name[260];
                 DWORD size = sizeof name;
-                if (RegEnumKeyExA(key, 0, name, &size, nullptr, nullptr, nullptr, nullptr) !=
-                    ERROR_SUCCESS) {
-                    break;
+                for (DWORD index = 0; RegEnumKeyExA(key, index, name, &size, nullptr, nullptr,
+                                                    nullptr, nullptr) == ERROR_SUCCESS;
+                     ++index, size = sizeof name) {
+                    children.push_back(name);
                 }
-                Delete(root, path + "\\" + name);
+                RegCloseKey(key);
             }
-            RegCloseKey(key);
+            for (const std::string& child : children) {
+                Delete(root, path + "\\" + child);
+            }
             RegDeleteKeyA(root, path.c_str());
         }
     };
