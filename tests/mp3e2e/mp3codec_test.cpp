@@ -288,6 +288,33 @@ TEST(Mp3Codec, ReadOnlyAndMissingFilesAnswerFalse) {
     EXPECT_EQ(GetFileAttributesA(missing.c_str()), INVALID_FILE_ATTRIBUTES);
 }
 
+TEST(Mp3Codec, AFileInUseStaysAsItWas) {
+    ScratchFolder folder;
+    Id3Settings settings;
+    const Bytes file =
+        Tag(3, {Frame23("TIT2", Latin1Text("t"))}) + kAudio + Id3v1("t", "", "", 0, 0);
+    const std::string original(file.begin(), file.end());
+    const std::string path = folder.WriteFile("busy.mp3", original);
+    // Held without any sharing: nothing can be opened. Held for reading by someone who shares
+    // reading and writing but not deleting: the rewrite cannot replace it at the end.
+    for (const DWORD share : {DWORD(0), DWORD(FILE_SHARE_READ | FILE_SHARE_WRITE)}) {
+        HANDLE other =
+            CreateFileA(path.c_str(), GENERIC_READ, share, nullptr, OPEN_EXISTING, 0, nullptr);
+        ASSERT_NE(other, INVALID_HANDLE_VALUE);
+        EXPECT_FALSE(TheCodec().deleteAllTags(path.c_str())) << share;
+        EXPECT_FALSE(TheCodec().setElement(path.c_str(), "TXXX:x", std::string(5000, 'x').c_str()))
+            << share;
+        CloseHandle(other);
+        EXPECT_EQ(ReadWholeFile(path), original) << share;
+        WIN32_FIND_DATAA entry;
+        HANDLE find = FindFirstFileA((folder.path() + "*.tmp").c_str(), &entry);
+        EXPECT_EQ(find, INVALID_HANDLE_VALUE) << "temporary file left behind";
+        if (find != INVALID_HANDLE_VALUE) {
+            FindClose(find);
+        }
+    }
+}
+
 TEST(Mp3Codec, WritesInPlaceWhenThePaddingHoldsTheTagAndRewritesOtherwise) {
     ScratchFolder folder;
     Id3Settings settings;
