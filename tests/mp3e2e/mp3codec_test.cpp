@@ -267,6 +267,24 @@ TEST(Mp3Codec, LeavesFilesWithoutMpegAudioUntouched) {
     }
 }
 
+TEST(Mp3Codec, AnUnreadableTagIsNotWrittenOverButCanBeRemoved) {
+    ScratchFolder folder;
+    Id3Settings settings;
+    // The second frame claims more bytes than the tag has.
+    const Bytes broken = Wrap(3, 0,
+                              Frame23("TIT2", Latin1Text("kept")) + B("TPE1") + BigEndian32(5000) +
+                                  Bytes{0, 0, 0, 'x'});
+    const std::string original =
+        std::string(broken.begin(), broken.end()) + std::string(kAudio.begin(), kAudio.end());
+    const std::string path = folder.WriteFile("broken.mp3", original);
+    std::vector<Element> elements;
+    EXPECT_FALSE(ReadTags(path, elements));
+    EXPECT_FALSE(TheCodec().setElement(path.c_str(), "TITLE", "x"));
+    EXPECT_EQ(ReadWholeFile(path), original);
+    EXPECT_TRUE(TheCodec().deleteAllTags(path.c_str()));
+    EXPECT_EQ(ReadWholeFile(path), std::string(kAudio.begin(), kAudio.end()));
+}
+
 TEST(Mp3Codec, ReadOnlyAndMissingFilesAnswerFalse) {
     ScratchFolder folder;
     Id3Settings settings;

@@ -651,11 +651,18 @@ std::vector<TagItem> FramesToItems(const Id3v2Tag& tag) {
                 items.push_back({name, std::move(value), {}});
             }
         } else if (id == "COMM" || id == "USLT") {
-            if (n < 4 || !std::isprint(p[1]) || !std::isprint(p[2]) || !std::isprint(p[3])) {
+            if (n < 4) {
                 items.push_back(RawItem(frame));
                 continue;
             }
-            const std::string lang(reinterpret_cast<const char*>(p + 1), 3);
+            // Some writers leave the language zero: it reads as "XXX", ID3's unknown language.
+            std::string lang(reinterpret_cast<const char*>(p + 1), 3);
+            for (char c : lang) {
+                if (c < 0x20 || c > 0x7E) {
+                    lang = "XXX";
+                    break;
+                }
+            }
             const TextSpan span = FindTextEnd(p + 4, n - 4, e);
             const std::string desc = DecodeText(p + 4, span.length, e);
             const std::size_t rest = 4 + span.consumed;
@@ -853,16 +860,16 @@ std::vector<Id3Frame> ItemsToFrames(const std::vector<TagItem>& items, int versi
             }
             // A genre that starts with "(" would read as a reference: escape it as "((".
             addText(commonFrame, commonFrame == "TCON" && value[0] == '(' ? "(" + value : value);
-        } else if (name.compare(0, 5, "TXXX:") == 0 && !hasPayload) {
+        } else if (name.compare(0, 5, "TXXX:") == 0) {
             addUserText(name.substr(5), value);
-        } else if (name.compare(0, 5, "WXXX:") == 0 && !hasPayload) {
+        } else if (name.compare(0, 5, "WXXX:") == 0) {
             PendingFrame proto;
             proto.id = "WXXX";
             proto.kind = PendingFrame::UserUrl;
             proto.desc = name.substr(5);
             frameFor(name, proto).values.assign(1, value);
         } else if ((name.compare(0, 5, "COMM:") == 0 || name.compare(0, 5, "USLT:") == 0) &&
-                   name.size() >= 9 && name[8] == ':' && !hasPayload) {
+                   name.size() >= 9 && name[8] == ':') {
             PendingFrame proto;
             proto.id = name.substr(0, 4);
             proto.kind = PendingFrame::Comment;
