@@ -1,3 +1,4 @@
+#include "codecs/mp3/core/frame_naming.h"
 #include "codecs/mp3/core/id3v1.h"
 #include "codecs/mp3/core/id3v2_writer.h"
 #include "codecs/mp3/core/mp3_file.h"
@@ -155,6 +156,38 @@ TEST(Mp3File, WritesInPlaceOnlyWhenTheTagFitsAndThePaddingIsSane) {
             << c.what;
     }
     EXPECT_EQ(mp3::ChoosePadding(10, 0, uint64_t(1) << 32, -1).padding, 1u << 20);
+
+    // No elements and no old tag: nothing is rewritten.
+    mp3::WritePlan plan;
+    const mp3::Mp3Scan untagged = Scan(kAudio);
+    ASSERT_TRUE(mp3::PlanTagWrite(untagged, {{"TITLE", "", {}}}, v4, plan));
+    EXPECT_TRUE(mp3::PlanChangesNothing(untagged, plan));
+}
+
+TEST(Mp3File, AnAppendedTagIsFoldedIntoTheNewOne) {
+    const Bytes appended = Wrap(4, 0x10,
+                                Frame24("TIT2", Bytes{3, 'z'}) + Frame24("TALB", Bytes{3, 'q'}) +
+                                    B("3DI") + Bytes{4, 0, 0x10} + Syncsafe(24),
+                                10);
+    const Bytes file = Tag(3, {Frame23("TIT2", Latin1Text("front"))}, 500) + kAudio + appended +
+                       Ape(true) + Id3v1("t", "", "", 0, 0);
+    const mp3::Mp3Scan scan = Scan(file);
+    EXPECT_EQ(ValueOf(scan, "TITLE"), "front");
+    EXPECT_EQ(ValueOf(scan, "ALBUM"), "q");
+    mp3::WritePlan plan;
+    // The album is removed: it must not come back from the appended tag.
+    ASSERT_TRUE(
+        mp3::PlanTagWrite(scan, mp3::MergeItems(scan.items, {{"ALBUM", "", {}}}), {}, plan));
+    EXPECT_FALSE(plan.inPlace);
+    const Bytes written = Apply(file, plan);
+    const mp3::Mp3Scan again = Scan(written);
+    EXPECT_EQ(ValueOf(again, "ALBUM"), "<none>");
+    EXPECT_FALSE(again.trailing.hasAppendedId3v2);
+    EXPECT_TRUE(again.trailing.hasApe);
+    EXPECT_TRUE(again.trailing.hasId3v1);
+    EXPECT_EQ(Bytes(written.begin() + std::ptrdiff_t(again.headEnd),
+                    written.begin() + std::ptrdiff_t(again.trailing.bodyEnd)),
+              kAudio);
 }
 
 TEST(Mp3File, Id3v1IsWrittenWhenConfiguredAndRefreshedWhenPresent) {

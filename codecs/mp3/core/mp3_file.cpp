@@ -51,8 +51,17 @@ bool ScanMp3(ByteSource& source, Mp3Scan& scan) {
         return false;
     }
     const TrailingTags& t = scan.trailing;
-    if (t.hasAppendedId3v2 && !ReadTagAt(source, t.appendedAt, uint32_t(t.appendedSize), scan)) {
-        scan.tagsReadable = false;
+    if (t.hasAppendedId3v2) {
+        if (!ReadTagAt(source, t.appendedAt, uint32_t(t.appendedSize), scan)) {
+            scan.tagsReadable = false;
+        }
+        const uint64_t from = t.appendedAt + t.appendedSize;
+        const bool v1AtEnd = t.hasId3v1 && t.id3v1At + kId3v1Size == scan.fileSize;
+        const uint64_t to = v1AtEnd ? t.id3v1At : scan.fileSize;
+        scan.afterAppended = ReadBytes(source, from, std::size_t(to - from));
+        if (scan.afterAppended.size() != to - from) {
+            return false;
+        }
     }
     if (t.hasId3v1) {
         uint8_t v1[kId3v1Size];
@@ -76,16 +85,26 @@ bool PlanTagWrite(const Mp3Scan& scan, const std::vector<TagItem>& items,
     const bool v1AtEnd = t.hasId3v1 && t.id3v1At + kId3v1Size == scan.fileSize;
     plan.keepFrom = scan.headEnd;
     plan.keepTo = v1AtEnd ? t.id3v1At : scan.fileSize;
+    if (t.hasAppendedId3v2) {
+        plan.keepTo = t.appendedAt;
+        plan.tail = scan.afterAppended;
+    }
     // An ID3v1 tag with another tag after it is left where it is rather than doubled.
     if (v1AtEnd || (settings.writeId3v1 && !t.hasId3v1)) {
-        plan.tail = RenderId3v1(items);
+        const std::vector<uint8_t> v1 = RenderId3v1(items);
+        plan.tail.insert(plan.tail.end(), v1.begin(), v1.end());
     }
     const uint64_t audioSize = t.bodyEnd - scan.headEnd;
+    // Taking bytes out from before the end needs a new file: never in place then.
+    const uint64_t oldSpace = t.hasAppendedId3v2 ? 0 : scan.headEnd;
     const PaddingChoice choice =
-        ChoosePadding(frames.size(), scan.headEnd, audioSize, settings.padding);
+        ChoosePadding(frames.size(), oldSpace, audioSize, settings.padding);
     plan.inPlace = choice.inPlace;
     if (frames.empty() && !plan.inPlace) {
-        return true; // nothing to tag with: the file gets no ID3v2 tag at all
+        // Nothing to tag with: the file gets no ID3v2 tag, and without an old one to drop only
+        // its end can change.
+        plan.inPlace = scan.headEnd == 0 && !t.hasAppendedId3v2;
+        return true;
     }
     return RenderTag(frames, version, choice.padding, plan.head);
 }
@@ -99,8 +118,8 @@ WritePlan PlanRemoval(const Mp3Scan& scan) {
 }
 
 bool PlanChangesNothing(const Mp3Scan& scan, const WritePlan& plan) {
-    return plan.inPlace && plan.head.empty() && plan.keepFrom == 0 &&
-           plan.keepTo == scan.fileSize && plan.tail.empty();
+    return plan.head.empty() && plan.keepFrom == 0 && plan.keepTo == scan.fileSize &&
+           plan.tail.empty();
 }
 
 } // namespace mp3

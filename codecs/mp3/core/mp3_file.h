@@ -19,6 +19,9 @@ struct Mp3Scan {
     AudioInfo audio;
     bool tagsReadable = true; // every ID3v2 tag was read in full
     std::vector<TagItem> items;
+    // With an appended ID3v2 tag: the bytes after it up to an ID3v1 tag at the end (APEv2 and
+    // the like), which a new tag keeps while the appended one goes.
+    std::vector<uint8_t> afterAppended;
 };
 
 // Reads the layout and the elements: the leading tags first, an appended ID3v2 tag and the
@@ -44,7 +47,8 @@ struct WritePlan {
 
 // The file with items as its tag, in the configured version. An ID3v1 tag is written when
 // configured, and one already at the end of the file is brought up to date; APEv2 and other
-// trailing bytes stay. False when the tag cannot be rendered.
+// trailing bytes stay. An appended ID3v2 tag, whose elements the new tag already holds, goes.
+// False when the tag cannot be rendered.
 bool PlanTagWrite(const Mp3Scan& scan, const std::vector<TagItem>& items,
                   const WriteSettings& settings, WritePlan& plan);
 
