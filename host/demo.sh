@@ -1,59 +1,90 @@
 #!/usr/bin/env bash
-# The main job on sample files: a small install tree with a fixture codec, swxhost update and
-# remove on a few files, and what the codec was asked to do. Usage: demo.sh STAGE SCRATCH
+# The main job on a small MP3 library: lame encodes and tags a few files (ID3v2.3 and ID3v1, one
+# with a cover picture), swxhost prints their tags, rewrites them through the plug-in and the
+# MP3 codec (as ID3v2.4, no ID3v1), prints them again, then removes them all. What mutagen reads
+# is shown beside each step when it is installed. Usage: demo.sh STAGE SCRATCH
 set -euo pipefail
 stage=$1
 scratch=$2
-fixtures="$(dirname "$stage")/fixtures"
+top=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 install="$scratch/install"
-files="$scratch/files"
-log="$scratch/codec.log"
+library="$scratch/library"
+key='HKCU\Software\corvantis\sonarwell\ID3'
+settings=(WriteVersion WriteID3v1)
 
 step() { printf '== %s\n' "$*"; }
 winpath() { winepath -w "$1" 2>/dev/null; }
+have_mutagen() { /usr/bin/python3 -c 'import mutagen' 2>/dev/null; }
 
-show_files() {
+declare -A saved=()
+for name in "${settings[@]}"; do
+    saved[$name]=$(wine reg query "$key" /v "$name" 2>/dev/null | tr -d '\r' |
+        awk -v n="$name" '$1 == n && $2 == "REG_DWORD" { print $3 }') || true
+done
+restore_settings() {
+    local name
+    for name in "${settings[@]}"; do
+        if [ -n "${saved[$name]}" ]; then
+            wine reg add "$key" /v "$name" /t REG_DWORD /d "${saved[$name]}" /f >/dev/null 2>&1
+        else
+            wine reg delete "$key" /v "$name" /f >/dev/null 2>&1 || true
+        fi
+    done
+}
+trap restore_settings EXIT
+
+step "demo: install tree in $install (swxhost.exe, Compression\\swxtag.dll, Playdeck\\Input\\mp3codec.dll)"
+rm -rf "$scratch"
+mkdir -p "$install/Compression" "$install/Playdeck/Input" "$library"
+cp "$stage/swxhost.exe" "$install/"
+cp "$stage/Compression/swxtag.dll" "$install/Compression/"
+cp "$stage/Playdeck/Input/mp3codec.dll" "$install/Playdeck/Input/"
+
+step "demo: sample library in $library (lame: three seconds of noise, ID3v2.3 and ID3v1 tags)"
+# A 4x4 PNG, for the cover picture.
+printf '\x89\x50\x4e\x47\x0d\x0a\x1a\x0a\x00\x00\x00\x0d\x49\x48\x44\x52\x00\x00\x00\x04\x00\x00\x00\x04\x08\x02\x00\x00\x00\x26\x93\x09\x29\x00\x00\x00\x29\x49\x44\x41\x54\x78\xda\x0d\xc7\x31\x01\x00\x00\x0c\xc2\x30\x84\x21\x0c\x61\x15\x51\x59\x5b\xbe\x24\xb1\x71\x91\x98\xd4\xd6\x55\xfa\x99\x9d\x9b\xec\x83\xc5\x21\x78\x17\xf2\x17\xc1\x59\xa8\x0b\x3a\x00\x00\x00\x00\x49\x45\x4e\x44\xae\x42\x60\x82' >"$scratch/cover.png"
+head -c $((44100 * 4 * 3)) /dev/urandom >"$scratch/noise.raw"
+encode() {
+    local out=$1
+    shift
+    # lame warns that its sound-file library may ignore -r; the raw input is read as raw.
+    lame --quiet -r -s 44.1 --bitwidth 16 -b 128 --add-id3v2 --tl "Demo Library" --ty 2024 \
+        --tg Ambient "$@" "$scratch/noise.raw" "$library/$out" 2>/dev/null
+}
+encode "01 Morning Light.mp3" --tt "Morning Light" --ta "Åsa Öberg" --tn 1/3 \
+    --tc "first take" --ti "$scratch/cover.png"
+encode "02 Harbour.mp3" --tt "Harbour" --ta "Demo Ensemble" --tn 2/3
+encode "03 Late Train.mp3" --tt "Late Train" --ta "Demo Ensemble" --tn 3/3 --tc "live"
+printf 'not audio, and no codec handles .txt\n' >"$library/notes.txt"
+
+args=()
+for f in "$library"/*; do args+=("$(winpath "$f")"); done
+
+show() {
     local f
-    for f in "$files"/*; do
+    for f in "$library"/*.mp3; do
         printf -- '-- %s\n' "$(basename "$f")"
-        sed 's/^/   /' "$f"
+        # swxhost prints the narrow (ANSI) forms: Wine's code page here is Windows-1252.
+        tags=$(wine "$install/swxhost.exe" tags "$(winpath "$f")" | tr -d '\r' |
+            iconv -c -f WINDOWS-1252 -t UTF-8 | sed '/^$/d; s/^/     /')
+        printf '   swxhost tags:\n%s\n' "${tags:-     (none)}"
+        if have_mutagen; then
+            /usr/bin/python3 "$top/tests/e2e/mp3_check.py" show "$f"
+        fi
     done
 }
 
-show_log() {
-    if [ -s "$log" ]; then
-        grep -v ' WhatFormats ' "$log" | tr -d '\r' | sed 's/ list=[^ ]*//; s/^/   /' || true
-    fi
-    rm -f "$log"
-}
+step "demo: the tags as they are"
+show
 
-step "demo: install tree in $install (swxhost.exe, Compression\\swxtag.dll, Playdeck\\Input\\full_codec.dll)"
-rm -rf "$scratch"
-mkdir -p "$install/Compression" "$install/Playdeck/Input" "$files"
-cp "$stage/swxhost.exe" "$install/"
-cp "$stage/Compression/swxtag.dll" "$install/Compression/"
-cp "$fixtures/full_codec.dll" "$install/Playdeck/Input/"
+step "demo: swxhost update as ID3v2.4 without ID3v1 (\"WriteVersion\" 4, \"WriteID3v1\" 0 under $key)"
+wine reg add "$key" /v WriteVersion /t REG_DWORD /d 4 /f >/dev/null 2>&1
+wine reg add "$key" /v WriteID3v1 /t REG_DWORD /d 0 /f >/dev/null 2>&1
+wine "$install/swxhost.exe" update "${args[@]}" | tr -d '\r' | sed 's/^/   /' || true
+step "demo: the tags after the update"
+show
 
-step "demo: sample files (the fixture codec keeps tags as TAG lines inside the file)"
-printf 'AUDIO DATA\nTAG Artist=Ann Example\nTAG Title=First Song\n' >"$files/first.fix"
-printf 'AUDIO DATA\nTAG Artist=Bob Example\n' >"$files/SECOND.FIX"
-printf 'AUDIO DATA\n' >"$files/untagged.fix"
-printf 'AUDIO DATA\nTAG Title=Nobody reads me\n' >"$files/other.xyz"
-show_files
-
-export SWX_FIXTURE_LOG
-SWX_FIXTURE_LOG=$(winpath "$log")
-args=()
-for f in "$files"/*; do args+=("$(winpath "$f")"); done
-
-step "demo: swxhost update (read the tags, remove them, write them back)"
-wine "$install/swxhost.exe" update "${args[@]}" || true
-step "demo: what the codec was asked to do"
-show_log
-show_files
-
-step "demo: swxhost remove (remove all tags)"
-wine "$install/swxhost.exe" remove "${args[@]}" || true
-step "demo: what the codec was asked to do"
-show_log
-show_files
+step "demo: swxhost remove"
+wine "$install/swxhost.exe" remove "${args[@]}" | tr -d '\r' | sed 's/^/   /' || true
+step "demo: the tags after the remove"
+show

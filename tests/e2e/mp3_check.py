@@ -9,6 +9,8 @@
   mp3_check.py removed AFTER AUDIO
       AFTER is AUDIO byte for byte: no ID3v2, ID3v1 or APEv2 tag is left, and neither reader
       finds one.
+  mp3_check.py show FILE...
+      What mutagen reads in each file, one frame a line (for the demo).
 
 Prints one line per failed check and exits 1 if there was any. Run with /usr/bin/python3.
 """
@@ -293,8 +295,41 @@ def check_removed(after_path, audio_path):
         fail("exiftool still finds tags: %r" % sorted(left))
 
 
+def describe(frame):
+    if frame.FrameID == "APIC":
+        return "%s, %d bytes, type %d %r" % (frame.mime, len(frame.data), int(frame.type), frame.desc)
+    if frame.FrameID in ("PRIV", "POPM", "UFID", "MCDI"):
+        return repr(frame)[:70]
+    return str(frame).replace("\n", " / ").replace("\x00", " / ")
+
+
+def show(path):
+    data = read_file(path)
+    trailing = []
+    if data[-128:-125] == b"TAG":
+        trailing.append("an ID3v1 tag")
+    try:
+        APEv2(path)
+        trailing.append("an APEv2 tag")
+    except APENoHeaderError:
+        pass
+    try:
+        tags = ID3(path, translate=False, load_v1=False)
+    except ID3NoHeaderError:
+        tags = None
+    head = "ID3v2.%d, %d frames" % (tags.version[1], len(tags)) if tags else "no ID3v2 tag"
+    tail = " and ".join(trailing) if trailing else "no tag"
+    print("   mutagen: %s; %s at the end; %d bytes" % (head, tail, len(data)))
+    for frame in tags.values() if tags else []:
+        print("     %-22s %s" % (frame.HashKey[:22], describe(frame)))
+
+
 def main():
     args = sys.argv[1:]
+    if len(args) >= 2 and args[0] == "show":
+        for path in args[1:]:
+            show(path)
+        return
     if len(args) >= 5 and args[0] == "updated":
         check_updated(args[1], args[2], args[3], int(args[4]), "--v1" in args[5:])
         what = args[2]

@@ -135,6 +135,13 @@ def common_frames(title):
 
 def tag_file(out, audio, kind, v1, ape, title):
     shutil.copyfile(audio, out)
+    if ape:
+        # mutagen's APEv2 writer drops an ID3v1 tag, so the APEv2 tag goes on first and the
+        # ID3v1 tag lands behind it.
+        extra = APEv2()
+        extra["Title"] = title
+        extra["Artist"] = "APE Artist"
+        extra.save(out)
     tags = ID3()
     if kind == "plain23":
         tags.add(TIT2(encoding=0, text=[title]))
@@ -170,12 +177,6 @@ def tag_file(out, audio, kind, v1, ape, title):
     # mutagen converts its frames on a v2.3 save (and would join lists with "/"); what it writes
     # is read back as the reference, so its choices are the ones the checks start from.
     tags.save(out, v2_version=version, v1=2 if v1 else 0, padding=lambda info: 512)
-    if ape:
-        # mutagen puts an APEv2 tag in front of an ID3v1 tag at the end.
-        extra = APEv2()
-        extra["Title"] = title
-        extra["Artist"] = "APE Artist"
-        extra.save(out)
 
 
 def damage(source, out, what):
