@@ -1,0 +1,173 @@
+#!/usr/bin/env bash
+# The batch job: 200 MP3 files of about 4 MiB turned from ID3v2.3 into ID3v2.4 through the
+# plug-in (swxhost update, WriteVersion 4), timed in the same run against mid3v2 --convert,
+# eyeD3 --to-v2.4 and the floor of our own flow (two plain copies of each file through a 32 KiB
+# buffer), each on its own copies of the same files; then the plug-in's cost per file against
+# the floor at 1, 4, 16 and 64 MiB. Usage: batch.sh BUILD
+set -euo pipefail
+build=$1
+top=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+py=/usr/bin/python3
+stage="$build/stage"
+floor_exe="$build/bench/batch_copy_bench.exe"
+key='HKCU\Software\corvantis\sonarwell\ID3'
+settings=(WriteVersion WriteID3v1)
+files=200
+rounds=3
+
+step() { printf '== %s\n' "$*"; }
+# Wine's drive Z: is the root; one winepath call per file would cost more than the copies.
+winpaths() {
+    local f
+    for f in "$@"; do
+        f=${f//\//\\}
+        printf 'Z:%s\n' "$f"
+    done
+}
+
+work=$(mktemp -d "$build/bench/batch.XXXXXX")
+declare -A saved=()
+for name in "${settings[@]}"; do
+    saved[$name]=$(wine reg query "$key" /v "$name" 2>/dev/null | tr -d '\r' |
+        awk -v n="$name" '$1 == n && $2 == "REG_DWORD" { print $3 }') || true
+done
+cleanup() {
+    local name
+    for name in "${settings[@]}"; do
+        if [ -n "${saved[$name]}" ]; then
+            wine reg add "$key" /v "$name" /t REG_DWORD /d "${saved[$name]}" /f >/dev/null 2>&1
+        else
+            wine reg delete "$key" /v "$name" /f >/dev/null 2>&1 || true
+        fi
+    done
+    rm -rf "$work"
+}
+trap cleanup EXIT
+# The other tools keep the ID3v1 tag; so does the plug-in here, so all write the same file.
+wine reg add "$key" /v WriteVersion /t REG_DWORD /d 4 /f >/dev/null 2>&1
+wine reg add "$key" /v WriteID3v1 /t REG_DWORD /d 1 /f >/dev/null 2>&1
+
+# make_set NAME MIB COUNT: COUNT copies of the template of that size in a folder of their own.
+make_set() {
+    local dir="$work/$1" template="$work/template-$2.mp3" k
+    [ -f "$template" ] || "$py" "$top/bench/batch_files.py" "$template" "$2"
+    rm -rf "$dir"
+    mkdir -p "$dir"
+    for k in $(seq -w 1 "$3"); do cp "$template" "$dir/f$k.mp3"; done
+    sync
+}
+set_files() { printf '%s\n' "$work/$1"/f*.mp3; }
+
+# seconds CMD...: wall time of one command, its output dropped; a failing command ends the bench.
+seconds() {
+    local start end
+    start=$(date +%s.%N)
+    "$@" >"$work/last.log" 2>&1 || {
+        echo "failed: $*" >&2
+        tail -n 5 "$work/last.log" >&2
+        return 1
+    }
+    end=$(date +%s.%N)
+    echo "$end - $start" | bc -l
+}
+
+plugin() { mapfile -t args < <(winpaths "$@") && wine "$stage/swxhost.exe" update "${args[@]}"; }
+floor() { mapfile -t args < <(winpaths "$@") && wine "$floor_exe" "${args[@]}"; }
+floor_flushed() { mapfile -t args < <(winpaths "$@") && wine "$floor_exe" --flush "${args[@]}"; }
+
+# Every file of the set starts with an ID3v2.4 header now.
+all_v24() {
+    local f
+    for f in "$work/$1"/f*.mp3; do
+        [ "$(head -c 4 "$f" | od -An -tx1 | tr -d ' ')" = "49443304" ] || {
+            echo "not ID3v2.4 after the run: $f" >&2
+            return 1
+        }
+    done
+}
+
+best() { printf '%s\n' "$@" | sort -g | head -n 1; }
+ratio() { printf '%.2f' "$(echo "$1 / $2" | bc -l)"; }
+rate() { printf '%.1f' "$(echo "$1 / $2" | bc -l)"; }
+ms() { printf '%.1f' "$(echo "$1 * 1000 / $2" | bc -l)"; }
+
+step "batch: $files files of about 4 MiB (ID3v2.3 with a picture, ID3v1) in $work"
+make_set plugin 4 "$files"
+make_set floor 4 "$files"
+make_set floorflush 4 "$files"
+mapfile -t plugin_files < <(set_files plugin)
+mapfile -t floor_files < <(set_files floor)
+mapfile -t flushed_files < <(set_files floorflush)
+size=$(stat -c %s "${plugin_files[0]}")
+
+step "batch: plug-in and floor, best of $rounds rounds each, alternating"
+plugin_times=() floor_times=() flushed_times=()
+for _ in $(seq "$rounds"); do
+    floor_times+=("$(seconds floor "${floor_files[@]}")")
+    plugin_times+=("$(seconds plugin "${plugin_files[@]}")")
+    grep -c '^ok: ' "$work/last.log" | grep -qx "$files" || {
+        echo "the plug-in did not report ok for every file" >&2
+        exit 1
+    }
+    flushed_times+=("$(seconds floor_flushed "${flushed_files[@]}")")
+done
+all_v24 plugin
+t_plugin=$(best "${plugin_times[@]}")
+t_floor=$(best "${floor_times[@]}")
+t_flushed=$(best "${flushed_times[@]}")
+rm -rf "$work/plugin" "$work/floor" "$work/floorflush"
+
+step "batch: mid3v2 --convert and eyeD3 --to-v2.4 on fresh copies"
+make_set mid3v2 4 "$files"
+mapfile -t mid_files < <(set_files mid3v2)
+t_mid=$(seconds mid3v2 --convert "${mid_files[@]}")
+all_v24 mid3v2
+rm -rf "$work/mid3v2"
+make_set eyed3 4 "$files"
+mapfile -t eye_files < <(set_files eyed3)
+t_eye=$(seconds eyeD3 --no-color --to-v2.4 "${eye_files[@]}")
+all_v24 eyed3
+rm -rf "$work/eyed3"
+
+printf '   file size %d bytes\n' "$size"
+printf '   %-34s %7.2f s %7s files/s\n' "plug-in (swxhost update)" "$t_plugin" "$(rate "$files" "$t_plugin")"
+printf '   %-34s %7.2f s %7s files/s\n' "floor: two plain copies" "$t_floor" "$(rate "$files" "$t_floor")"
+printf '   %-34s %7.2f s %7s files/s\n' "floor with flush and write-through" "$t_flushed" "$(rate "$files" "$t_flushed")"
+printf '   %-34s %7.2f s %7s files/s\n' "mid3v2 --convert" "$t_mid" "$(rate "$files" "$t_mid")"
+printf '   %-34s %7.2f s %7s files/s\n' "eyeD3 --to-v2.4" "$t_eye" "$(rate "$files" "$t_eye")"
+printf '   plug-in time / floor time: %s (target 1.25); / flushed floor: %s\n' \
+    "$(ratio "$t_plugin" "$t_floor")" "$(ratio "$t_plugin" "$t_flushed")"
+printf '   plug-in time / mid3v2 time: %s; / eyeD3 time: %s (both rewrite in place into padding)\n' \
+    "$(ratio "$t_plugin" "$t_mid")" "$(ratio "$t_plugin" "$t_eye")"
+
+# Fixed costs (process start, plug-in load, codec scan) are measured on their own and taken off,
+# so that the figures below are what one more file costs.
+step "batch: cost per file by size, 512 MiB of files at each size, start-up cost taken off"
+# A text file named .mp3 has no audio: the codec reads no tags and the job leaves it alone.
+printf 'not audio\n' >"$work/text.mp3"
+: >"$work/empty.bin"
+start_plugin=$(best "$(seconds plugin "$work/text.mp3")" "$(seconds plugin "$work/text.mp3")")
+start_floor=$(best "$(seconds floor_flushed "$work/empty.bin")" "$(seconds floor_flushed "$work/empty.bin")")
+for mib in 1 4 16 64; do
+    count=$((512 / mib))
+    make_set plugin "$mib" "$count"
+    make_set floor "$mib" "$count"
+    make_set floorflush "$mib" "$count"
+    mapfile -t plugin_files < <(set_files plugin)
+    mapfile -t floor_files < <(set_files floor)
+    mapfile -t flushed_files < <(set_files floorflush)
+    plugin_times=() floor_times=() flushed_times=()
+    for _ in $(seq "$rounds"); do
+        floor_times+=("$(seconds floor "${floor_files[@]}")")
+        plugin_times+=("$(seconds plugin "${plugin_files[@]}")")
+        flushed_times+=("$(seconds floor_flushed "${flushed_files[@]}")")
+    done
+    t_plugin=$(echo "$(best "${plugin_times[@]}") - $start_plugin" | bc -l)
+    t_floor=$(echo "$(best "${floor_times[@]}") - $start_floor" | bc -l)
+    t_flushed=$(echo "$(best "${flushed_times[@]}") - $start_floor" | bc -l)
+    printf '   %2d MiB x %3d: plug-in %6s ms/file (%5s ms/MiB); floor %6s, flushed %6s ms/file;' \
+        "$mib" "$count" "$(ms "$t_plugin" "$count")" "$(ms "$t_plugin" $((count * mib)))" \
+        "$(ms "$t_floor" "$count")" "$(ms "$t_flushed" "$count")"
+    printf ' ratios %s, %s\n' "$(ratio "$t_plugin" "$t_floor")" "$(ratio "$t_plugin" "$t_flushed")"
+    rm -rf "$work/plugin" "$work/floor" "$work/floorflush"
+done
