@@ -61,17 +61,17 @@ def timestamp(text):
     return re.sub(r"(T\d\d:\d\d):00$", r"\1", text)
 
 
-def frame_record(frame, joined):
+def frame_record(frame, joined, stored_version):
     """What a frame means, without its encoding or version: (key, value) for comparing."""
     kind = frame.FrameID
-    if kind == "TXXX" and frame.desc in V24_ONLY_TEXT:
+    if kind == "TXXX" and stored_version == 3 and frame.desc in V24_ONLY_TEXT:
         kind = frame.desc
     if kind == "TCON":
         values = list(frame.genres)
     elif kind in ("TDRC", "TDOR", "TDRL", "TDEN", "TDTG"):
         values = [timestamp(str(t)) for t in frame.text]
     elif kind in ("TIPL", "TMCL"):
-        return ("people", tuple(sorted(tuple(p) for p in frame.people)))
+        return ("people", kind, tuple(sorted(tuple(p) for p in frame.people)))
     elif kind == "APIC":
         return (kind, frame.mime, int(frame.type), frame.desc, bytes(frame.data))
     elif kind == "PRIV":
@@ -100,9 +100,9 @@ def meaning(tags, joined):
     records = collections.Counter()
     people = []
     for frame in tags.values():
-        record = frame_record(frame, joined)
-        if record[0] == "people":
-            people.extend(record[1])  # v2.3 has one list for both kinds of people
+        record = frame_record(frame, joined, tags.version[1])
+        if record[0] == "people" and joined:
+            people.extend(record[2])  # v2.3 has one list for both kinds of people
         else:
             records[record] += 1
     if people:
@@ -144,7 +144,8 @@ def exiftool(path):
 
 
 def exif_meaning(tags, joined):
-    """exiftool's ID3v2 tags without their version group, dates combined as v2.4 has them."""
+    """exiftool's ID3v2 tags without their version group, dates combined as v2.4 has them, and
+    with joined (a v2.3 tag on either side) people of both kinds in one list."""
     out = collections.Counter()
     parts = {}
     people = []
@@ -156,11 +157,11 @@ def exif_meaning(tags, joined):
             continue
         if name == "OriginalReleaseYear":
             name = "OriginalReleaseTime"
-        if name in ("InvolvedPeople", "MusicianCredits"):
+        if name in ("InvolvedPeople", "MusicianCredits") and joined:
             people.extend(value.split("/"))
             continue
         m = re.match(r"\((TMOO|TPRO|TSST|TDEN|TDRL|TDTG)\) (.*)$", value, re.S)
-        if name == "UserDefinedText" and m:
+        if name == "UserDefinedText" and group == "ID3v2_3" and m:
             name, value = {"TMOO": "Mood"}.get(m.group(1), m.group(1)), m.group(2)
         if name in ("RecordingTime", "OriginalReleaseTime"):
             value = re.sub(r"( \d\d:\d\d):00$", r"\1", value)
