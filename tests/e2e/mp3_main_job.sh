@@ -41,7 +41,14 @@ restore_settings() {
     done
 }
 trap restore_settings EXIT
-set_setting() { wine reg add "$key" /v "$1" /t REG_DWORD /d "$2" /f >/dev/null 2>&1; }
+# set_setting NAME VALUE; a VALUE of - removes the value, so the codec's default applies.
+set_setting() {
+    if [ "$2" = - ]; then
+        wine reg delete "$key" /v "$1" /f >/dev/null 2>&1 || true
+    else
+        wine reg add "$key" /v "$1" /t REG_DWORD /d "$2" /f >/dev/null 2>&1
+    fi
+}
 
 host() {
     local mode=$1 file=$2 out
@@ -60,21 +67,24 @@ for kind in rich23 rich24; do
 done
 "$py" "$here/mp3_samples.py" tag "$scratch/ape.mp3" "$audio" rich23 --v1 --ape
 
-# source tag, version written, ID3v1 written
+# source tag, "WriteVersion", "WriteID3v1" (-: not set, so ID3v2.4 and no ID3v1)
 cases=(
     "rich23 4 0"
     "rich23 3 1"
     "rich24 3 0"
     "rich24 4 1"
+    "rich23 - -"
 )
 first_updated=""
 for entry in "${cases[@]}"; do
-    read -r kind version v1 <<<"$entry"
-    file="$scratch/$kind-as-v2.$version-v1-$v1.mp3"
+    read -r kind setting_version setting_v1 <<<"$entry"
+    set_setting WriteVersion "$setting_version"
+    set_setting WriteID3v1 "$setting_v1"
+    version=${setting_version/-/4}
+    v1=${setting_v1/-/0}
+    file="$scratch/$kind-version-$setting_version-v1-$setting_v1.mp3"
     cp "$scratch/$kind.mp3" "$file"
-    set_setting WriteVersion "$version"
-    set_setting WriteID3v1 "$v1"
-    step "mp3 main job: update $kind.mp3 as ID3v2.$version, ID3v1 $([ "$v1" = 1 ] && echo on || echo off)"
+    step "mp3 main job: update $kind.mp3 with WriteVersion ${setting_version/-/unset}, WriteID3v1 ${setting_v1/-/unset}"
     flags=()
     [ "$v1" = 1 ] && flags=(--v1)
     if ! host update "$file"; then
