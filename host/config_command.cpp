@@ -7,12 +7,11 @@
 
 #include "codec/codec_interface.h"
 #include "host/host_command.h"
+#include "host/plugin_library.h"
 #include "system/owned_handle.h"
-#include "system/path_text.h"
 #include "system/registry_settings.h"
 
 namespace {
-const char* const tagModeValueName = "SWXTagUpdateRemove";
 const char* const windowClassName = "SwxHostSettingsWindow";
 const char* const windowTitle = "Tag plug-in settings";
 const DWORD windowStyle = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX;
@@ -21,20 +20,6 @@ const int pageMargin = 20;
 
 typedef int32_t(__cdecl* ShowConfigBitProc)(HWND parent);
 typedef void(__cdecl* RemoveConfigBitProc)();
-
-struct ModuleTraits {
-    using Type = HMODULE;
-    static Type Invalid() { return nullptr; }
-    static void Close(Type value) { FreeLibrary(value); }
-};
-using LoadedModule = UniqueHandle<ModuleTraits>;
-
-struct WindowTraits {
-    using Type = HWND;
-    static Type Invalid() { return nullptr; }
-    static void Close(Type value) { DestroyWindow(value); }
-};
-using OwnedWindow = UniqueHandle<WindowTraits>;
 
 LRESULT CALLBACK SettingsWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     if (message == WM_DESTROY) {
@@ -82,27 +67,15 @@ int Config(int argc, char**) {
     if (argc != 1) {
         return PrintUsage();
     }
-    char path[pathBufferSize];
-    const DWORD length = GetModuleFileNameA(nullptr, path, sizeof path);
-    if (length == 0 || length >= sizeof path) {
-        std::fprintf(stderr, "swxhost: cannot tell where swxhost.exe lies\n");
-        return 1;
-    }
-    char folder[pathBufferSize];
-    GetFolderPart(path, folder);
-    std::snprintf(path, sizeof path, "%sCompression\\swxtag.dll", folder);
-
-    LoadedModule plugin(LoadLibraryA(path));
+    const LoadedLibrary plugin = LoadPlugin();
     if (!plugin.IsValid()) {
-        std::fprintf(stderr, "swxhost: cannot load %s (error %lu)\n", path,
-                     static_cast<unsigned long>(GetLastError()));
         return 1;
     }
     const auto showConfig = LookUpEntryPoint<ShowConfigBitProc>(plugin.Get(), "ShowConfigBit");
     const auto removeConfig =
         LookUpEntryPoint<RemoveConfigBitProc>(plugin.Get(), "RemoveConfigBit");
     if (showConfig == nullptr || removeConfig == nullptr) {
-        std::fprintf(stderr, "swxhost: %s lacks the configuration entry points\n", path);
+        std::fprintf(stderr, "swxhost: the plug-in lacks the configuration entry points\n");
         return 1;
     }
 

@@ -30,6 +30,9 @@ int main(int argc, char** argv) {
     if (argc < 2) {
         return PrintUsage();
     }
+    // Wine's C runtime asks the console about every character of unbuffered output; whole lines
+    // go out at once instead, flushed where a later crash must not lose them.
+    std::setvbuf(stdout, nullptr, _IOFBF, 1 << 16);
     for (int k = 0; k < commandCount; ++k) {
         if (std::strcmp(commands[k]->name, argv[1]) == 0) {
             const int status = commands[k]->run(argc - 1, argv + 1);

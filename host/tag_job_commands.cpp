@@ -8,26 +8,18 @@
 
 #include "codec/codec_interface.h"
 #include "host/host_command.h"
+#include "host/plugin_library.h"
 #include "system/error_channel.h"
-#include "system/path_text.h"
 #include "system/registry_settings.h"
 #include "system/shared_data_block.h"
 
 namespace {
-const char* const tagModeValueName = "SWXTagUpdateRemove";
 
 typedef void*(__cdecl* CreateNewCompressionObjectProc)(const char* path, int32_t* resultCode,
                                                        int32_t extra);
 typedef void(__cdecl* DeleteCompressionObjectProc)(void* object);
 typedef int32_t(__cdecl* ANewDataBlockArrivedProc)(void* object, int32_t, int32_t, int32_t,
                                                    int32_t* result);
-
-struct ModuleTraits {
-    using Type = HMODULE;
-    static Type Invalid() { return nullptr; }
-    static void Close(Type value) { FreeLibrary(value); }
-};
-using LoadedModule = UniqueHandle<ModuleTraits>;
 
 // Sets TagMode in the host's settings key for this run and puts the previous state back after.
 class StoredTagMode {
@@ -65,22 +57,11 @@ private:
 
 // Runs the plug-in from Compression\ beside this program on every file.
 int DrivePlugin(int fileCount, char** files) {
-    char path[pathBufferSize];
-    const DWORD length = GetModuleFileNameA(nullptr, path, sizeof path);
-    if (length == 0 || length >= sizeof path) {
-        std::fprintf(stderr, "swxhost: cannot tell where swxhost.exe lies\n");
-        return 1;
-    }
-    char folder[pathBufferSize];
-    GetFolderPart(path, folder);
-    std::snprintf(path, sizeof path, "%sCompression\\swxtag.dll", folder);
 
     // Opened before the plug-in, so the channel lives while we read it.
     SharedDataBlock channel(errorChannelName, errorChannelSize);
-    LoadedModule plugin(LoadLibraryA(path));
+    const LoadedLibrary plugin = LoadPlugin();
     if (!plugin.IsValid()) {
-        std::fprintf(stderr, "swxhost: cannot load %s (error %lu)\n", path,
-                     static_cast<unsigned long>(GetLastError()));
         return 1;
     }
     const auto create = LookUpEntryPoint<CreateNewCompressionObjectProc>(
@@ -90,7 +71,7 @@ int DrivePlugin(int fileCount, char** files) {
     const auto dataBlock =
         LookUpEntryPoint<ANewDataBlockArrivedProc>(plugin.Get(), "ANewDataBlockArrived");
     if (create == nullptr || destroy == nullptr || dataBlock == nullptr) {
-        std::fprintf(stderr, "swxhost: %s lacks the encoder entry points\n", path);
+        std::fprintf(stderr, "swxhost: the plug-in lacks the encoder entry points\n");
         return 1;
     }
 
@@ -105,6 +86,8 @@ int DrivePlugin(int fileCount, char** files) {
         }
         if (resultCode == 0) {
             std::printf("ok: %s\n", files[k]);
+            // The next file's codec runs unguarded in this process: keep what is reported.
+            std::fflush(stdout);
             continue;
         }
         char message[errorChannelSize];
@@ -114,6 +97,7 @@ int DrivePlugin(int fileCount, char** files) {
         channel.Unlock();
         message[sizeof message - 1] = '\0';
         std::printf("failed (%d): %s: %s\n", static_cast<int>(resultCode), files[k], message);
+        std::fflush(stdout);
         status = 1;
     }
     return status;

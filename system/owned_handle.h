@@ -58,8 +58,22 @@ struct MappedViewTraits {
     static void Close(Type value) { UnmapViewOfFile(value); }
 };
 
+struct LibraryTraits {
+    using Type = HMODULE;
+    static Type Invalid() { return nullptr; }
+    static void Close(Type value) { FreeLibrary(value); }
+};
+
+struct WindowTraits {
+    using Type = HWND;
+    static Type Invalid() { return nullptr; }
+    static void Close(Type value) { DestroyWindow(value); }
+};
+
 // Files from CreateFileA signal failure with INVALID_HANDLE_VALUE: give them FindHandle-like
 // traits with CloseHandle rather than OwnedHandle.
 using OwnedHandle = UniqueHandle<KernelHandleTraits>;
 using FindHandle = UniqueHandle<FindHandleTraits>;
 using MappedView = UniqueHandle<MappedViewTraits>;
+using LoadedLibrary = UniqueHandle<LibraryTraits>;
+using OwnedWindow = UniqueHandle<WindowTraits>;

@@ -6,15 +6,6 @@
 
 #include "system/owned_handle.h"
 
-namespace {
-struct LibraryTraits {
-    using Type = HMODULE;
-    static Type Invalid() { return nullptr; }
-    static void Close(Type value) { FreeLibrary(value); }
-};
-using LoadedLibrary = UniqueHandle<LibraryTraits>;
-} // namespace
-
 static_assert(sizeof(DLLVERSIONINFO) == 20, "DllGetVersion is handed a 20-byte record");
 static_assert(sizeof(STARTUPINFOA) == 68, "CreateProcessA is handed a 68-byte record");
 static_assert(sizeof(OSVERSIONINFOA) == 148, "GetVersionExA is handed a 148-byte record");

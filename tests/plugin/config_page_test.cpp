@@ -30,20 +30,6 @@ typedef void(__cdecl* RemoveConfigBitProc)();
 typedef void*(__cdecl* CreateProc)(const char*, int32_t*, int32_t);
 typedef void(__cdecl* DeleteProc)(void*);
 
-struct ModuleTraits {
-    using Type = HMODULE;
-    static Type Invalid() { return nullptr; }
-    static void Close(Type value) { FreeLibrary(value); }
-};
-using LoadedModule = UniqueHandle<ModuleTraits>;
-
-struct WindowTraits {
-    using Type = HWND;
-    static Type Invalid() { return nullptr; }
-    static void Close(Type value) { DestroyWindow(value); }
-};
-using OwnedWindow = UniqueHandle<WindowTraits>;
-
 // Reads the template as the DLL stores it, with no help from the dialog manager. A name-or-ordinal
 // field comes back as "" when absent, "#n" for an ordinal, else as its text.
 struct TemplateReader {
@@ -153,7 +139,7 @@ BOOL CALLBACK CollectLanguage(HMODULE, LPCSTR, LPCSTR, WORD language, LONG_PTR f
 }
 
 TEST(ConfigPageTemplate, BuiltDllHoldsTheTemplateOfTheTables) {
-    LoadedModule file(LoadLibraryExA(pluginPath, nullptr, LOAD_LIBRARY_AS_DATAFILE));
+    LoadedLibrary file(LoadLibraryExA(pluginPath, nullptr, LOAD_LIBRARY_AS_DATAFILE));
     ASSERT_TRUE(file.IsValid());
     std::vector<WORD> languages;
     EnumResourceLanguagesA(file.Get(), RT_DIALOG, MAKEINTRESOURCEA(101), CollectLanguage,
@@ -274,7 +260,7 @@ protected:
     ~ConfigPage() override { Unload(); }
 
     SavedTagMode saved_;
-    LoadedModule plugin_;
+    LoadedLibrary plugin_;
     ShowConfigBitProc show_ = nullptr;
     OwnedWindow host_;
 };
@@ -408,7 +394,7 @@ std::string CopyWithoutTemplate(const ScratchFolder& scratch) {
     if (!CopyFileA(pluginPath, copy.c_str(), FALSE)) {
         return "";
     }
-    LoadedModule original(LoadLibraryExA(pluginPath, nullptr, LOAD_LIBRARY_AS_DATAFILE));
+    LoadedLibrary original(LoadLibraryExA(pluginPath, nullptr, LOAD_LIBRARY_AS_DATAFILE));
     HRSRC version = FindResourceExA(original.Get(), RT_VERSION, MAKEINTRESOURCEA(1), ukEnglish);
     if (version == nullptr) {
         return "";

@@ -1,0 +1,27 @@
+#include "host/plugin_library.h"
+
+#include <cstdio>
+
+#include <windows.h>
+
+#include "system/path_text.h"
+
+const char* const tagModeValueName = "SWXTagUpdateRemove";
+
+LoadedLibrary LoadPlugin() {
+    char path[pathBufferSize];
+    const DWORD length = GetModuleFileNameA(nullptr, path, sizeof path);
+    if (length == 0 || length >= sizeof path) {
+        std::fprintf(stderr, "swxhost: cannot tell where swxhost.exe lies\n");
+        return LoadedLibrary();
+    }
+    char folder[pathBufferSize];
+    GetFolderPart(path, folder);
+    std::snprintf(path, sizeof path, "%sCompression\\swxtag.dll", folder);
+    LoadedLibrary plugin(LoadLibraryA(path));
+    if (!plugin.IsValid()) {
+        std::fprintf(stderr, "swxhost: cannot load %s (error %lu)\n", path,
+                     static_cast<unsigned long>(GetLastError()));
+    }
+    return plugin;
+}
