@@ -10,10 +10,11 @@ top=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 py=/usr/bin/python3
 stage="$build/stage"
 floor_exe="$build/bench/batch_copy_bench.exe"
-key='HKCU\Software\corvantis\sonarwell\ID3'
-settings=(WriteVersion WriteID3v1)
 files=200
 rounds=3
+
+# shellcheck source=host/codec_settings.sh
+source "$top/host/codec_settings.sh"
 
 step() { printf '== %s\n' "$*"; }
 # Wine's drive Z: is the root; one winepath call per file would cost more than the copies.
@@ -26,26 +27,15 @@ winpaths() {
 }
 
 work=$(mktemp -d "$build/bench/batch.XXXXXX")
-declare -A saved=()
-for name in "${settings[@]}"; do
-    saved[$name]=$(wine reg query "$key" /v "$name" 2>/dev/null | tr -d '\r' |
-        awk -v n="$name" '$1 == n && $2 == "REG_DWORD" { print $3 }') || true
-done
+save_codec_settings
 cleanup() {
-    local name
-    for name in "${settings[@]}"; do
-        if [ -n "${saved[$name]}" ]; then
-            wine reg add "$key" /v "$name" /t REG_DWORD /d "${saved[$name]}" /f >/dev/null 2>&1
-        else
-            wine reg delete "$key" /v "$name" /f >/dev/null 2>&1 || true
-        fi
-    done
+    restore_codec_settings
     rm -rf "$work"
 }
 trap cleanup EXIT
 # The other tools keep the ID3v1 tag; so does the plug-in here, so all write the same file.
-wine reg add "$key" /v WriteVersion /t REG_DWORD /d 4 /f >/dev/null 2>&1
-wine reg add "$key" /v WriteID3v1 /t REG_DWORD /d 1 /f >/dev/null 2>&1
+set_codec_setting WriteVersion 4
+set_codec_setting WriteID3v1 1
 
 # make_set NAME MIB COUNT: COUNT copies of the template of that size in a folder of their own.
 make_set() {

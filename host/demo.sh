@@ -9,29 +9,15 @@ scratch=$2
 top=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 install="$scratch/install"
 library="$scratch/library"
-key='HKCU\Software\corvantis\sonarwell\ID3'
-settings=(WriteVersion WriteID3v1)
 
 step() { printf '== %s\n' "$*"; }
 winpath() { winepath -w "$1" 2>/dev/null; }
 have_mutagen() { /usr/bin/python3 -c 'import mutagen' 2>/dev/null; }
+# shellcheck source=host/codec_settings.sh
+source "$top/host/codec_settings.sh"
 
-declare -A saved=()
-for name in "${settings[@]}"; do
-    saved[$name]=$(wine reg query "$key" /v "$name" 2>/dev/null | tr -d '\r' |
-        awk -v n="$name" '$1 == n && $2 == "REG_DWORD" { print $3 }') || true
-done
-restore_settings() {
-    local name
-    for name in "${settings[@]}"; do
-        if [ -n "${saved[$name]}" ]; then
-            wine reg add "$key" /v "$name" /t REG_DWORD /d "${saved[$name]}" /f >/dev/null 2>&1
-        else
-            wine reg delete "$key" /v "$name" /f >/dev/null 2>&1 || true
-        fi
-    done
-}
-trap restore_settings EXIT
+save_codec_settings
+trap restore_codec_settings EXIT
 
 step "demo: install tree in $install (swxhost.exe, Compression\\swxtag.dll, Playdeck\\Input\\mp3codec.dll)"
 rm -rf "$scratch"
@@ -77,9 +63,9 @@ show() {
 step "demo: the tags as they are"
 show
 
-step "demo: swxhost update as ID3v2.4 without ID3v1 (\"WriteVersion\" 4, \"WriteID3v1\" 0 under $key)"
-wine reg add "$key" /v WriteVersion /t REG_DWORD /d 4 /f >/dev/null 2>&1
-wine reg add "$key" /v WriteID3v1 /t REG_DWORD /d 0 /f >/dev/null 2>&1
+step "demo: swxhost update as ID3v2.4 without ID3v1 (\"WriteVersion\" 4, \"WriteID3v1\" 0 under $codec_settings_key)"
+set_codec_setting WriteVersion 4
+set_codec_setting WriteID3v1 0
 wine "$install/swxhost.exe" update "${args[@]}" | tr -d '\r' | sed 's/^/   /' || true
 step "demo: the tags after the update"
 show

@@ -8,8 +8,8 @@ here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 stage=$1
 scratch=$2
 py=/usr/bin/python3
-key='HKCU\Software\corvantis\sonarwell\ID3'
-settings=(WriteVersion WriteID3v1)
+# shellcheck source=host/codec_settings.sh
+source "$here/../../host/codec_settings.sh"
 
 step() { printf '== %s\n' "$*"; }
 winpath() { winepath -w "$1" 2>/dev/null; }
@@ -24,31 +24,8 @@ failed() {
     exit 1
 }
 
-# The codec's settings belong to the prefix's user: put back what was there, or nothing.
-declare -A saved=()
-for name in "${settings[@]}"; do
-    saved[$name]=$(wine reg query "$key" /v "$name" 2>/dev/null | tr -d '\r' |
-        awk -v n="$name" '$1 == n && $2 == "REG_DWORD" { print $3 }') || true
-done
-restore_settings() {
-    local name
-    for name in "${settings[@]}"; do
-        if [ -n "${saved[$name]}" ]; then
-            wine reg add "$key" /v "$name" /t REG_DWORD /d "${saved[$name]}" /f >/dev/null 2>&1
-        else
-            wine reg delete "$key" /v "$name" /f >/dev/null 2>&1 || true
-        fi
-    done
-}
-trap restore_settings EXIT
-# set_setting NAME VALUE; a VALUE of - removes the value, so the codec's default applies.
-set_setting() {
-    if [ "$2" = - ]; then
-        wine reg delete "$key" /v "$1" /f >/dev/null 2>&1 || true
-    else
-        wine reg add "$key" /v "$1" /t REG_DWORD /d "$2" /f >/dev/null 2>&1
-    fi
-}
+save_codec_settings
+trap restore_codec_settings EXIT
 
 host() {
     local mode=$1 file=$2 out
@@ -78,8 +55,8 @@ cases=(
 first_updated=""
 for entry in "${cases[@]}"; do
     read -r kind setting_version setting_v1 <<<"$entry"
-    set_setting WriteVersion "$setting_version"
-    set_setting WriteID3v1 "$setting_v1"
+    set_codec_setting WriteVersion "$setting_version"
+    set_codec_setting WriteID3v1 "$setting_v1"
     version=${setting_version/-/4}
     v1=${setting_v1/-/0}
     file="$scratch/$kind-version-$setting_version-v1-$setting_v1.mp3"
@@ -111,8 +88,8 @@ host remove "$scratch/ape-removed.mp3" || failed "remove of ape.mp3"
 if [ -n "$first_updated" ]; then
     read -r kind version v1 <<<"${cases[0]}"
     cp "$scratch/$kind.mp3" "$first_updated"
-    set_setting WriteVersion "$version"
-    set_setting WriteID3v1 "$v1"
+    set_codec_setting WriteVersion "$version"
+    set_codec_setting WriteID3v1 "$v1"
     host update "$first_updated" >/dev/null || failed "update of $first_updated"
     for what in audio frame; do
         step "mp3 main job: the checks reject a file with a damaged $what"
