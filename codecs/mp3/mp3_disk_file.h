@@ -1,19 +1,11 @@
 #pragma once
 
 #include "codecs/mp3/core/mp3_file.h"
-#include "system/owned_handle.h"
+#include "system/file_operations.h"
 
 #include <string>
 
 #include <windows.h>
-
-// CreateFileA answers INVALID_HANDLE_VALUE on failure.
-struct FileHandleTraits {
-    using Type = HANDLE;
-    static Type Invalid() { return INVALID_HANDLE_VALUE; }
-    static void Close(Type value) { CloseHandle(value); }
-};
-using FileHandle = UniqueHandle<FileHandleTraits>;
 
 // One MP3 file opened for one call: scanned through its handle, and changed by carrying out a
 // write plan so that a failure or a crash at any moment leaves the old or the new file whole.
