@@ -20,6 +20,27 @@ template <class Write> void WriteEachElement(const TagList* list, Write& write) 
     }
 }
 
+// The body of both write entry points: SetTags when the codec has it, else write for each element
+// when hasElementWriter. write is built by the caller, so nothing with a destructor enters the
+// guarded work.
+template <class Write>
+bool WriteTagList(const char* path, TagList* list, SetTagsProc SetTags, bool hasElementWriter,
+                  Write& write) {
+    if (list->count == 0) {
+        return true;
+    }
+    bool result = true;
+    auto work = [&] {
+        if (SetTags != nullptr) {
+            result = SetTags(path, list);
+        } else if (hasElementWriter) {
+            WriteEachElement(list, write);
+        }
+    };
+    RunGuarded(work);
+    return result;
+}
+
 } // namespace
 
 TagFile::TagFile(const char* path) {
@@ -74,38 +95,12 @@ bool TagFile::ReadTags(TagList* destination, GetIDTagElementProc GetIDTagElement
 }
 
 bool TagFile::WriteTags(TagList* list, SetIDTagElementProc SetIDTagElement, SetTagsProc SetTags) {
-    if (list->count == 0) {
-        return true;
-    }
-    bool result = true;
-    auto work = [&] {
-        if (SetTags != nullptr) {
-            result = SetTags(path_, list);
-        } else if (SetIDTagElement != nullptr) {
-            auto write = [&](const char* name, const char* value) {
-                SetIDTagElement(path_, name, value);
-            };
-            WriteEachElement(list, write);
-        }
-    };
-    RunGuarded(work);
-    return result;
+    auto write = [&](const char* name, const char* value) { SetIDTagElement(path_, name, value); };
+    return WriteTagList(path_, list, SetTags, SetIDTagElement != nullptr, write);
 }
 
 bool TagFile::WriteTagsNoPath(TagList* list, WriteTagElementProc writeElement,
                               SetTagsProc SetTags) {
-    if (list->count == 0) {
-        return true;
-    }
-    bool result = true;
-    auto work = [&] {
-        if (SetTags != nullptr) {
-            result = SetTags(path_, list);
-        } else if (writeElement != nullptr) {
-            auto write = [&](const char* name, const char* value) { writeElement(name, value); };
-            WriteEachElement(list, write);
-        }
-    };
-    RunGuarded(work);
-    return result;
+    auto write = [&](const char* name, const char* value) { writeElement(name, value); };
+    return WriteTagList(path_, list, SetTags, writeElement != nullptr, write);
 }
