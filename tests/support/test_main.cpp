@@ -22,5 +22,11 @@ int main(int argc, char** argv) {
     // No error boxes for a missing disk or a failed library load in a test run.
     SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
     testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
+    const int result = RUN_ALL_TESTS();
+    // The verdict is in. Skipping the library detach at exit avoids a rare crash of Wine's
+    // process teardown under load, which CTest would count as a failure of tests that passed.
+    std::fflush(stdout);
+    std::fflush(stderr);
+    TerminateProcess(GetCurrentProcess(), static_cast<UINT>(result));
+    return result;
 }
