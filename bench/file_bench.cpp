@@ -10,6 +10,7 @@
 
 #include <windows.h>
 
+#include "bench/bench_clock.h"
 #include "system/file_operations.h"
 
 namespace {
@@ -23,17 +24,6 @@ constexpr int kRounds = 7;
 FileHandle Open(const std::string& path) {
     return OpenFile(path.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
                     CREATE_ALWAYS);
-}
-
-double Now() {
-    static LARGE_INTEGER frequency = [] {
-        LARGE_INTEGER f;
-        QueryPerformanceFrequency(&f);
-        return f;
-    }();
-    LARGE_INTEGER now;
-    QueryPerformanceCounter(&now);
-    return static_cast<double>(now.QuadPart) / static_cast<double>(frequency.QuadPart);
 }
 
 bool WriteTestFile(HANDLE file, int64_t size) {

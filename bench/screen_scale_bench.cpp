@@ -5,23 +5,13 @@
 
 #include <windows.h>
 
+#include "bench/bench_clock.h"
 #include "system/screen_scale.h"
 
 namespace {
 
 constexpr int kCalls = 20000;
 constexpr int kRounds = 5;
-
-double Now() {
-    static LARGE_INTEGER frequency = [] {
-        LARGE_INTEGER f;
-        QueryPerformanceFrequency(&f);
-        return f;
-    }();
-    LARGE_INTEGER now;
-    QueryPerformanceCounter(&now);
-    return static_cast<double>(now.QuadPart) / static_cast<double>(frequency.QuadPart);
-}
 
 int32_t AskResolution(int capability) {
     HDC screen = GetDC(nullptr);

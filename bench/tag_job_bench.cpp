@@ -15,6 +15,7 @@
 
 #include <windows.h>
 
+#include "bench/bench_clock.h"
 #include "codec/codec_interface.h"
 #include "codec/codec_registry.h"
 #include "containers/pointer_array.h"
@@ -32,15 +33,8 @@ typedef void*(__cdecl* CreateProc)(const char*, int32_t*, int32_t);
 typedef void(__cdecl* DeleteProc)(void*);
 typedef int32_t(__cdecl* DataBlockProc)(void*, int32_t, int32_t, int32_t, int32_t*);
 
-double Now() {
-    static LARGE_INTEGER frequency = [] {
-        LARGE_INTEGER f;
-        QueryPerformanceFrequency(&f);
-        return f;
-    }();
-    LARGE_INTEGER counter;
-    QueryPerformanceCounter(&counter);
-    return static_cast<double>(counter.QuadPart) * 1000.0 / frequency.QuadPart;
+double NowMs() {
+    return Now() * 1000.0;
 }
 
 std::string ProgramFolder() {
@@ -130,7 +124,7 @@ int TagJobs() {
         // Both ways work on the same block of files; which goes first alternates per block.
         for (int pass = 0; pass < 2; ++pass) {
             const bool pluginPass = (pass == 0) == ((first / blockSize) % 2 == 0);
-            const double start = Now();
+            const double start = NowMs();
             for (int k = first; k < last; ++k) {
                 if (pluginPass) {
                     int32_t code = 0;
@@ -142,7 +136,7 @@ int TagJobs() {
                     DirectJob(codec, files[k].c_str());
                 }
             }
-            (pluginPass ? throughPlugin : direct) += Now() - start;
+            (pluginPass ? throughPlugin : direct) += NowMs() - start;
         }
     }
     const double ratio = throughPlugin / direct;
@@ -154,9 +148,9 @@ int TagJobs() {
 
 // In a fresh process: the first registry creation, in milliseconds.
 int Scan() {
-    const double start = Now();
+    const double start = NowMs();
     const CodecRegistry* registry = GetCodecRegistry();
-    const double elapsed = Now() - start;
+    const double elapsed = NowMs() - start;
     std::printf("%.3f %d\n", elapsed, registry != nullptr ? registry->modules.count : -1);
     return 0;
 }
@@ -168,11 +162,11 @@ int Load() {
         paths.push_back(CodecPath(k));
     }
     int loaded = 0;
-    const double start = Now();
+    const double start = NowMs();
     for (const std::string& path : paths) {
         loaded += LoadLibraryA(path.c_str()) != nullptr ? 1 : 0;
     }
-    const double elapsed = Now() - start;
+    const double elapsed = NowMs() - start;
     std::printf("%.3f %d\n", elapsed, loaded);
     return 0;
 }
