@@ -73,8 +73,10 @@ private:
     std::string path_;
 };
 
-// One streaming copy through a large buffer: the audio is read and written once.
-constexpr DWORD kCopyBuffer = 1u << 20;
+// One streaming copy through a large buffer: the audio is read and written once. It stays under
+// the size from which the heap maps each block afresh (about 508 KiB), which would cost a new
+// mapping and its page faults on every call: about 1 ms a file at 1 MiB, for no faster copy.
+constexpr DWORD kCopyBuffer = 256u << 10;
 // Room left on the volume beyond the new file, for the file system's own needs.
 constexpr uint64_t kFreeSpaceMargin = 1u << 20;
 

@@ -244,6 +244,25 @@ TEST(Mp3Codec, DeleteAllTagsLeavesExactlyTheAudio) {
     }
 }
 
+// Audio of several copy blocks and a partial last one: both rewrites of an update move it whole.
+TEST(Mp3Codec, UpdateMovesLongAudioWhole) {
+    ScratchFolder folder;
+    Id3Settings settings;
+    settings.Set("WriteID3v1", 1);
+    Bytes audio;
+    for (int k = 0; k < 80; ++k) {
+        audio.insert(audio.end(), kAudio.begin(), kAudio.end());
+    }
+    ASSERT_GT(audio.size(), 1300000u);
+    const Bytes file =
+        Tag(3, {Frame23("TIT2", Latin1Text("Long"))}, 0) + audio + Id3v1("Long", "", "", 0, 0);
+    const std::string path = folder.WriteFile("long.mp3", std::string(file.begin(), file.end()));
+    ASSERT_TRUE(Update(path));
+    const std::string bytes = ReadWholeFile(path);
+    EXPECT_EQ(bytes.substr(0, 4), std::string("ID3") + char(4));
+    EXPECT_TRUE(AudioOf(bytes, true) == audio);
+}
+
 TEST(Mp3Codec, LeavesFilesWithoutMpegAudioUntouched) {
     ScratchFolder folder;
     Id3Settings settings;
