@@ -4,13 +4,16 @@
 # eyeD3 --to-v2.4 and the floor of our own flow (two plain copies of each file through a 32 KiB
 # buffer), each on its own copies of the same files; then the plug-in's cost per file against
 # the floor at 1, 4, 16 and 64 MiB. Usage: batch.sh BUILD
+# For a shorter run: BATCH_FILES sets the number of files (default 200), BATCH_SIZES the sizes of
+# the series in MiB (default "1 4 16 64"; empty skips it).
 set -euo pipefail
 build=$1
 top=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 py=/usr/bin/python3
 stage="$build/stage"
 floor_exe="$build/bench/batch_copy_bench.exe"
-files=200
+files=${BATCH_FILES:-200}
+sizes=${BATCH_SIZES-1 4 16 64}
 rounds=3
 
 # shellcheck source=host/codec_settings.sh
@@ -130,6 +133,7 @@ printf '   plug-in time / floor time: %s (target 1.25); / flushed floor: %s\n' \
 printf '   plug-in time / mid3v2 time: %s; / eyeD3 time: %s (both rewrite in place into padding)\n' \
     "$(ratio "$t_plugin" "$t_mid")" "$(ratio "$t_plugin" "$t_eye")"
 
+[ -n "$sizes" ] || exit 0
 # Fixed costs (process start, plug-in load, codec scan) are measured on their own and taken off,
 # so that the figures below are what one more file costs.
 step "batch: cost per file by size, 512 MiB of files at each size, start-up cost taken off"
@@ -138,7 +142,7 @@ printf 'not audio\n' >"$work/text.mp3"
 : >"$work/empty.bin"
 start_plugin=$(best "$(seconds plugin "$work/text.mp3")" "$(seconds plugin "$work/text.mp3")")
 start_floor=$(best "$(seconds floor_flushed "$work/empty.bin")" "$(seconds floor_flushed "$work/empty.bin")")
-for mib in 1 4 16 64; do
+for mib in $sizes; do
     count=$((512 / mib))
     make_set plugin "$mib" "$count"
     make_set floor "$mib" "$count"
