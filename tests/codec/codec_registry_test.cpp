@@ -8,15 +8,6 @@
 #include "support/scratch_install.h"
 
 namespace {
-std::string UpperCase(std::string text) {
-    for (char& c : text) {
-        if (c >= 'a' && c <= 'z') {
-            c = static_cast<char>(c - 'a' + 'A');
-        }
-    }
-    return text;
-}
-
 // The codec folder as the registry forms it: upper-cased install folder, then the fixed names.
 std::string CodecPath(const ScratchInstall& install, const std::string& file) {
     return UpperCase(install.root()) + "Playdeck\\Input\\" + file;

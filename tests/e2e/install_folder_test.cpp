@@ -58,15 +58,6 @@ private:
     std::string previous_;
 };
 
-std::string UpperCase(std::string text) {
-    for (char& c : text) {
-        if (c >= 'a' && c <= 'z') {
-            c = static_cast<char>(c - 'a' + 'A');
-        }
-    }
-    return text;
-}
-
 std::string Line(const std::string& install) {
     return "install=" + install + " codec=" + install + "Playdeck\\Input\\\n";
 }

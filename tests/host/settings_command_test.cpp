@@ -7,15 +7,6 @@
 #include "support/temporary_registry_value.h"
 
 namespace {
-std::string UpperCase(std::string text) {
-    for (char& c : text) {
-        if (c >= 'a' && c <= 'z') {
-            c = static_cast<char>(c - 'a' + 'A');
-        }
-    }
-    return text;
-}
-
 std::string UserName() {
     char name[260];
     DWORD size = sizeof name;

@@ -38,6 +38,8 @@ private:
     std::string subkey_;
 };
 
+// Upper-cases a to z only, as the plug-in does with the executable's path.
+std::string UpperCase(std::string text);
 // Reads a whole file; empty when it cannot be read.
 std::string ReadWholeFile(const std::string& path);
 // Deletes a folder tree, clearing read-only attributes on the way.

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "support/scratch.h"
 #include "system/path_text.h"
 
 namespace {
@@ -15,12 +16,7 @@ std::string ExpectedInstallFolder() {
     GetModuleFileNameA(nullptr, exe, sizeof exe);
     std::string folder = exe;
     folder.erase(folder.rfind('\\') + 1);
-    for (char& c : folder) {
-        if (c >= 'a' && c <= 'z') {
-            c = static_cast<char>(c - 'a' + 'A');
-        }
-    }
-    return folder;
+    return UpperCase(folder);
 }
 
 std::string UserName() {

@@ -5,6 +5,7 @@
 
 #include <windows.h>
 
+#include "support/scratch.h"
 #include "system/install_folder.h"
 #include "system/path_text.h"
 
@@ -27,15 +28,6 @@ TEST(InstallFolder, FromExecutablePath) {
         InstallFolderFromExecutablePath(text);
         EXPECT_STREQ(c.expected, text) << c.path;
     }
-}
-
-std::string UpperCase(std::string text) {
-    for (char& c : text) {
-        if (c >= 'a' && c <= 'z') {
-            c = static_cast<char>(c - 'a' + 'A');
-        }
-    }
-    return text;
 }
 
 // The test program's own folder stands in for the host's; the first result serves every call.
