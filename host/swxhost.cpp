@@ -82,9 +82,11 @@ bool ReadArguments(std::vector<std::string>& arguments) {
     bool exact = true;
     for (int k = 0; k < count; ++k) {
         std::string narrow;
-        // Shown with the code page's default character where it lacks one.
+        // Shown with the code page's default character where it lacks one, never by best fit,
+        // which would name another file.
         char shown[1024] = "";
-        WideCharToMultiByte(CP_ACP, 0, wide[k], -1, shown, sizeof shown - 1, nullptr, nullptr);
+        WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, wide[k], -1, shown, sizeof shown - 1,
+                            nullptr, nullptr);
         // The program's own name is never handed on.
         if (k == 0) {
             narrow = shown;
