@@ -26,30 +26,39 @@ typedef int32_t(__cdecl* ANewDataBlockArrivedProc)(void* object, int32_t, int32_
 
 // Stores TagMode in the host's settings key and puts what was there before back (the same type
 // and bytes, or no value) when it goes. Kept only while the plug-in loads: a killed host leaves the
-// setting as it found it.
+// setting as it found it. A value that is there but cannot be read is left alone, and nothing is
+// stored.
 class StoredTagMode {
 public:
-    explicit StoredTagMode(uint32_t mode) : hadValue_(false), previousType_(REG_NONE) {
+    explicit StoredTagMode(uint32_t mode)
+        : hadValue_(false), previousType_(REG_NONE), saved_(false), stored_(false) {
         RegistryKey key;
-        if (OpenOrCreateRegistryKey(HKEY_CURRENT_USER, hostSettingsKey, KEY_QUERY_VALUE, "", key) ==
+        if (OpenOrCreateRegistryKey(HKEY_CURRENT_USER, hostSettingsKey, KEY_QUERY_VALUE, "", key) !=
             ERROR_SUCCESS) {
-            DWORD size = 0;
-            if (RegQueryValueExA(key.Get(), tagModeValueName, nullptr, &previousType_, nullptr,
-                                 &size) == ERROR_SUCCESS) {
-                previous_.resize(size);
-                hadValue_ = RegQueryValueExA(key.Get(), tagModeValueName, nullptr, &previousType_,
-                                             previous_.data(), &size) == ERROR_SUCCESS;
-                previous_.resize(size);
-            }
+            return;
         }
+        DWORD size = 0;
+        LONG status =
+            RegQueryValueExA(key.Get(), tagModeValueName, nullptr, &previousType_, nullptr, &size);
+        if (status == ERROR_SUCCESS) {
+            previous_.resize(size);
+            status = RegQueryValueExA(key.Get(), tagModeValueName, nullptr, &previousType_,
+                                      previous_.data(), &size);
+            previous_.resize(size);
+            hadValue_ = status == ERROR_SUCCESS;
+        }
+        if (status != ERROR_SUCCESS && status != ERROR_FILE_NOT_FOUND) {
+            return;
+        }
+        saved_ = true;
         stored_ = WriteRegistryDword(mode, tagModeValueName, HKEY_CURRENT_USER, hostSettingsKey) ==
                       ERROR_SUCCESS &&
                   ReadRegistryDword(tagModeValueName, HKEY_CURRENT_USER, hostSettingsKey) == mode;
     }
     ~StoredTagMode() {
         RegistryKey key;
-        if (OpenOrCreateRegistryKey(HKEY_CURRENT_USER, hostSettingsKey, KEY_SET_VALUE, "", key) !=
-            ERROR_SUCCESS) {
+        if (!saved_ || OpenOrCreateRegistryKey(HKEY_CURRENT_USER, hostSettingsKey, KEY_SET_VALUE,
+                                               "", key) != ERROR_SUCCESS) {
             return;
         }
         if (hadValue_) {
@@ -69,6 +78,7 @@ private:
     bool hadValue_;
     DWORD previousType_;
     std::vector<BYTE> previous_;
+    bool saved_;
     bool stored_;
 };
 
