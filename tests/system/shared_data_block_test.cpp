@@ -95,6 +95,19 @@ TEST(SharedDataBlock, WithoutMappingCopiesFailButLockingStillFollows) {
     EXPECT_FALSE(block.IsLocked());
 }
 
+// The first process to create a name sets the mapping's size. A block that asks for more than
+// that under the same name gets no view, rather than copying past the end of the memory.
+TEST(SharedDataBlock, ExistingSmallerMappingIsRefused) {
+    const std::string name = UniqueName("SwxTestSmaller");
+    SharedDataBlock small(name.c_str(), 4);
+    bool ok = true;
+    SharedDataBlock large(name.c_str(), 3 * 4096, &ok);
+    EXPECT_FALSE(ok);
+    const std::vector<char> bytes(3 * 4096, 'L');
+    EXPECT_FALSE(large.Write(bytes.data()));
+    EXPECT_EQ(0u, small.ReadNumber());
+}
+
 // The number's bytes go as far as the block holds them, the rest of the block is zeroed, and a
 // read never copies more than the number holds (a large block would run over the stack).
 TEST(SharedDataBlock, NumbersFitBlocksOfAnySize) {
