@@ -138,18 +138,21 @@ void AddLibrary(CodecRegistry& registry, const char* path) {
     }
 }
 
-CodecRegistry* CreateCodecRegistry() {
-    CodecRegistry* registry = new (std::nothrow) CodecRegistry;
-    if (registry == nullptr) {
-        return nullptr;
-    }
+void ScanCodecFolder(CodecRegistry& registry) {
     char folder[pathBufferSize];
     GetCodecFolder(folder, false);
     DirectoryEnumerator enumerator("*.dll", folder);
     while (enumerator.Next()) {
-        AddLibrary(*registry, enumerator.CurrentPath());
+        AddLibrary(registry, enumerator.CurrentPath());
     }
     enumerator.Close();
+}
+
+CodecRegistry* CreateCodecRegistry() {
+    CodecRegistry* registry = new (std::nothrow) CodecRegistry;
+    if (registry != nullptr) {
+        ScanCodecFolder(*registry);
+    }
     return registry;
 }
 

@@ -7,10 +7,13 @@
 
 #include <gtest/gtest.h>
 
+#include "mp3/mp3_bytes.h"
 #include "support/saved_tag_mode.h"
 #include "support/scratch_install.h"
+#include "support/temporary_registry_value.h"
 #include "system/error_channel.h"
 #include "system/shared_data_block.h"
+#include "test_paths.h"
 
 namespace {
 const char* const noCodecFormat = "Error: Codec for handling '%s' files has not been updated to "
@@ -463,5 +466,51 @@ TEST(TagJobScan, FolderIsScannedOncePerProcessAndTheFirstCodecWinsAnExtension) {
     }
     EXPECT_EQ(2, firstScans) << "one scan for both files";
     EXPECT_EQ((std::vector<std::string>{dupWinner, "second_codec"}), deletes);
+}
+} // namespace
+
+namespace {
+// 16 host threads start their first jobs at once on a freshly loaded plug-in: the first job of
+// each thread finds the registry being created by another and must wait for the whole scan.
+TEST(TagJobThreads, FirstJobsOnManyThreadsAtOnceAllSucceed) {
+    using namespace mp3test;
+    SavedTagMode savedMode;
+    SavedTagMode::Set(0);
+    const DWORD version = 4;
+    const DWORD noV1 = 0;
+    const TemporaryRegistryValue writeVersion("Software\\Corvantis\\Sonarwell\\ID3", "WriteVersion",
+                                              REG_DWORD, &version, sizeof version);
+    const TemporaryRegistryValue writeV1("Software\\Corvantis\\Sonarwell\\ID3", "WriteID3v1",
+                                         REG_DWORD, &noV1, sizeof noV1);
+    // Other libraries in the folder make the scan take long enough for the threads to meet it.
+    ScratchInstall install({"full_codec.dll", "second_codec.dll", "formats_only_codec.dll"});
+    ASSERT_TRUE(CopyFileA(SWX_STAGE_DIR "\\Playdeck\\Input\\mp3codec.dll",
+                          (install.codecFolder() + "mp3codec.dll").c_str(), FALSE));
+    const Bytes audio = Audio(8);
+    const int fileCount = 320;
+    std::string arguments = "threads 16";
+    std::vector<std::string> paths;
+    for (int k = 0; k < fileCount; ++k) {
+        const Bytes bytes =
+            Tag(3, {Frame23("TIT2", Latin1Text("Title " + std::to_string(k)))}) + audio;
+        paths.push_back(install.scratch().WriteFile("m\\" + std::to_string(k) + ".mp3",
+                                                    std::string(bytes.begin(), bytes.end())));
+        arguments += " " + Quoted(paths.back());
+    }
+    const ChildResult result = install.Probe(arguments);
+    ASSERT_EQ(0u, result.exitCode) << result.output;
+    std::string expected;
+    for (const std::string& path : paths) {
+        expected += "0 " + path + "\n";
+    }
+    EXPECT_EQ(expected, result.output);
+    const std::string audioText(audio.begin(), audio.end());
+    for (int k = 0; k < fileCount; ++k) {
+        const std::string bytes = ReadWholeFile(paths[k]);
+        EXPECT_EQ(std::string("ID3\x04", 4), bytes.substr(0, 4)) << paths[k];
+        EXPECT_NE(std::string::npos, bytes.find("Title " + std::to_string(k))) << paths[k];
+        EXPECT_EQ(audioText, bytes.substr(bytes.size() - std::min(bytes.size(), audioText.size())))
+            << paths[k];
+    }
 }
 } // namespace
