@@ -72,6 +72,28 @@ const char* StateAfterDelete(TagState state) {
     return "its tags could not be read back, so their state is unknown";
 }
 
+// A file that another program holds open without sharing it makes every codec call fail, and a
+// codec may take that for a file without tags. Asked only where the codec's answers cannot tell
+// (it found no tags): a codec that read tags has seen the file, and SetTags answers for the
+// writing. Opening the file costs as much as a fifth of a whole job.
+int32_t CheckFileCanBeWritten(const char* path) {
+    const FileHandle file =
+        OpenFile(path, GENERIC_READ | GENERIC_WRITE,
+                 FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, OPEN_EXISTING);
+    if (file.IsValid()) {
+        return tagJobDone;
+    }
+    const DWORD error = GetLastError();
+    if (error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION) {
+        return ReportFailure("Error: The file '%s' is in use by another program; it has been left "
+                             "as it was.",
+                             path);
+    }
+    return ReportFailure("Error: The file '%s' cannot be opened for writing; it has been left as "
+                         "it was.",
+                         path);
+}
+
 // Rewrites the tags: GetTags, DeleteAllTags, SetTags with the codec's own list (when it holds
 // elements), ClearTags. Any step that fails or faults ends the job with what is known of the
 // file.
@@ -89,6 +111,10 @@ int32_t UpdateTags(const CodecModule& codec, const char* path) {
         return ReportFailure("Error: The tags of '%s' could not be read; the file has been left "
                              "as it was.",
                              path);
+    }
+    if (list.count == 0 && CheckFileCanBeWritten(path) != tagJobDone) {
+        ReleaseCodecList(codec, list);
+        return tagJobFailed;
     }
 
     if (!CallDeleteAllTags(codec.DeleteAllTags, path)) {
@@ -120,6 +146,9 @@ int32_t UpdateTags(const CodecModule& codec, const char* path) {
 // Removes every tag, then asks the codec whether the file still holds any: DeleteAllTags gives
 // no answer of its own.
 int32_t RemoveTags(const CodecModule& codec, const char* path) {
+    if (CheckFileCanBeWritten(path) != tagJobDone) {
+        return tagJobFailed;
+    }
     const bool returned = CallDeleteAllTags(codec.DeleteAllTags, path);
     const TagState state = AskTagState(codec, path);
     if (!returned) {
@@ -161,6 +190,11 @@ public:
         }
     }
     ~FileAttributesForJob() {
+        // A file with none of them has nothing to get back: a new file the codec put in its
+        // place starts without them too.
+        if ((original_ & attributesToRestore) == 0) {
+            return;
+        }
         const DWORD now = GetFileAttributesA(path_);
         if (now == INVALID_FILE_ATTRIBUTES) {
             return;
@@ -181,26 +215,6 @@ private:
     const char* path_;
     DWORD original_;
 };
-
-// A file that another program holds open without sharing it would make every codec call fail
-// quietly; learn it before the first.
-int32_t CheckFileCanBeWritten(const char* path) {
-    const FileHandle file =
-        OpenFile(path, GENERIC_READ | GENERIC_WRITE,
-                 FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, OPEN_EXISTING);
-    if (file.IsValid()) {
-        return tagJobDone;
-    }
-    const DWORD error = GetLastError();
-    if (error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION) {
-        return ReportFailure("Error: The file '%s' is in use by another program; it has been left "
-                             "as it was.",
-                             path);
-    }
-    return ReportFailure("Error: The file '%s' cannot be opened for writing; it has been left as "
-                         "it was.",
-                         path);
-}
 
 // Rewrites (TagMode 0) or removes the tags of the file through the codec of its extension.
 // Returns tagJobDone, or tagJobFailed after writing a message naming the file or its extension
@@ -226,9 +240,6 @@ int32_t RunTagJob(const char* sourcePath) {
                              extension);
     }
     const FileAttributesForJob clearedForJob(sourcePath, attributes);
-    if (CheckFileCanBeWritten(sourcePath) != tagJobDone) {
-        return tagJobFailed;
-    }
     // Read once: a thread attach elsewhere may store a new mode while this job runs.
     const uint32_t mode = TagMode;
     return mode != 0 ? RemoveTags(*codec, sourcePath) : UpdateTags(*codec, sourcePath);

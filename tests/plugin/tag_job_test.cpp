@@ -392,15 +392,21 @@ TEST_F(TagJob, FileHeldOpenWithoutSharingIsLeftAloneAndNotReportedOk) {
     const HANDLE held =
         CreateFileA(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
     ASSERT_NE(INVALID_HANDLE_VALUE, held);
-    for (const char* command : {"update ", "remove "}) {
-        const ChildResult result = install_.Host(command + Quoted(path));
+    // The fixture codec reads a file it cannot open as one without tags.
+    const struct {
+        const char* command;
+        std::vector<std::string> calls;
+    } cases[] = {{"update ", {"full_codec GetTags", "full_codec ClearTags"}}, {"remove ", {}}};
+    for (const auto& c : cases) {
+        install_.ClearLog();
+        const ChildResult result = install_.Host(c.command + Quoted(path));
         EXPECT_EQ("failed (3): " + path + ": Error: The file '" + path +
                       "' is in use by another program; it has been left as it was.\n",
                   result.output)
-            << command;
+            << c.command;
+        EXPECT_EQ(c.calls, Calls()) << c.command;
     }
     CloseHandle(held);
-    EXPECT_TRUE(Calls().empty());
     EXPECT_EQ(content, ReadWholeFile(path));
 }
 
@@ -470,6 +476,10 @@ TEST(TagJobScan, FolderIsScannedOncePerProcessAndTheFirstCodecWinsAnExtension) {
 } // namespace
 
 namespace {
+std::string ToText(const mp3test::Bytes& bytes) {
+    return std::string(bytes.begin(), bytes.end());
+}
+
 // 16 host threads start their first jobs at once on a freshly loaded plug-in: the first job of
 // each thread finds the registry being created by another and must wait for the whole scan.
 TEST(TagJobThreads, FirstJobsOnManyThreadsAtOnceAllSucceed) {
@@ -511,6 +521,47 @@ TEST(TagJobThreads, FirstJobsOnManyThreadsAtOnceAllSucceed) {
         EXPECT_NE(std::string::npos, bytes.find("Title " + std::to_string(k))) << paths[k];
         EXPECT_EQ(audioText, bytes.substr(bytes.size() - std::min(bytes.size(), audioText.size())))
             << paths[k];
+    }
+}
+} // namespace
+
+namespace {
+// The MP3 codec on files it cannot work on: each gives 3, and the file stays as it was.
+TEST(TagJobMp3, FilesTheCodecCannotWorkOnAreNotReportedOk) {
+    using namespace mp3test;
+    SavedTagMode savedMode;
+    ScratchInstall install({});
+    ASSERT_TRUE(CopyFileA(SWX_STAGE_DIR "\\Playdeck\\Input\\mp3codec.dll",
+                          (install.codecFolder() + "mp3codec.dll").c_str(), FALSE));
+    const Bytes tag = Tag(3, {Frame23("TIT2", Latin1Text("Kept"))});
+    const std::string tagged = ToText(tag + Audio(8));
+    const std::string noAudio = ToText(tag + B(std::string(4000, 'x')));
+    const struct {
+        const char* command;
+        std::string content;
+        bool hold;
+        const char* says;
+    } cases[] = {
+        // It cannot open the file to read it.
+        {"update", tagged, true, "could not be read"},
+        {"remove", tagged, true, "is in use by another program"},
+        {"update", noAudio, false, "could not be read"},
+        {"remove", noAudio, false, "could not be read back"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.command) + (c.hold ? " held" : " no audio"));
+        const std::string path = install.scratch().WriteFile("song.mp3", c.content);
+        const HANDLE held =
+            c.hold ? CreateFileA(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr)
+                   : INVALID_HANDLE_VALUE;
+        const ChildResult result = install.Host(std::string(c.command) + " " + Quoted(path));
+        if (held != INVALID_HANDLE_VALUE) {
+            CloseHandle(held);
+        }
+        EXPECT_EQ(1u, result.exitCode);
+        EXPECT_EQ(0u, result.output.find("failed (3): " + path + ": Error: ")) << result.output;
+        EXPECT_NE(std::string::npos, result.output.find(c.says)) << result.output;
+        EXPECT_TRUE(c.content == ReadWholeFile(path));
     }
 }
 } // namespace
