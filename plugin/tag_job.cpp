@@ -59,13 +59,15 @@ TagState AskTagState(const CodecModule& codec, const char* path) {
     return count == 0 ? TagState::none : TagState::some;
 }
 
-// The end of a message about a file whose old tags were deleted, or meant to be.
-const char* StateAfterDelete(TagState state) {
+// The end of a message about a file after a failed step: whose old tags were deleted, or meant
+// to be, when afterDelete; whose tags were to be removed otherwise.
+const char* DescribeTagState(TagState state, bool afterDelete) {
     switch (state) {
     case TagState::none:
-        return "the file has lost its tags";
+        return afterDelete ? "the file has lost its tags" : "the file holds no tags";
     case TagState::some:
-        return "the file still holds tags, perhaps not all of its old ones";
+        return afterDelete ? "the file still holds tags, perhaps not all of its old ones"
+                           : "the file still holds tags";
     case TagState::unknown:
         break;
     }
@@ -120,20 +122,20 @@ int32_t UpdateTags(const CodecModule& codec, const char* path) {
     if (!CallDeleteAllTags(codec.DeleteAllTags, path)) {
         ReleaseCodecList(codec, list);
         return ReportFailure("Error: The codec faulted while removing the old tags of '%s'; %s.",
-                             path, StateAfterDelete(AskTagState(codec, path)));
+                             path, DescribeTagState(AskTagState(codec, path), true));
     }
 
     bool written = true;
     if (list.count > 0 && !CallSetTags(codec.SetTags, path, &list, written)) {
         AbandonTagList(&list);
         return ReportFailure("Error: The codec faulted while writing the tags of '%s'; %s.", path,
-                             StateAfterDelete(AskTagState(codec, path)));
+                             DescribeTagState(AskTagState(codec, path), true));
     }
 
     const bool released = ReleaseCodecList(codec, list);
     if (!written) {
         return ReportFailure("Error: The tags of '%s' could not be written back; %s.", path,
-                             StateAfterDelete(AskTagState(codec, path)));
+                             DescribeTagState(AskTagState(codec, path), true));
     }
     if (!released) {
         return ReportFailure("Error: The codec faulted while releasing the tags of '%s'; the new "
@@ -153,10 +155,7 @@ int32_t RemoveTags(const CodecModule& codec, const char* path) {
     const TagState state = AskTagState(codec, path);
     if (!returned) {
         return ReportFailure("Error: The codec faulted while removing the tags of '%s'; %s.", path,
-                             state == TagState::none ? "the file holds no tags"
-                             : state == TagState::some
-                                 ? "the file still holds tags"
-                                 : "its tags could not be read back, so their state is unknown");
+                             DescribeTagState(state, false));
     }
     if (state == TagState::some) {
         return ReportFailure("Error: The tags of '%s' could not be removed; the file still holds "
