@@ -169,6 +169,13 @@ TEST(CodecRegistry, FormatListOfAFaultyCodecEnds) {
         EXPECT_EQ("format .e999|Made up|" + path, lines[1000]);
     }
     {
+        // Writes nothing at all: no format, not even a stale one.
+        const ScopedEnvironmentVariable mode("SWX_FIXTURE_FORMATS", "silent");
+        EXPECT_EQ("module " + path + " formats=yes tags=no\nskipped " + path +
+                      "|announces no formats|0\n",
+                  Probe(install, "registry"));
+    }
+    {
         const ScopedEnvironmentVariable mode("SWX_FIXTURE_FORMATS", "oversize");
         const std::vector<std::string> lines = Lines(Probe(install, "registry"));
         ASSERT_EQ(2u, lines.size());

@@ -212,6 +212,8 @@ TEST(TagFileRead, FaultingCodecEndsTheReadWithTheResultHeldAndTheNextReadWorks) 
         {"A=1\n!divide\n", true, {}},
         {"A=1\n!throw\n", true, {}},
         {"A=1\n!raise\n", true, {}},
+        // The codec returns, but its list leads our copy into memory that is not there.
+        {"A=1\n!garbage\n", true, {"A=1"}},
         {"A=1\n!fault\nB=2\n", false, {"A=1"}},
         {"A=1\nB=2\n!throw\n", false, {"A=1", "B=2"}},
     };
