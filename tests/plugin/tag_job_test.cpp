@@ -449,6 +449,24 @@ TEST_F(TagJob, AttributesAreClearedOnlyForTheJobAndPutBackAfterIt) {
     }
 }
 
+TEST(TagJobScan, CodecFaultingAtTheScanIsLeftOutAndTheJobsGoOn) {
+    SavedTagMode savedMode;
+    ScratchInstall install({"faulty_formats_codec.dll", "full_codec.dll"});
+    const std::string announced = install.scratch().WriteFile("a.flt", "AUDIO\n");
+    const std::string handled = install.scratch().WriteFile("b.fix", "AUDIO\nTAG A=1\n");
+    for (const char* how : {"fault", "throw"}) {
+        const ScopedEnvironmentVariable mode("SWX_FIXTURE_FORMATS", how);
+        const ChildResult result =
+            install.Host("update " + Quoted(announced) + " " + Quoted(handled));
+        EXPECT_EQ(1u, result.exitCode) << how;
+        EXPECT_EQ("failed (3): " + announced + ": " + NoCodecMessage(".flt") + "\nok: " + handled +
+                      "\n",
+                  HostLines(result.output))
+            << how;
+        EXPECT_EQ("AUDIO\nTAG A=1\n", ReadWholeFile(handled));
+    }
+}
+
 TEST(TagJobScan, FolderIsScannedOncePerProcessAndTheFirstCodecWinsAnExtension) {
     SavedTagMode savedMode;
     ScratchInstall install({"full_codec.dll", "second_codec.dll", "not_a_codec.dll"});
