@@ -1,6 +1,6 @@
 #include "codecs/mp3/core/tag_precedence.h"
 
-#include "codecs/mp3/core/frame_naming.h"
+#include "codecs/mp3/core/element_names.h"
 #include "codecs/mp3/core/text_encoding.h"
 
 #include <set>
