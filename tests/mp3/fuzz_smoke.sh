@@ -11,7 +11,7 @@ mkdir -p "$work/found"
 echo "== fuzz: build $work/parser_fuzz"
 clang++ -std=c++17 -g -O1 -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=all \
     -Wall -Wextra -Werror -I"$src" "$src"/codecs/mp3/core/*.cpp "$src/tests/mp3/fuzz/parser_fuzz.cpp" \
-    -o "$work/parser_fuzz"
+    -lz -o "$work/parser_fuzz"
 
 echo "== fuzz: replay $(ls "$src/tests/mp3/corpus" | wc -l) corpus files"
 "$work/parser_fuzz" -runs=0 "$src/tests/mp3/corpus" 2>"$work/replay.log" ||
