@@ -96,13 +96,14 @@ TEST(ItemsToFrames, TextFramesOutsideTheTablesTravelAsTxxx) {
 
 TEST(ItemsToFrames, RepeatsCollapseOneValueFramesKeepOneAndTextsStaySeparate) {
     // As some writers leave them: a date twice over, seven identical lyrics, repeated tracks.
-    std::vector<Bytes> frames = {Frame24("TDRC", Bytes{3} + B("2007")),
-                                 Frame24("TYER", Bytes{3} + B("2007")),
-                                 Frame24("TPE1", Bytes{3} + B("A") + Bytes{0} + B("A")),
-                                 Frame24("TPE1", Bytes{3} + B("B")),
-                                 Frame24("TIPL", Bytes{3} + B(std::string("bass\0Ann\0guitar\0Ann", 19))),
-                                 Frame24("COMM", Bytes{3} + B("eng") + Bytes{0} + B("one")),
-                                 Frame24("COMM", Bytes{3} + B("eng") + Bytes{0} + B("two"))};
+    std::vector<Bytes> frames = {
+        Frame24("TDRC", Bytes{3} + B("2007")),
+        Frame24("TYER", Bytes{3} + B("2007")),
+        Frame24("TPE1", Bytes{3} + B("A") + Bytes{0} + B("A")),
+        Frame24("TPE1", Bytes{3} + B("B")),
+        Frame24("TIPL", Bytes{3} + B(std::string("bass\0Ann\0guitar\0Ann", 19))),
+        Frame24("COMM", Bytes{3} + B("eng") + Bytes{0} + B("one")),
+        Frame24("COMM", Bytes{3} + B("eng") + Bytes{0} + B("two"))};
     for (int i = 0; i < 7; ++i) {
         frames.push_back(Frame24("USLT", Bytes{3} + B("eng") + Bytes{0} + B("la la")));
         frames.push_back(Frame24("TRCK", Bytes{3} + B(i < 6 ? "3" : "4/9")));
@@ -125,7 +126,8 @@ TEST(ItemsToFrames, RepeatsCollapseOneValueFramesKeepOneAndTextsStaySeparate) {
         {"TYER", {Latin1Text("2007")}},
         {"TPE1", {Latin1Text("A/B")}},
         {"IPLS", {Latin1Text("") + people}},
-        {"COMM", {Latin1Text("eng") + Bytes{0} + B("one"), Latin1Text("eng") + Bytes{0} + B("two")}},
+        {"COMM",
+         {Latin1Text("eng") + Bytes{0} + B("one"), Latin1Text("eng") + Bytes{0} + B("two")}},
         {"USLT", {Latin1Text("eng") + Bytes{0} + B("la la")}},
         {"TRCK", {Latin1Text("3")}},
         {"TBPM", {Latin1Text("121")}},
@@ -183,9 +185,8 @@ TEST(ItemsToFrames, V22VolumeAdjustmentIsNotWrittenAsV23FrameIntoV24) {
     const Bytes rva = Bytes{0x03, 0x10, 0x01, 0x00, 0x02, 0x00};
     const std::vector<TagItem> items = ReadItems(Tag(2, {Frame22("RVA", rva)}));
     ExpectSameItems(items, {{"RVAD", "", rva}});
-    EXPECT_EQ(FramesOf(Render(items, 4)),
-              (std::map<std::string, std::vector<Bytes>>{
-                  {"PRIV", {B("ID3v2 frame RVAD") + Bytes{0} + rva}}}));
+    EXPECT_EQ(FramesOf(Render(items, 4)), (std::map<std::string, std::vector<Bytes>>{
+                                              {"PRIV", {B("ID3v2 frame RVAD") + Bytes{0} + rva}}}));
     EXPECT_EQ(FramesOf(Render(items, 3)),
               (std::map<std::string, std::vector<Bytes>>{{"RVAD", {rva}}}));
 }

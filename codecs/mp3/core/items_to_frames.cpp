@@ -283,10 +283,9 @@ std::vector<Id3Frame> ItemsToFrames(const std::vector<TagItem>& items, int versi
             f.opaqueVersion = opaqueVersion;
             f.opaqueFlags = opaqueFlags;
             // Extras too short for their flags cannot be moved into the other order.
-            pending.push_back(
-                ConvertOpaqueFrame(f.payload, f.opaqueVersion, f.opaqueFlags, version)
-                    ? std::move(f)
-                    : CarriedFrame(name, item.payload));
+            pending.push_back(ConvertOpaqueFrame(f.payload, f.opaqueVersion, f.opaqueFlags, version)
+                                  ? std::move(f)
+                                  : CarriedFrame(name, item.payload));
         } else if (hasPayload && IsFrameIdText(name)) {
             if (VersionLacksFrame(version, name)) {
                 pending.push_back(CarriedFrame(name, item.payload));
