@@ -4,9 +4,9 @@
 #include "codecs/mp3/core/opaque_frame.h"
 #include "codecs/mp3/core/text_encoding.h"
 
-#include <algorithm>
 #include <cstdlib>
 #include <map>
+#include <set>
 
 namespace mp3 {
 
@@ -50,6 +50,7 @@ struct PendingFrame {
     std::string desc, lang, mime;
     uint8_t pictureType = 0;
     std::vector<std::string> values;
+    std::set<std::string> valueSet;
     std::vector<uint8_t> payload;
     uint8_t opaqueVersion = 0, opaqueFlags = 0;
 };
@@ -61,7 +62,7 @@ void AddValue(PendingFrame& f, const std::string& value) {
     if (IsSingleValueFrame(id) && !f.values.empty()) {
         return;
     }
-    if (!IsPeopleList(id) && std::find(f.values.begin(), f.values.end(), value) != f.values.end()) {
+    if (!f.valueSet.insert(value).second && !IsPeopleList(id)) {
         return;
     }
     f.values.push_back(value);
@@ -215,7 +216,7 @@ std::vector<Id3Frame> ItemsToFrames(const std::vector<TagItem>& items, int versi
             continue;
         }
         std::string opaqueId;
-        uint8_t opaqueVersion, opaqueFlags;
+        uint8_t opaqueVersion = 0, opaqueFlags = 0;
 
         const std::string commonFrame = FrameOfCommonName(name);
         if (name == "YEAR" || (name == "TDRC" && !hasPayload)) {
@@ -271,30 +272,21 @@ std::vector<Id3Frame> ItemsToFrames(const std::vector<TagItem>& items, int versi
             f.mime = value.empty() ? std::string("image/") : value;
             f.payload = item.payload;
             pending.push_back(std::move(f)); // several pictures may share a description
-        } else if (hasPayload && ParseOpaqueName(name, opaqueId, opaqueVersion, opaqueFlags)) {
-            if (VersionLacksFrame(version, opaqueId)) {
-                pending.push_back(CarriedFrame(name, item.payload));
-                continue;
-            }
+        } else if (hasPayload && (ParseOpaqueName(name, opaqueId, opaqueVersion, opaqueFlags) ||
+                                  IsFrameIdText(name))) {
+            const bool opaque = !opaqueId.empty();
             PendingFrame f;
-            f.id = opaqueId;
-            f.kind = PendingFrame::Opaque;
+            f.id = opaque ? opaqueId : name;
+            f.kind = opaque ? PendingFrame::Opaque : PendingFrame::Raw;
             f.payload = item.payload;
             f.opaqueVersion = opaqueVersion;
             f.opaqueFlags = opaqueFlags;
-            // Extras too short for their flags cannot be moved into the other order.
-            pending.push_back(ConvertOpaqueFrame(f.payload, f.opaqueVersion, f.opaqueFlags, version)
-                                  ? std::move(f)
-                                  : CarriedFrame(name, item.payload));
-        } else if (hasPayload && IsFrameIdText(name)) {
-            if (VersionLacksFrame(version, name)) {
-                pending.push_back(CarriedFrame(name, item.payload));
-                continue;
+            // Extras too short for their flags cannot be moved into the other version's order.
+            if (VersionLacksFrame(version, f.id) ||
+                (opaque &&
+                 !ConvertOpaqueFrame(f.payload, f.opaqueVersion, f.opaqueFlags, version))) {
+                f = CarriedFrame(name, item.payload);
             }
-            PendingFrame f;
-            f.id = name;
-            f.kind = PendingFrame::Raw;
-            f.payload = item.payload;
             pending.push_back(std::move(f));
         } else if (IsFrameIdText(name) && name != "TXXX" && name != "WXXX" &&
                    (name[0] == 'T' || name[0] == 'W' || name == "IPLS")) {
