@@ -200,6 +200,12 @@ std::vector<Id3Frame> ItemsToFrames(const std::vector<TagItem>& items, int versi
         }
         addText(id, value);
     };
+    // Comments, lyrics and links hold one text each: a different text of the same name is a frame
+    // of its own, never joined to the others nor put in their place.
+    auto addOwnFrame = [&](const std::string& key, PendingFrame proto, const std::string& value) {
+        proto.values.assign(1, value);
+        frameFor(key + std::string(1, '\0') + value, std::move(proto));
+    };
     auto addUserText = [&](const std::string& desc, const std::string& value) {
         PendingFrame proto;
         proto.id = "TXXX";
@@ -249,7 +255,7 @@ std::vector<Id3Frame> ItemsToFrames(const std::vector<TagItem>& items, int versi
             proto.id = "WXXX";
             proto.kind = PendingFrame::UserUrl;
             proto.desc = name.substr(5);
-            frameFor(name, proto).values.assign(1, value);
+            addOwnFrame(name, proto, value);
         } else if ((name.compare(0, 5, "COMM:") == 0 || name.compare(0, 5, "USLT:") == 0) &&
                    name.size() >= 9 && name[8] == ':') {
             PendingFrame proto;
@@ -257,9 +263,7 @@ std::vector<Id3Frame> ItemsToFrames(const std::vector<TagItem>& items, int versi
             proto.kind = PendingFrame::Comment;
             proto.lang = name.substr(5, 3);
             proto.desc = name.substr(9);
-            proto.values.assign(1, value);
-            // Texts are never joined: each one of a name is a frame of its own.
-            frameFor(name + std::string(1, '\0') + value, proto);
+            addOwnFrame(name, proto, value);
         } else if (name.compare(0, 5, "APIC:") == 0 && name.find(':', 5) != std::string::npos &&
                    IsDigits(name.substr(5, name.find(':', 5) - 5), name.find(':', 5) - 5) &&
                    name.find(':', 5) - 5 <= 3 && std::atoi(name.c_str() + 5) <= 255) {
@@ -306,7 +310,7 @@ std::vector<Id3Frame> ItemsToFrames(const std::vector<TagItem>& items, int versi
                 PendingFrame proto;
                 proto.id = id;
                 proto.kind = PendingFrame::Url;
-                frameFor(id, proto).values.assign(1, value);
+                addOwnFrame(id, proto, value);
             } else if (id == "TORY") {
                 addText(id, SplitTimestamp(value).year);
             } else if (id == "TYER" || id == "TDAT" || id == "TIME") {
