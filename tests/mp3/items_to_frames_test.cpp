@@ -195,3 +195,13 @@ TEST(ItemsToFrames, V22VolumeAdjustmentIsNotWrittenAsV23FrameIntoV24) {
     EXPECT_EQ(FramesOf(Render(items, 3)),
               (std::map<std::string, std::vector<Bytes>>{{"RVAD", {rva}}}));
 }
+
+TEST(ItemsToFrames, TextsEndAtTheirFirstNul) {
+    // Other kinds of tag can hold a NUL in a field; an ID3 text cannot, so it ends there.
+    const std::vector<TagItem> items = {{"USLT:eng:", std::string("la la\0junk", 10), {}},
+                                        {std::string("TXXX:key\0x", 10), "v", {}}};
+    for (int version : {3, 4}) {
+        ExpectSameItems(ReadItems(Render(items, version)),
+                        {{"USLT:eng:", "la la", {}}, {"TXXX:key", "v", {}}});
+    }
+}

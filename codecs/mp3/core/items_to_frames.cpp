@@ -4,6 +4,7 @@
 #include "codecs/mp3/core/opaque_frame.h"
 #include "codecs/mp3/core/text_encoding.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <map>
 #include <set>
@@ -214,7 +215,11 @@ std::vector<Id3Frame> ItemsToFrames(const std::vector<TagItem>& items, int versi
         AddValue(frameFor("TXXX:" + desc, proto), value);
     };
 
-    for (const TagItem& item : CollapseDuplicates(items)) {
+    for (TagItem& item : CollapseDuplicates(items)) {
+        // An ID3 text ends at its first NUL, and so do the names and values that other kinds of
+        // tag (Lyrics3 fields, say) may hold one in: written whole, they would read back cut.
+        item.name.erase(std::min(item.name.find('\0'), item.name.size()));
+        item.value.erase(std::min(item.value.find('\0'), item.value.size()));
         const std::string name = CanonicalName(item.name);
         const std::string& value = item.value;
         const bool hasPayload = !item.payload.empty();
