@@ -4,6 +4,8 @@
 #include "codecs/mp3/core/genre_table.h"
 #include "codecs/mp3/core/text_encoding.h"
 
+#include <algorithm>
+
 namespace mp3 {
 
 namespace {
@@ -28,10 +30,51 @@ std::vector<std::string> DecodeTextList(const uint8_t* p, std::size_t size, Text
     return values;
 }
 
+// True for the elements the writer carries in PRIV frames, as they would be read back from
+// their own frames: frames that one version lacks (text frames among them only when their
+// encoding byte is bogus, as only then are they kept as bytes), and encrypted frames.
+bool IsCarriedElement(const std::string& name, const std::vector<uint8_t>& payload) {
+    std::string id;
+    uint8_t version, flags;
+    if (ParseOpaqueName(name, id, version, flags)) {
+        return version == 3 ? (flags & 0x40) && !(flags & 0x1F) : (flags & 0x04) && !(flags & 0xB2);
+    }
+    if (!VersionLacksFrame(3, name) && !VersionLacksFrame(4, name)) {
+        return false;
+    }
+    return !(name[0] == 'T' || name == "IPLS") || !ValidEncoding(payload[0]);
+}
+
+// A frame kept in a PRIV frame because the version written had no place for it: its element
+// again. Anything else stays a PRIV frame, so another owner's PRIV is never taken apart.
+bool TakeCarriedFrame(const Id3Frame& frame, TagItem& item) {
+    const std::size_t prefix = sizeof kCarriedFrameOwner - 1;
+    const std::vector<uint8_t>& b = frame.body;
+    if (frame.id != "PRIV" || b.size() <= prefix ||
+        !std::equal(kCarriedFrameOwner, kCarriedFrameOwner + prefix, b.begin())) {
+        return false;
+    }
+    const auto end = std::find(b.begin() + std::ptrdiff_t(prefix), b.end(), uint8_t(0));
+    if (end == b.end() || end + 1 == b.end()) {
+        return false;
+    }
+    const std::string name(b.begin() + std::ptrdiff_t(prefix), end);
+    std::vector<uint8_t> payload(end + 1, b.end());
+    if (!IsCarriedElement(name, payload)) {
+        return false;
+    }
+    item.name = name;
+    item.value.clear();
+    item.payload = std::move(payload);
+    return true;
+}
+
 TagItem RawItem(const Id3Frame& frame) {
     TagItem item;
-    item.name = frame.id;
-    item.payload = frame.body;
+    if (!TakeCarriedFrame(frame, item)) {
+        item.name = frame.id;
+        item.payload = frame.body;
+    }
     return item;
 }
 
@@ -149,7 +192,12 @@ std::vector<TagItem> FramesToItems(const Id3v2Tag& tag) {
             TagItem item;
             item.name = "APIC:" + std::to_string(p[typeAt]) + ":" +
                         DecodeText(p + typeAt + 1, desc.length, e);
+            // No type is "image/", as the writer names it: a picture without a type and without
+            // image bytes (a placeholder) is still a picture, not an empty element.
             item.value = DecodeText(p + 1, mime.length, Latin1);
+            if (item.value.empty()) {
+                item.value = "image/";
+            }
             item.payload.assign(p + typeAt + 1 + desc.consumed, p + n);
             items.push_back(std::move(item));
         } else {
@@ -190,7 +238,7 @@ std::vector<TagItem> FramesToItems(const Id3v2Tag& tag) {
         }
         items.insert(items.begin() + std::ptrdiff_t(yearSlot), dateItems.begin(), dateItems.end());
     }
-    return items;
+    return CollapseDuplicates(items);
 }
 
 } // namespace mp3

@@ -4,8 +4,10 @@
 #include "codecs/mp3/core/opaque_frame.h"
 #include "codecs/mp3/core/text_encoding.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <map>
+#include <set>
 
 namespace mp3 {
 
@@ -49,9 +51,35 @@ struct PendingFrame {
     std::string desc, lang, mime;
     uint8_t pictureType = 0;
     std::vector<std::string> values;
+    std::set<std::string> valueSet;
     std::vector<uint8_t> payload;
     uint8_t opaqueVersion = 0, opaqueFlags = 0;
 };
+
+// A value for a frame being built: an exact repeat adds nothing (people lists excepted, whose
+// values are pairs), and a frame of one value keeps its first.
+void AddValue(PendingFrame& f, const std::string& value) {
+    const std::string& id = f.kind == PendingFrame::UserText ? f.desc : f.id;
+    if (IsSingleValueFrame(id) && !f.values.empty()) {
+        return;
+    }
+    if (!f.valueSet.insert(value).second && !IsPeopleList(id)) {
+        return;
+    }
+    f.values.push_back(value);
+}
+
+// A frame the version has no place for, kept whole in a PRIV frame named after the element.
+PendingFrame CarriedFrame(const std::string& name, const std::vector<uint8_t>& payload) {
+    PendingFrame f;
+    f.id = "PRIV";
+    f.kind = PendingFrame::Raw;
+    const std::string owner = kCarriedFrameOwner + name;
+    f.payload.assign(owner.begin(), owner.end());
+    f.payload.push_back(0);
+    f.payload.insert(f.payload.end(), payload.begin(), payload.end());
+    return f;
+}
 
 void AppendValues(const std::vector<std::string>& values, TextEncoding e, int version,
                   std::vector<uint8_t>& out) {
@@ -115,12 +143,7 @@ Id3Frame BuildFrame(PendingFrame& f, int version) {
         out.insert(out.end(), f.lang.begin(), f.lang.end());
         EncodeText(f.desc, e, out);
         AppendTerminator(e, out);
-        // One text per comment frame: values of one name are joined like text frames in v2.3.
-        std::string joined;
-        for (std::size_t i = 0; i < f.values.size(); ++i) {
-            joined += (i ? "/" : "") + f.values[i];
-        }
-        EncodeText(joined, e, out);
+        EncodeText(f.values.front(), e, out);
         break;
     }
     case PendingFrame::Picture: {
@@ -164,7 +187,7 @@ std::vector<Id3Frame> ItemsToFrames(const std::vector<TagItem>& items, int versi
         PendingFrame proto;
         proto.id = id;
         proto.kind = PendingFrame::Text;
-        frameFor(id, proto).values.push_back(value);
+        AddValue(frameFor(id, proto), value);
     };
     // v2.3's date frames always come together in one order, wherever their parts came from.
     auto addDatePart = [&](const std::string& id, const std::string& value) {
@@ -178,15 +201,25 @@ std::vector<Id3Frame> ItemsToFrames(const std::vector<TagItem>& items, int versi
         }
         addText(id, value);
     };
+    // Comments, lyrics and links hold one text each: a different text of the same name is a frame
+    // of its own, never joined to the others nor put in their place.
+    auto addOwnFrame = [&](const std::string& key, PendingFrame proto, const std::string& value) {
+        proto.values.assign(1, value);
+        frameFor(key + std::string(1, '\0') + value, std::move(proto));
+    };
     auto addUserText = [&](const std::string& desc, const std::string& value) {
         PendingFrame proto;
         proto.id = "TXXX";
         proto.kind = PendingFrame::UserText;
         proto.desc = desc;
-        frameFor("TXXX:" + desc, proto).values.push_back(value);
+        AddValue(frameFor("TXXX:" + desc, proto), value);
     };
 
-    for (const TagItem& item : items) {
+    for (TagItem& item : CollapseDuplicates(items)) {
+        // An ID3 text ends at its first NUL, and so do the names and values that other kinds of
+        // tag (Lyrics3 fields, say) may hold one in: written whole, they would read back cut.
+        item.name.erase(std::min(item.name.find('\0'), item.name.size()));
+        item.value.erase(std::min(item.value.find('\0'), item.value.size()));
         const std::string name = CanonicalName(item.name);
         const std::string& value = item.value;
         const bool hasPayload = !item.payload.empty();
@@ -194,10 +227,10 @@ std::vector<Id3Frame> ItemsToFrames(const std::vector<TagItem>& items, int versi
             continue;
         }
         std::string opaqueId;
-        uint8_t opaqueVersion, opaqueFlags;
+        uint8_t opaqueVersion = 0, opaqueFlags = 0;
 
         const std::string commonFrame = FrameOfCommonName(name);
-        if (name == "YEAR") {
+        if (name == "YEAR" || (name == "TDRC" && !hasPayload)) {
             if (value.empty()) {
                 continue;
             }
@@ -227,7 +260,7 @@ std::vector<Id3Frame> ItemsToFrames(const std::vector<TagItem>& items, int versi
             proto.id = "WXXX";
             proto.kind = PendingFrame::UserUrl;
             proto.desc = name.substr(5);
-            frameFor(name, proto).values.assign(1, value);
+            addOwnFrame(name, proto, value);
         } else if ((name.compare(0, 5, "COMM:") == 0 || name.compare(0, 5, "USLT:") == 0) &&
                    name.size() >= 9 && name[8] == ':') {
             PendingFrame proto;
@@ -235,7 +268,7 @@ std::vector<Id3Frame> ItemsToFrames(const std::vector<TagItem>& items, int versi
             proto.kind = PendingFrame::Comment;
             proto.lang = name.substr(5, 3);
             proto.desc = name.substr(9);
-            frameFor(name, proto).values.push_back(value);
+            addOwnFrame(name, proto, value);
         } else if (name.compare(0, 5, "APIC:") == 0 && name.find(':', 5) != std::string::npos &&
                    IsDigits(name.substr(5, name.find(':', 5) - 5), name.find(':', 5) - 5) &&
                    name.find(':', 5) - 5 <= 3 && std::atoi(name.c_str() + 5) <= 255) {
@@ -248,21 +281,21 @@ std::vector<Id3Frame> ItemsToFrames(const std::vector<TagItem>& items, int versi
             f.mime = value.empty() ? std::string("image/") : value;
             f.payload = item.payload;
             pending.push_back(std::move(f)); // several pictures may share a description
-        } else if (hasPayload && ParseOpaqueName(name, opaqueId, opaqueVersion, opaqueFlags)) {
+        } else if (hasPayload && (ParseOpaqueName(name, opaqueId, opaqueVersion, opaqueFlags) ||
+                                  IsFrameIdText(name))) {
+            const bool opaque = !opaqueId.empty();
             PendingFrame f;
-            f.id = opaqueId;
-            f.kind = PendingFrame::Opaque;
+            f.id = opaque ? opaqueId : name;
+            f.kind = opaque ? PendingFrame::Opaque : PendingFrame::Raw;
             f.payload = item.payload;
             f.opaqueVersion = opaqueVersion;
             f.opaqueFlags = opaqueFlags;
-            if (ConvertOpaqueFrame(f.payload, f.opaqueVersion, f.opaqueFlags, version)) {
-                pending.push_back(std::move(f));
+            // Extras too short for their flags cannot be moved into the other version's order.
+            if (VersionLacksFrame(version, f.id) ||
+                (opaque &&
+                 !ConvertOpaqueFrame(f.payload, f.opaqueVersion, f.opaqueFlags, version))) {
+                f = CarriedFrame(name, item.payload);
             }
-        } else if (hasPayload && IsFrameIdText(name)) {
-            PendingFrame f;
-            f.id = name;
-            f.kind = PendingFrame::Raw;
-            f.payload = item.payload;
             pending.push_back(std::move(f));
         } else if (IsFrameIdText(name) && name != "TXXX" && name != "WXXX" &&
                    (name[0] == 'T' || name[0] == 'W' || name == "IPLS")) {
@@ -282,7 +315,7 @@ std::vector<Id3Frame> ItemsToFrames(const std::vector<TagItem>& items, int versi
                 PendingFrame proto;
                 proto.id = id;
                 proto.kind = PendingFrame::Url;
-                frameFor(id, proto).values.assign(1, value);
+                addOwnFrame(id, proto, value);
             } else if (id == "TORY") {
                 addText(id, SplitTimestamp(value).year);
             } else if (id == "TYER" || id == "TDAT" || id == "TIME") {

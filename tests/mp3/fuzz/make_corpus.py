@@ -3,6 +3,7 @@
 import os
 import struct
 import sys
+import zlib
 
 
 def syncsafe(n):
@@ -139,6 +140,31 @@ cases = {
                           frame24(b"TIPL", b"\x03mix\0Bob\0prod\0Al")]) + AUDIO,
     "junk_before_audio": tag(3, [frame23(b"TIT2", T(b"x"))]) + b"\xff\xfb\x90" + b"junk" * 50
                          + AUDIO,
+    "v23_zlib": tag(3, [frame23(b"TIT2", struct.pack(">I", 9) + zlib.compress(T(b"Packed!!")),
+                                flags=b"\0\x80"),
+                        frame23(b"TXXX", struct.pack(">I", 6) + b"\x07" + zlib.compress(T(b"d\0v")),
+                                flags=b"\0\xa0")]) + AUDIO,
+    "v24_zlib_dli": tag(4, [frame24(b"COMM", syncsafe(12) + zlib.compress(b"\x03eng\0packed!"),
+                                    flags=b"\0\x09"),
+                            frame24(b"TIT2", b"\x01" + T(b"secret"), flags=b"\0\x04")]) + AUDIO,
+    "v24_duplicates": tag(4, [frame24(b"TDRC", b"\x032007"), frame24(b"TYER", b"\x032007")]
+                          + [frame24(b"USLT", b"\x03eng\0la la")] * 7
+                          + [frame24(b"TRCK", b"\x033")] * 7
+                          + [frame24(b"COMM", b"\x03eng\0one"), frame24(b"COMM", b"\x03eng\0two")])
+                      + AUDIO,
+    "v24_ext_flag_no_ext": tag(4, [frame24(b"TIT2", b"\x03x")], flags=0x40) + AUDIO,
+    "v23_frame_one_past_end": header(3, 0, 12) + b"TIT2" + struct.pack(">I", 3) + b"\0\0" + b"\0x"
+                              + AUDIO,
+    "v22_rva": tag(2, [frame22(b"RVA", b"\x03\x10\x01\x00\x02\x00"),
+                       frame22(b"EQU", b"\x10\x80\x40\x00\x10")]) + AUDIO,
+    "v23_rvad_equa": tag(3, [frame23(b"RVAD", b"\x03\x10\x01\x00\x02\x00"),
+                             frame23(b"EQUA", b"\x10\x80\x40\x00\x10")]) + AUDIO,
+    "v24_rva2_equ2": tag(4, [frame24(b"RVA2", b"track\0\x01\xfe\x00\x10\x7f\xff"),
+                             frame24(b"EQU2", b"\0x\0\x01\x00\x00\x10")]) + AUDIO,
+    "v24_carried_priv": tag(4, [frame24(b"PRIV", b"ID3v2 frame RVAD\0\x03\x10\x01\x00\x02\x00"),
+                                frame24(b"PRIV", b"ID3v2 frame TIT2#404\0\x01xy")]) + AUDIO,
+    "v23_empty_apic": tag(3, [frame23(b"APIC", b"\0image/jpeg\0\x03front\0"),
+                              frame23(b"APIC", b"\0\0\x04\0")]) + AUDIO,
 }
 
 out = sys.argv[1]
