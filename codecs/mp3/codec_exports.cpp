@@ -3,7 +3,7 @@
 #include "codec/tag_element.h"
 #include "codec/track_info.h"
 #include "codecs/mp3/codec_settings.h"
-#include "codecs/mp3/core/frame_naming.h"
+#include "codecs/mp3/core/element_names.h"
 #include "codecs/mp3/core/mp3_file.h"
 #include "codecs/mp3/mp3_disk_file.h"
 #include "codecs/mp3/tag_list_bridge.h"
@@ -20,11 +20,12 @@ bool ScanForReading(const char* path, mp3::Mp3Scan& scan) {
     return path && file.Open(path, false) && file.Scan(scan);
 }
 
-// Elements the per-element interface can carry: text values, not payloads.
+// Elements the per-element interface can carry: text values, not payloads (nor a picture
+// without image data, whose value is its MIME type).
 std::vector<mp3::TagItem> TextItems(const mp3::Mp3Scan& scan) {
     std::vector<mp3::TagItem> items;
     for (const mp3::TagItem& item : scan.items) {
-        if (item.payload.empty() && !item.value.empty()) {
+        if (item.payload.empty() && !item.value.empty() && !mp3::NeedsPayload(item.name)) {
             items.push_back(item);
         }
     }

@@ -1,8 +1,11 @@
 #include "codecs/mp3/core/id3v1.h"
 
-#include "codecs/mp3/core/frame_naming.h"
+#include "codecs/mp3/core/element_names.h"
+#include "codecs/mp3/core/genre_table.h"
+#include "codecs/mp3/core/tag_precedence.h"
 #include "codecs/mp3/core/text_encoding.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -74,11 +77,16 @@ std::vector<uint8_t> RenderId3v1(const std::vector<TagItem>& items) {
     put("ARTIST", 33, 30);
     put("ALBUM", 63, 30);
     put("YEAR", 93, 4);
+    // A comment with a description (iTunNORM and the like) is often data for a program.
+    const TagItem* comment = nullptr;
     for (const TagItem& item : items) {
-        if (IsComment(item.name) && !item.value.empty()) {
-            PutField(item.value, tag.data() + 97, 28);
-            break;
+        if (IsComment(item.name) && !item.value.empty() &&
+            (!comment || (item.name.size() == 9 && comment->name.size() != 9))) {
+            comment = &item;
         }
+    }
+    if (comment) {
+        PutField(comment->value, tag.data() + 97, 28);
     }
     if (const TagItem* track = FirstNamed(items, "TRACK")) {
         const long number = std::strtol(track->value.c_str(), nullptr, 10);
@@ -94,23 +102,16 @@ std::vector<uint8_t> RenderId3v1(const std::vector<TagItem>& items) {
     return tag;
 }
 
-void AddMissingItems(const std::vector<TagItem>& fallback, std::vector<TagItem>& items) {
-    bool haveComment = false;
+void AddMissingId3v1Items(std::vector<TagItem> v1, std::vector<TagItem>& items) {
     for (const TagItem& item : items) {
-        haveComment = haveComment || IsComment(item.name);
-    }
-    std::vector<TagItem> added;
-    for (const TagItem& candidate : fallback) {
-        const std::string name = CanonicalName(candidate.name);
-        bool present = IsComment(name) && haveComment;
-        for (const TagItem& item : items) {
-            present = present || CanonicalName(item.name) == name;
-        }
-        if (!present) {
-            added.push_back(candidate);
+        if (IsComment(item.name)) {
+            v1.erase(std::remove_if(v1.begin(), v1.end(),
+                                    [](const TagItem& field) { return IsComment(field.name); }),
+                     v1.end());
+            break;
         }
     }
-    items.insert(items.end(), added.begin(), added.end());
+    AddMissingItems(v1, items);
 }
 
 } // namespace mp3

@@ -1,7 +1,9 @@
 #include "codecs/mp3/core/trailing_tags.h"
 
+#include "codecs/mp3/core/apev2.h"
 #include "codecs/mp3/core/id3v1.h"
 #include "codecs/mp3/core/id3v2_tag.h"
+#include "codecs/mp3/core/lyrics3.h"
 
 #include <cstring>
 
@@ -10,6 +12,19 @@ namespace mp3 {
 bool FindTrailingTags(ByteSource& source, uint64_t bodyStart, TrailingTags& tags) {
     tags = TrailingTags();
     uint64_t end = source.Size();
+    // The first tag of a kind found (the outermost) is the one read; one more of that kind
+    // below it is only passed over.
+    auto take = [&](bool& has, uint64_t& at, uint64_t& size, uint64_t found) {
+        tags.repeatedKind = tags.repeatedKind || has;
+        if (!has) {
+            has = true;
+            at = end - found;
+            size = found;
+        }
+        end -= found;
+    };
+    // ID3v1 is taken once (an update writes one back in its place), the others as often as
+    // they come. A pass that finds none of them ends the search.
     for (;;) {
         const uint64_t room = end > bodyStart ? end - bodyStart : 0;
         uint8_t block[kId3v1Size];
@@ -24,24 +39,22 @@ bool FindTrailingTags(ByteSource& source, uint64_t bodyStart, TrailingTags& tags
                 continue;
             }
         }
-        if (!tags.hasApe && room >= 32) {
-            if (!source.Read(end - 32, block, 32)) {
-                return false;
-            }
-            if (std::memcmp(block, "APETAGEX", 8) == 0) {
-                const uint32_t size = ReadLittleEndian32(block + 12); // footer and items
-                const bool header = ReadLittleEndian32(block + 20) & 0x80000000u;
-                const uint64_t total = uint64_t(size) + (header ? 32 : 0);
-                if (size >= 32 && total <= room) {
-                    tags.hasApe = true;
-                    tags.apeAt = end - total;
-                    tags.apeSize = total;
-                    end = tags.apeAt;
-                    continue;
-                }
-            }
+        uint64_t size = 0;
+        if (!MeasureApe(source, bodyStart, end, size)) {
+            return false;
         }
-        if (!tags.hasAppendedId3v2 && room >= 20) {
+        if (size != 0) {
+            take(tags.hasApe, tags.apeAt, tags.apeSize, size);
+            continue;
+        }
+        if (!MeasureLyrics3(source, bodyStart, end, size)) {
+            return false;
+        }
+        if (size != 0) {
+            take(tags.hasLyrics3, tags.lyrics3At, tags.lyrics3Size, size);
+            continue;
+        }
+        if (room >= 20) {
             if (!source.Read(end - 10, block, 10)) {
                 return false;
             }
@@ -51,10 +64,7 @@ bool FindTrailingTags(ByteSource& source, uint64_t bodyStart, TrailingTags& tags
                 block[2] = '3';
                 const uint32_t total = MeasureId3v2(block);
                 if (total != 0 && total <= room) {
-                    tags.hasAppendedId3v2 = true;
-                    tags.appendedAt = end - total;
-                    tags.appendedSize = total;
-                    end = tags.appendedAt;
+                    take(tags.hasAppendedId3v2, tags.appendedAt, tags.appendedSize, total);
                     continue;
                 }
             }
