@@ -132,9 +132,9 @@ TEST(RegistrySettings, RegistryKeyMovesOwnership) {
                                                      KEY_QUERY_VALUE, "", first));
     const HKEY handle = first.Get();
     RegistryKey second(std::move(first));
-    EXPECT_FALSE(first.IsOpen());
+    EXPECT_FALSE(first.IsValid());
     EXPECT_EQ(handle, second.Get());
-    EXPECT_EQ(ERROR_SUCCESS, second.Reset());
-    EXPECT_FALSE(second.IsOpen());
+    second.Reset();
+    EXPECT_FALSE(second.IsValid());
 }
 } // namespace
