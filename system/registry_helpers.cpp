@@ -1,5 +1,6 @@
 #include "system/registry_helpers.h"
 
+#include <cstdio>
 #include <cstring>
 
 #include "system/path_text.h"
@@ -175,11 +176,7 @@ void DeleteRegistryKeyTree(HKEY root, const char* parent, const char* keyName) {
         return;
     }
     char path[pathBufferSize];
-    std::strcpy(path, parent);
-    if (needsBackslash) {
-        std::strcat(path, "\\");
-    }
-    std::strcat(path, keyName);
+    std::snprintf(path, sizeof path, "%s%s%s", parent, needsBackslash ? "\\" : "", keyName);
 
     // Every child is listed before any is deleted, so deleting does not disturb the listing.
     NarrowTextList children;
