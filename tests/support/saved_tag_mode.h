@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "support/temporary_registry_value.h"
+#include "system/saved_registry_value.h"
 
 // Keeps the host's real tag mode value ("SWXTagUpdateRemove" in the host's settings key under
 // HKEY_CURRENT_USER) as it was before a test: saved on construction, put back (or deleted again) on
@@ -17,5 +17,5 @@ public:
     static bool Get(uint32_t& mode);
 
 private:
-    TemporaryRegistryValue saved_;
+    SavedRegistryValue saved_;
 };
