@@ -1,8 +1,8 @@
 // Measures the plug-in's own cost, run from an install tree that bench/tag_job.sh assembles:
 // this program at the root, the plug-in in Compression\, codecNN.dll copies of the bench codec
 // in Playdeck\Input\. Prints two ratios measured side by side in this run:
-//   the tag job through the plug-in against the same codec calls made directly, over 10,000
-//   files;
+//   the tag job through the plug-in, every codec call guarded, against the same codec calls
+//   made directly and unguarded, over 10,000 files;
 //   the first creation of the codec registry against bare LoadLibraryA calls on the same
 //   libraries, each in a fresh process (this program started again as "scan" or "load").
 #include <algorithm>
@@ -77,9 +77,13 @@ struct DirectCodec {
     DeleteAllTagsProc deleteAllTags;
 };
 
-// The codec calls of one update job, without the plug-in.
+// The codec calls of one update job, without the plug-in: the file's attributes read once (a
+// file without read-only, hidden or system needs nothing cleared), then the four calls, none of
+// them guarded.
 void DirectJob(const DirectCodec& codec, const char* path) {
-    SetFileAttributesA(path, FILE_ATTRIBUTE_NORMAL);
+    if (GetFileAttributesA(path) == INVALID_FILE_ATTRIBUTES) {
+        return;
+    }
     PointerArray list;
     if (!codec.getTags(path, &list, nullptr)) {
         return;

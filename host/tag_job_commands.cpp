@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include <windows.h>
 
@@ -10,6 +12,7 @@
 #include "host/host_command.h"
 #include "host/plugin_library.h"
 #include "system/error_channel.h"
+#include "system/path_text.h"
 #include "system/registry_settings.h"
 #include "system/shared_data_block.h"
 
@@ -21,46 +24,96 @@ typedef void(__cdecl* DeleteCompressionObjectProc)(void* object);
 typedef int32_t(__cdecl* ANewDataBlockArrivedProc)(void* object, int32_t, int32_t, int32_t,
                                                    int32_t* result);
 
-// Sets TagMode in the host's settings key for this run and puts the previous state back after.
+// Stores TagMode in the host's settings key and puts what was there before back (the same type
+// and bytes, or no value) when it goes. Kept only while the plug-in loads: a killed host leaves the
+// setting as it found it. A value that is there but cannot be read is left alone, and nothing is
+// stored.
 class StoredTagMode {
 public:
-    explicit StoredTagMode(uint32_t mode) : hadValue_(false), previous_(0) {
+    explicit StoredTagMode(uint32_t mode)
+        : hadValue_(false), previousType_(REG_NONE), saved_(false), stored_(false) {
         RegistryKey key;
-        if (OpenOrCreateRegistryKey(HKEY_CURRENT_USER, hostSettingsKey, KEY_QUERY_VALUE, "", key) ==
+        if (OpenOrCreateRegistryKey(HKEY_CURRENT_USER, hostSettingsKey, KEY_QUERY_VALUE, "", key) !=
             ERROR_SUCCESS) {
-            DWORD size = sizeof previous_;
-            hadValue_ =
-                RegQueryValueExA(key.Get(), tagModeValueName, nullptr, nullptr,
-                                 reinterpret_cast<BYTE*>(&previous_), &size) == ERROR_SUCCESS &&
-                size == sizeof previous_;
-        }
-        WriteRegistryDword(mode, tagModeValueName, HKEY_CURRENT_USER, hostSettingsKey);
-    }
-    ~StoredTagMode() {
-        if (hadValue_) {
-            WriteRegistryDword(previous_, tagModeValueName, HKEY_CURRENT_USER, hostSettingsKey);
             return;
         }
+        DWORD size = 0;
+        LONG status =
+            RegQueryValueExA(key.Get(), tagModeValueName, nullptr, &previousType_, nullptr, &size);
+        if (status == ERROR_SUCCESS) {
+            previous_.resize(size);
+            status = RegQueryValueExA(key.Get(), tagModeValueName, nullptr, &previousType_,
+                                      previous_.data(), &size);
+            previous_.resize(size);
+            hadValue_ = status == ERROR_SUCCESS;
+        }
+        if (status != ERROR_SUCCESS && status != ERROR_FILE_NOT_FOUND) {
+            return;
+        }
+        saved_ = true;
+        stored_ = WriteRegistryDword(mode, tagModeValueName, HKEY_CURRENT_USER, hostSettingsKey) ==
+                      ERROR_SUCCESS &&
+                  ReadRegistryDword(tagModeValueName, HKEY_CURRENT_USER, hostSettingsKey) == mode;
+    }
+    ~StoredTagMode() {
         RegistryKey key;
-        if (OpenOrCreateRegistryKey(HKEY_CURRENT_USER, hostSettingsKey, KEY_SET_VALUE, "", key) ==
-            ERROR_SUCCESS) {
+        if (!saved_ || OpenOrCreateRegistryKey(HKEY_CURRENT_USER, hostSettingsKey, KEY_SET_VALUE,
+                                               "", key) != ERROR_SUCCESS) {
+            return;
+        }
+        if (hadValue_) {
+            RegSetValueExA(key.Get(), tagModeValueName, 0, previousType_, previous_.data(),
+                           static_cast<DWORD>(previous_.size()));
+        } else {
             RegDeleteValueA(key.Get(), tagModeValueName);
         }
     }
     StoredTagMode(const StoredTagMode&) = delete;
     StoredTagMode& operator=(const StoredTagMode&) = delete;
 
+    // Whether the plug-in will read the mode asked for.
+    bool IsStored() const { return stored_; }
+
 private:
     bool hadValue_;
-    uint32_t previous_;
+    DWORD previousType_;
+    std::vector<BYTE> previous_;
+    bool saved_;
+    bool stored_;
 };
 
-// Runs the plug-in from Compression\ beside this program on every file.
-int DrivePlugin(int fileCount, char** files) {
+// The plug-in reads TagMode when it is loaded: for a mode of the run's own, it is stored just for
+// the load and put back at once.
+LoadedLibrary LoadPluginInMode(const uint32_t* mode) {
+    if (mode == nullptr) {
+        return LoadPlugin();
+    }
+    const StoredTagMode stored(*mode);
+    if (!stored.IsStored()) {
+        std::fprintf(stderr, "swxhost: cannot store the tag mode for the plug-in\n");
+        return LoadedLibrary();
+    }
+    return LoadPlugin();
+}
 
+// The error channel is one block for every process of the desktop: a message that names neither
+// the file nor its extension may have been written by another process's plug-in.
+bool NamesFileOrExtension(const char* message, const char* path) {
+    char name[pathBufferSize];
+    GetFileNamePart(path, name);
+    char extension[pathBufferSize];
+    GetExtension(path, extension);
+    const std::string quoted = std::string("'") + extension + "'";
+    return (name[0] != '\0' && std::strstr(message, name) != nullptr) ||
+           std::strstr(message, quoted.c_str()) != nullptr;
+}
+
+// Runs the plug-in from Compression\ beside this program on every file, in the given mode or,
+// without one, in the stored mode.
+int DrivePlugin(int fileCount, char** files, const uint32_t* mode) {
     // Opened before the plug-in, so the channel lives while we read it.
     SharedDataBlock channel(errorChannelName, errorChannelSize);
-    const LoadedLibrary plugin = LoadPlugin();
+    const LoadedLibrary plugin = LoadPluginInMode(mode);
     if (!plugin.IsValid()) {
         return 1;
     }
@@ -96,7 +149,11 @@ int DrivePlugin(int fileCount, char** files) {
         channel.Read(message);
         channel.Unlock();
         message[sizeof message - 1] = '\0';
-        std::printf("failed (%d): %s: %s\n", static_cast<int>(resultCode), files[k], message);
+        std::printf("failed (%d): %s: %s%s\n", static_cast<int>(resultCode), files[k], message,
+                    NamesFileOrExtension(message, files[k])
+                        ? ""
+                        : " [the error channel's message names neither this file nor its "
+                          "extension: another process may have written it]");
         std::fflush(stdout);
         status = 1;
     }
@@ -107,8 +164,7 @@ int RunWithMode(int argc, char** argv, uint32_t mode) {
     if (argc < 2) {
         return PrintUsage();
     }
-    const StoredTagMode stored(mode);
-    return DrivePlugin(argc - 1, argv + 1);
+    return DrivePlugin(argc - 1, argv + 1, &mode);
 }
 
 int Update(int argc, char** argv) {
@@ -123,7 +179,7 @@ int Run(int argc, char** argv) {
     if (argc < 2) {
         return PrintUsage();
     }
-    return DrivePlugin(argc - 1, argv + 1);
+    return DrivePlugin(argc - 1, argv + 1, nullptr);
 }
 
 const HostCommand updateCommand = {"update", "FILE...",

@@ -1,6 +1,8 @@
 #include "system/install_folder.h"
 
+#include <atomic>
 #include <cstring>
+#include <mutex>
 
 #include <windows.h>
 
@@ -8,7 +10,11 @@
 #include "system/registry_settings.h"
 
 namespace {
+// Filled once, under the lock, and never changed after cached is set: a thread that sees cached
+// reads the text without the lock.
 char installFolderCache[pathBufferSize] = "";
+std::atomic<bool> installFolderCached(false);
+std::mutex installFolderLock;
 
 const char* const defaultInstallFolder = "c:\\Program files\\Corvantis\\Sonarwell\\";
 
@@ -38,7 +44,14 @@ void InstallFolderFromExecutablePath(char* text) {
 }
 
 void GetInstallFolder(char* out, bool fromRegistry) {
-    if (installFolderCache[0] != '\0') {
+    if (installFolderCached.load(std::memory_order_acquire)) {
+        CopyPath(out, installFolderCache);
+        return;
+    }
+    // Threads that come first at once resolve one after the other; the first non-empty result
+    // serves them all.
+    const std::lock_guard<std::mutex> lock(installFolderLock);
+    if (installFolderCached.load(std::memory_order_relaxed)) {
         CopyPath(out, installFolderCache);
         return;
     }
@@ -54,7 +67,11 @@ void GetInstallFolder(char* out, bool fromRegistry) {
         }
         InstallFolderFromExecutablePath(out);
     }
-    CopyPath(installFolderCache, out);
+    // An empty result is not kept: the next call resolves again.
+    if (out[0] != '\0') {
+        CopyPath(installFolderCache, out);
+        installFolderCached.store(true, std::memory_order_release);
+    }
 }
 
 void GetPlayerFolder(char* out, bool fromRegistry) {

@@ -1,27 +1,39 @@
 #include "system/registry_settings.h"
 
+#include <atomic>
 #include <cstring>
 
 #include "system/path_text.h"
 
 namespace {
-HKEY defaultRoot = nullptr;
-char defaultSubkey[pathBufferSize] = "";
+struct RegistryDefaults {
+    HKEY root;
+    char subkey[pathBufferSize];
+};
+
+// Each setting is a record of its own, published whole, so that a reader on another thread gets
+// a root and a subkey that belong together. Records are never freed: a reader may still hold the
+// previous one, and settings are few.
+const RegistryDefaults noDefaults = {nullptr, ""};
+std::atomic<const RegistryDefaults*> registryDefaults(&noDefaults);
 } // namespace
 
 const char* const hostSettingsKey = "Software\\Corvantis\\Sonarwell";
 
 void SetDefaultRegistryKey(HKEY root, const char* subkey) {
-    defaultRoot = root;
-    CopyPath(defaultSubkey, subkey == nullptr ? "" : subkey);
+    RegistryDefaults* defaults = new RegistryDefaults;
+    defaults->root = root;
+    CopyPath(defaults->subkey, subkey == nullptr ? "" : subkey);
+    registryDefaults.store(defaults, std::memory_order_release);
 }
 
 void SubstituteRegistryDefaults(HKEY& root, const char*& subkey) {
+    const RegistryDefaults* defaults = registryDefaults.load(std::memory_order_acquire);
     if (root == nullptr) {
-        root = defaultRoot;
+        root = defaults->root;
     }
     if (subkey == nullptr) {
-        subkey = defaultSubkey;
+        subkey = defaults->subkey;
     }
 }
 

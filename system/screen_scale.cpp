@@ -3,9 +3,6 @@
 #include <windows.h>
 
 namespace {
-int32_t horizontalDpi = -1;
-int32_t verticalDpi = -1;
-
 class ScreenDeviceContext {
 public:
     ScreenDeviceContext() : dc_(GetDC(nullptr)) {}
@@ -29,10 +26,10 @@ int32_t ReadScreenResolution(int capability) {
 }
 } // namespace
 
+// Each resolution is read once, by the first caller; callers on other threads at the same time
+// wait for that read.
 int32_t ScaleX(int32_t value) {
-    if (horizontalDpi == -1) {
-        horizontalDpi = ReadScreenResolution(LOGPIXELSX);
-    }
+    static const int32_t horizontalDpi = ReadScreenResolution(LOGPIXELSX);
     if (horizontalDpi == 96) {
         return value;
     }
@@ -41,8 +38,6 @@ int32_t ScaleX(int32_t value) {
 }
 
 int32_t ScaleY(int32_t value) {
-    if (verticalDpi == -1) {
-        verticalDpi = ReadScreenResolution(LOGPIXELSY);
-    }
+    static const int32_t verticalDpi = ReadScreenResolution(LOGPIXELSY);
     return value * verticalDpi / 96;
 }

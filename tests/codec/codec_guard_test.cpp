@@ -177,3 +177,32 @@ TEST(CodecGuard, FaultsAndThrowsInsideACodecLibraryEndOnlyTheCall) {
         }
     }
 }
+
+// The abort a codec's own runtime raises for its throw reaches a process-wide handler: guards on
+// other threads that start and end meanwhile must not take it away.
+TEST(CodecGuard, CodecThrowsOnSeveralThreadsAtOnceEachEndOnlyTheirCall) {
+    struct Worker {
+        FixtureCodec codec;
+        int cut = 0;
+        static DWORD WINAPI Run(void* parameter) {
+            Worker& worker = *static_cast<Worker*>(parameter);
+            for (int round = 0; round < 100; ++round) {
+                worker.cut +=
+                    worker.codec.ReadGuarded(round % 2 == 0 ? "A=1\n!throw\n" : "A=1\n") ? 0 : 1;
+            }
+            return 0;
+        }
+    };
+    Worker workers[4];
+    HANDLE threads[4];
+    for (int k = 0; k < 4; ++k) {
+        ASSERT_TRUE(workers[k].codec.loaded());
+        threads[k] = CreateThread(nullptr, 0, &Worker::Run, &workers[k], 0, nullptr);
+        ASSERT_NE(nullptr, threads[k]);
+    }
+    WaitForMultipleObjects(4, threads, TRUE, INFINITE);
+    for (int k = 0; k < 4; ++k) {
+        CloseHandle(threads[k]);
+        EXPECT_EQ(50, workers[k].cut) << k;
+    }
+}

@@ -1,9 +1,11 @@
 // The registry scans the codec folder beside the running program, so each case builds a scratch
 // install tree and asks the probe program copied into it.
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <windows.h>
 
 #include "support/scratch_install.h"
 
@@ -52,8 +54,12 @@ TEST(CodecRegistry, ScanKeepsEveryLoadableLibraryAndTheFormatsOfCodecs) {
     const std::vector<std::string> lines = Lines(Probe(install, "registry"));
     std::vector<std::string> modules;
     std::vector<std::string> formats;
+    std::vector<std::string> skipped;
     for (const std::string& line : lines) {
-        (line.compare(0, 7, "module ") == 0 ? modules : formats).push_back(line);
+        (line.compare(0, 7, "module ") == 0    ? modules
+         : line.compare(0, 8, "skipped ") == 0 ? skipped
+                                               : formats)
+            .push_back(line);
     }
     std::sort(modules.begin(), modules.end());
     EXPECT_EQ((std::vector<std::string>{
@@ -74,6 +80,37 @@ TEST(CodecRegistry, ScanKeepsEveryLoadableLibraryAndTheFormatsOfCodecs) {
     EXPECT_NE(formats.end(), std::find(formats.begin(), formats.end(),
                                        "format .fmt|Formats only|" +
                                            CodecPath(install, "formats_only_codec.dll")));
+    // The libraries that give no formats, with the reason.
+    std::sort(skipped.begin(), skipped.end());
+    EXPECT_EQ((std::vector<std::string>{
+                  "skipped " + CodecPath(install, "not_a_codec.dll") + "|exports no WhatFormats|0",
+                  "skipped " + CodecPath(install, "not_a_library.dll") + "|cannot be loaded|" +
+                      std::to_string(ERROR_BAD_EXE_FORMAT)}),
+              skipped);
+}
+
+TEST(CodecRegistry, CodecFaultingInWhatFormatsIsLeftOutAndTheScanGoesOn) {
+    ScratchInstall install({"full_codec.dll", "faulty_formats_codec.dll", "second_codec.dll"});
+    const std::string faulty = CodecPath(install, "faulty_formats_codec.dll");
+    for (const char* how : {"fault", "throw"}) {
+        SCOPED_TRACE(how);
+        const ScopedEnvironmentVariable mode("SWX_FIXTURE_FORMATS", how);
+        const std::string registry = Probe(install, "registry");
+        // Nothing of it stays, not even the format it announced before the fault.
+        EXPECT_EQ(std::string::npos, registry.find(faulty + " formats=")) << registry;
+        EXPECT_EQ(std::string::npos, registry.find(".flt")) << registry;
+        EXPECT_NE(std::string::npos,
+                  registry.find("skipped " + faulty + "|faulted in WhatFormats|1"))
+            << registry;
+        // The codec's runtime reports its throw first, on the same console.
+        const std::string found = Probe(install, "find .flt .two .fix");
+        const std::string expected = ".flt -> (none) handled=0 file=0\n.two -> " +
+                                     CodecPath(install, "second_codec.dll") +
+                                     " handled=1 file=1\n.fix -> " +
+                                     CodecPath(install, "full_codec.dll") + " handled=1 file=1\n";
+        ASSERT_GE(found.size(), expected.size());
+        EXPECT_EQ(expected, found.substr(found.size() - expected.size()));
+    }
 }
 
 TEST(CodecRegistry, LookupsIgnoreCaseAndTheFirstCodecFoundWinsAnExtension) {
@@ -130,6 +167,13 @@ TEST(CodecRegistry, FormatListOfAFaultyCodecEnds) {
         ASSERT_EQ(1001u, lines.size());
         EXPECT_EQ("format .e0|Made up|" + path, lines[1]);
         EXPECT_EQ("format .e999|Made up|" + path, lines[1000]);
+    }
+    {
+        // Writes nothing at all: no format, not even a stale one.
+        const ScopedEnvironmentVariable mode("SWX_FIXTURE_FORMATS", "silent");
+        EXPECT_EQ("module " + path + " formats=yes tags=no\nskipped " + path +
+                      "|announces no formats|0\n",
+                  Probe(install, "registry"));
     }
     {
         const ScopedEnvironmentVariable mode("SWX_FIXTURE_FORMATS", "oversize");

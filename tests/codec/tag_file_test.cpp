@@ -181,6 +181,26 @@ TEST(TagFileRead, UnterminatedPerElementBuffersAreCutAtTheirLastByte) {
     EXPECT_EQ(std::string(tagValueBufferSize - 1, 'V'), element->value->Narrow());
 }
 
+TEST(TagFileRead, PerElementReadEndsWhereTheCodecStopsWritingAndIsBounded) {
+    ScriptCodec codec;
+    {
+        // Writes nothing past its last element: the buffers emptied before each call end it.
+        TagFile file(codec.Script("A=1\nB=2\n!silent-end\n").c_str());
+        OwnedList destination;
+        EXPECT_TRUE(file.ReadTags(&destination, codec.GetIDTagElement, nullptr, nullptr));
+        EXPECT_EQ((Lines{"A=1", "B=2"}), Describe(destination));
+    }
+    {
+        // Never gives an empty name.
+        TagFile file(codec.Script("A=1\n!forever\n").c_str());
+        OwnedList destination;
+        EXPECT_TRUE(file.ReadTags(&destination, codec.GetIDTagElement, nullptr, nullptr));
+        ASSERT_EQ(maxTagElements, destination.count);
+        EXPECT_EQ("A=1", Describe(destination).front());
+        EXPECT_EQ("MORE=" + std::to_string(maxTagElements - 1), Describe(destination).back());
+    }
+}
+
 TEST(TagFileRead, FaultingCodecEndsTheReadWithTheResultHeldAndTheNextReadWorks) {
     ScriptCodec codec;
     struct Case {
@@ -192,6 +212,8 @@ TEST(TagFileRead, FaultingCodecEndsTheReadWithTheResultHeldAndTheNextReadWorks) 
         {"A=1\n!divide\n", true, {}},
         {"A=1\n!throw\n", true, {}},
         {"A=1\n!raise\n", true, {}},
+        // The codec returns, but its list leads our copy into memory that is not there.
+        {"A=1\n!garbage\n", true, {"A=1"}},
         {"A=1\n!fault\nB=2\n", false, {"A=1"}},
         {"A=1\nB=2\n!throw\n", false, {"A=1", "B=2"}},
     };

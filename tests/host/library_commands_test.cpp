@@ -67,3 +67,27 @@ TEST(LibraryCommands, TagsPrintsNarrowTagsWithPayloadSizes) {
                   "COMMENT=\n\n",
               bad.output);
 }
+
+TEST(LibraryCommands, FormatsNamesEachLibraryThatGivesNoFormatsAndWhy) {
+    const ScratchInstall install(
+        {"script_full.dll", "faulty_formats_codec.dll", "not_a_codec.dll", "not_a_library.dll"});
+    const ChildResult run = install.Host("formats");
+    EXPECT_EQ(0u, run.exitCode);
+    const std::string folder = UpperCase(install.root()) + "Playdeck\\Input\\";
+    EXPECT_EQ(0u, run.output.find("Script fixture .sfa\t*.sfa\n")) << run.output;
+    for (const std::string& line :
+         {"skipped: " + folder + "faulty_formats_codec.dll: faulted in WhatFormats (format 1)\n",
+          "skipped: " + folder + "not_a_codec.dll: exports no WhatFormats\n",
+          "skipped: " + folder + "not_a_library.dll: cannot be loaded (error 193)\n"}) {
+        EXPECT_NE(std::string::npos, run.output.find(line)) << run.output;
+    }
+    EXPECT_EQ(std::string::npos, run.output.find(".flt")) << run.output;
+}
+
+TEST(LibraryCommands, TagsEndsForACodecThatWritesNothingPastItsLastElement) {
+    const ScratchInstall install({"script_per_element.dll"});
+    const std::string path = Music(install, "a.spe", "TITLE=Song\nYEAR=2001\n!silent-end\n");
+    const ChildResult run = install.Host("tags " + Quoted(path));
+    EXPECT_EQ(0u, run.exitCode);
+    EXPECT_EQ("TITLE=Song\nYEAR=2001\n\n", run.output);
+}

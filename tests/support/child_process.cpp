@@ -2,50 +2,60 @@
 
 #include <vector>
 
-#include "system/owned_handle.h"
-
-ChildResult RunChild(const std::string& commandLine) {
-    ChildResult result = {0xFFFFFFFF, ""};
+StartedChild::StartedChild(const std::wstring& commandLine) {
     SECURITY_ATTRIBUTES inherit = {sizeof inherit, nullptr, TRUE};
     HANDLE readEnd = nullptr;
     HANDLE writeEnd = nullptr;
     if (!CreatePipe(&readEnd, &writeEnd, &inherit, 0)) {
-        return result;
+        return;
     }
-    const OwnedHandle reader(readEnd);
-    OwnedHandle writer(writeEnd);
+    reader_.Reset(readEnd);
+    // Our copy of the write end goes at the end of this call, or reads never see the output end.
+    const OwnedHandle writer(writeEnd);
     SetHandleInformation(readEnd, HANDLE_FLAG_INHERIT, 0);
-    STARTUPINFOA startup = {};
+    STARTUPINFOW startup = {};
     startup.cb = sizeof startup;
     startup.dwFlags = STARTF_USESTDHANDLES;
     startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
     startup.hStdOutput = writeEnd;
     startup.hStdError = writeEnd;
     PROCESS_INFORMATION process = {};
-    std::vector<char> line(commandLine.begin(), commandLine.end());
-    line.push_back('\0');
-    const BOOL started = CreateProcessA(nullptr, line.data(), nullptr, nullptr, TRUE, 0, nullptr,
-                                        nullptr, &startup, &process);
-    // Our copy of the write end must go, or the reads below never see the end of the output.
-    writer.Reset();
-    if (started) {
-        const OwnedHandle processHandle(process.hProcess);
-        const OwnedHandle threadHandle(process.hThread);
-        std::string raw;
-        char block[4096];
-        DWORD got = 0;
-        while (ReadFile(readEnd, block, sizeof block, &got, nullptr) && got > 0) {
-            raw.append(block, got);
-        }
-        for (std::size_t k = 0; k < raw.size(); ++k) {
-            if (raw[k] != '\r' || k + 1 >= raw.size() || raw[k + 1] != '\n') {
-                result.output += raw[k];
-            }
-        }
-        WaitForSingleObject(process.hProcess, INFINITE);
-        GetExitCodeProcess(process.hProcess, &result.exitCode);
+    std::vector<wchar_t> line(commandLine.begin(), commandLine.end());
+    line.push_back(L'\0');
+    if (CreateProcessW(nullptr, line.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup,
+                       &process)) {
+        process_.Reset(process.hProcess);
+        CloseHandle(process.hThread);
     }
+}
+
+ChildResult StartedChild::Finish() {
+    ChildResult result = {0xFFFFFFFF, ""};
+    if (!process_.IsValid()) {
+        return result;
+    }
+    std::string raw;
+    char block[4096];
+    DWORD got = 0;
+    while (ReadFile(reader_.Get(), block, sizeof block, &got, nullptr) && got > 0) {
+        raw.append(block, got);
+    }
+    for (std::size_t k = 0; k < raw.size(); ++k) {
+        if (raw[k] != '\r' || k + 1 >= raw.size() || raw[k + 1] != '\n') {
+            result.output += raw[k];
+        }
+    }
+    WaitForSingleObject(process_.Get(), INFINITE);
+    GetExitCodeProcess(process_.Get(), &result.exitCode);
     return result;
+}
+
+ChildResult RunChild(const std::string& commandLine) {
+    std::wstring wide(commandLine.size() + 1, L'\0');
+    const int length = MultiByteToWideChar(CP_ACP, 0, commandLine.c_str(), -1, &wide[0],
+                                           static_cast<int>(wide.size()));
+    wide.resize(length > 0 ? length - 1 : 0);
+    return StartedChild(wide).Finish();
 }
 
 ScopedEnvironmentVariable::ScopedEnvironmentVariable(const char* name, const std::string& value)

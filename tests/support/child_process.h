@@ -4,9 +4,30 @@
 
 #include <windows.h>
 
+#include "system/owned_handle.h"
+
 struct ChildResult {
     DWORD exitCode;
     std::string output; // stdout and stderr together, line ends as "\n"
+};
+
+// A child process started with stdout and stderr captured, for tests that act on it while it
+// runs. Its output is collected by Finish; a child that writes more than a pipe holds waits until
+// then.
+class StartedChild {
+public:
+    explicit StartedChild(const std::wstring& commandLine);
+    StartedChild(const StartedChild&) = delete;
+    StartedChild& operator=(const StartedChild&) = delete;
+
+    // Null when the program could not be started.
+    HANDLE process() const { return process_.Get(); }
+    // Waits for the end. exitCode is 0xFFFFFFFF when the program could not be started.
+    ChildResult Finish();
+
+private:
+    OwnedHandle reader_;
+    OwnedHandle process_;
 };
 
 // Runs a command line to its end with stdout and stderr captured. exitCode is 0xFFFFFFFF when the

@@ -1,4 +1,5 @@
 #include <string>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -57,5 +58,48 @@ TEST(NamedMutex, WithoutHandleEverythingIsANoOp) {
     EXPECT_FALSE(mutex.IsHeld());
     EXPECT_FALSE(mutex.TryWait());
     EXPECT_EQ(0, mutex.Release());
+}
+
+// An owner that ended without releasing passes the mutex on to the next waiter; a poll that finds
+// it so owns it and must release it, or every other process waits for ever.
+TEST(NamedMutex, AbandonedMutexIsOwnedByAPoll) {
+    const std::string name = UniqueName("SwxTestMutex");
+    NamedMutex mutex(name.c_str());
+    ASSERT_EQ(0u, RunChild(SWX_FIXTURE_DIR "\\swx_probe.exe mutex-abandon " + name).exitCode);
+    EXPECT_TRUE(mutex.TryWait());
+    EXPECT_TRUE(mutex.IsHeld());
+    EXPECT_EQ("existed=1 got=0\n", TryFromOtherProcess(name));
+    EXPECT_NE(0, mutex.Release());
+    EXPECT_FALSE(mutex.IsHeld());
+    EXPECT_EQ("existed=1 got=1\n", TryFromOtherProcess(name));
+}
+
+// The system mutex is held by a thread, and so is the object's flag: a second thread sharing the
+// object neither sees the first one's hold as its own nor gets the mutex while it is held.
+TEST(NamedMutex, HeldBelongsToTheThreadThatWaited) {
+    const std::string name = UniqueName("SwxTestMutex");
+    NamedMutex mutex(name.c_str());
+    ASSERT_EQ(WAIT_OBJECT_0, mutex.Wait());
+    bool heldThere = true;
+    bool gotThere = true;
+    std::thread other([&] {
+        heldThere = mutex.IsHeld();
+        gotThere = mutex.TryWait();
+    });
+    other.join();
+    EXPECT_FALSE(heldThere);
+    EXPECT_FALSE(gotThere);
+    EXPECT_TRUE(mutex.IsHeld());
+    EXPECT_NE(0, mutex.Release());
+
+    std::thread taker([&] {
+        gotThere = mutex.TryWait();
+        heldThere = mutex.IsHeld();
+        mutex.Release();
+    });
+    taker.join();
+    EXPECT_TRUE(gotThere);
+    EXPECT_TRUE(heldThere);
+    EXPECT_FALSE(mutex.IsHeld());
 }
 } // namespace

@@ -1,5 +1,8 @@
+#include <atomic>
 #include <cstring>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -136,5 +139,53 @@ TEST(RegistrySettings, RegistryKeyMovesOwnership) {
     EXPECT_EQ(handle, second.Get());
     second.Reset();
     EXPECT_FALSE(second.IsValid());
+}
+
+// Readers on several threads substitute the defaults while another thread keeps changing them
+// between two keys: every read must find one whole setting, root and subkey together, never a mix
+// of the two (the subkeys differ in length, so a text half copied names neither key).
+TEST(RegistrySettings, DefaultsChangedOnAnotherThreadAreSeenWhole) {
+    ScratchRegistryKey scratch;
+    const std::string inner = scratch.subkey() + "\\Inner";
+    const std::string deeper = inner + "\\Deeper";
+    const DWORD one = 1;
+    const DWORD two = 2;
+    SetValue(inner, "which", REG_DWORD, &one, sizeof one);
+    SetValue(scratch.subkey() + "\\Root\\" + deeper, "which", REG_DWORD, &two, sizeof two);
+    HKEY opened;
+    ASSERT_EQ(ERROR_SUCCESS, RegOpenKeyExA(HKEY_CURRENT_USER, (scratch.subkey() + "\\Root").c_str(),
+                                           0, KEY_ALL_ACCESS, &opened));
+    const RegistryKey root(opened);
+
+    SetDefaultRegistryKey(HKEY_CURRENT_USER, inner.c_str());
+    std::atomic<bool> stop(false);
+    std::thread changer([&] {
+        for (int k = 0; !stop.load(); ++k) {
+            if (k % 2 == 0) {
+                SetDefaultRegistryKey(root.Get(), deeper.c_str());
+            } else {
+                SetDefaultRegistryKey(HKEY_CURRENT_USER, inner.c_str());
+            }
+        }
+    });
+    std::atomic<int> mixed(0);
+    std::vector<std::thread> readers;
+    for (int k = 0; k < 4; ++k) {
+        readers.emplace_back([&] {
+            for (int round = 0; round < 200; ++round) {
+                const uint32_t which = ReadRegistryDword("which", nullptr, nullptr);
+                if (which != 1 && which != 2) {
+                    ++mixed;
+                }
+            }
+        });
+    }
+    for (std::thread& reader : readers) {
+        reader.join();
+    }
+    stop = true;
+    changer.join();
+    SetDefaultRegistryKey(nullptr, "");
+    EXPECT_EQ(0, mixed.load());
 }
 } // namespace

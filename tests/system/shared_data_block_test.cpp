@@ -1,5 +1,8 @@
+#include <atomic>
 #include <cstring>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -90,5 +93,112 @@ TEST(SharedDataBlock, WithoutMappingCopiesFailButLockingStillFollows) {
     EXPECT_TRUE(block.IsLocked());
     block.Unlock();
     EXPECT_FALSE(block.IsLocked());
+}
+
+// The first process to create a name sets the mapping's size. A block that asks for more than
+// that under the same name gets no view, rather than copying past the end of the memory.
+TEST(SharedDataBlock, ExistingSmallerMappingIsRefused) {
+    const std::string name = UniqueName("SwxTestSmaller");
+    SharedDataBlock small(name.c_str(), 4);
+    bool ok = true;
+    SharedDataBlock large(name.c_str(), 3 * 4096, &ok);
+    EXPECT_FALSE(ok);
+    const std::vector<char> bytes(3 * 4096, 'L');
+    EXPECT_FALSE(large.Write(bytes.data()));
+    EXPECT_EQ(0u, small.ReadNumber());
+}
+
+// The number's bytes go as far as the block holds them, the rest of the block is zeroed, and a
+// read never copies more than the number holds (a large block would run over the stack).
+TEST(SharedDataBlock, NumbersFitBlocksOfAnySize) {
+    const struct {
+        uint32_t size;
+        uint32_t readBack; // of 0x04030201
+    } cases[] = {{1, 0x01}, {3, 0x030201}, {4, 0x04030201}, {8, 0x04030201}, {70000, 0x04030201}};
+    for (const auto& c : cases) {
+        const std::string name = UniqueName("SwxTestSizedNumber") + "_" + std::to_string(c.size);
+        bool ok = false;
+        SharedDataBlock block(name.c_str(), c.size, &ok);
+        ASSERT_TRUE(ok) << c.size;
+        const std::vector<char> guard(c.size, 'X');
+        ASSERT_TRUE(block.Write(guard.data()));
+        ASSERT_TRUE(block.WriteNumber(0x04030201)) << c.size;
+        std::vector<char> stored(c.size);
+        ASSERT_TRUE(block.Read(stored.data()));
+        std::vector<char> expected(c.size, '\0');
+        std::memcpy(expected.data(), "\x01\x02\x03\x04", c.size < 4 ? c.size : 4);
+        EXPECT_TRUE(expected == stored) << c.size;
+        EXPECT_EQ(c.readBack, block.ReadNumber()) << c.size;
+
+        ASSERT_TRUE(block.Write(guard.data()));
+        EXPECT_EQ(c.size < 4 ? 0x58585858u >> (8 * (4 - c.size)) : 0x58585858u, block.ReadNumber())
+            << c.size;
+    }
+}
+
+// Checkers take the lock and read the block twice; writers write whole patterns without taking
+// the lock themselves. Were the lock the object's rather than the thread's, a writer would see a
+// checker's lock as its own and write between the two reads.
+TEST(SharedDataBlock, LockOfOneThreadKeepsOtherThreadsOut) {
+    const std::string name = UniqueName("SwxTestThreads");
+    const uint32_t size = 4096;
+    SharedDataBlock block(name.c_str(), size);
+    std::atomic<bool> stop(false);
+    std::atomic<int> changedUnderLock(0);
+    std::atomic<int> torn(0);
+    std::atomic<int> checks(0);
+    std::vector<std::thread> threads;
+    for (int k = 0; k < 4; ++k) {
+        threads.emplace_back([&, k] {
+            std::vector<char> pattern(size, static_cast<char>('a' + k));
+            while (!stop.load()) {
+                block.Write(pattern.data());
+            }
+        });
+    }
+    for (int k = 0; k < 4; ++k) {
+        threads.emplace_back([&] {
+            std::vector<char> first(size);
+            std::vector<char> second(size);
+            for (int round = 0; round < 300; ++round) {
+                block.Lock();
+                block.Read(first.data());
+                Sleep(0);
+                block.Read(second.data());
+                const bool held = block.IsLocked();
+                block.Unlock();
+                if (!held || first != second) {
+                    ++changedUnderLock;
+                }
+                if (first != std::vector<char>(size, first[0])) {
+                    ++torn;
+                }
+                ++checks;
+            }
+        });
+    }
+    for (int k = 4; k < 8; ++k) {
+        threads[k].join();
+    }
+    stop = true;
+    for (int k = 0; k < 4; ++k) {
+        threads[k].join();
+    }
+    EXPECT_EQ(1200, checks.load());
+    EXPECT_EQ(0, changedUnderLock.load());
+    EXPECT_EQ(0, torn.load());
+    EXPECT_FALSE(block.IsLocked());
+}
+
+TEST(SharedDataBlock, AnotherThreadDoesNotSeeTheLockAsItsOwn) {
+    const std::string name = UniqueName("SwxTestLockOwner");
+    SharedDataBlock block(name.c_str(), 8);
+    block.Lock();
+    bool lockedThere = true;
+    std::thread other([&] { lockedThere = block.IsLocked(); });
+    other.join();
+    EXPECT_FALSE(lockedThere);
+    EXPECT_TRUE(block.IsLocked());
+    block.Unlock();
 }
 } // namespace

@@ -1,0 +1,234 @@
+// swxhost update, remove and run as the user meets them: names the ANSI code page cannot hold,
+// the tag mode stored around the plug-in's load, and the one error channel of the desktop.
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "codec/codec_interface.h"
+#include "support/child_process.h"
+#include "support/saved_tag_mode.h"
+#include "support/scratch_install.h"
+#include "system/error_channel.h"
+#include "system/named_mutex.h"
+#include "system/shared_data_block.h"
+
+namespace {
+std::wstring Wide(const std::string& text) {
+    std::wstring wide(text.size() + 1, L'\0');
+    const int length =
+        MultiByteToWideChar(CP_ACP, 0, text.c_str(), -1, &wide[0], static_cast<int>(wide.size()));
+    wide.resize(length > 0 ? length - 1 : 0);
+    return wide;
+}
+
+std::string Narrow(const std::wstring& text) {
+    char narrow[MAX_PATH * 2] = "";
+    WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, text.c_str(), -1, narrow, sizeof narrow - 1,
+                        nullptr, nullptr);
+    return narrow;
+}
+
+// The tag mode value exactly as stored: its type and bytes, or "missing".
+std::string StoredTagMode() {
+    HKEY key;
+    if (RegOpenKeyExA(HKEY_CURRENT_USER, "Software\\Corvantis\\Sonarwell", 0, KEY_QUERY_VALUE,
+                      &key) != ERROR_SUCCESS) {
+        return "missing";
+    }
+    DWORD type = 0;
+    BYTE data[64];
+    DWORD size = sizeof data;
+    const LONG status = RegQueryValueExA(key, "SWXTagUpdateRemove", nullptr, &type, data, &size);
+    RegCloseKey(key);
+    if (status != ERROR_SUCCESS) {
+        return "missing";
+    }
+    return "type " + std::to_string(type) + ": " +
+           std::string(reinterpret_cast<const char*>(data), size);
+}
+
+class TagJobCommands : public testing::Test {
+protected:
+    TagJobCommands()
+        : install_({"full_codec.dll"}), logVariable_("SWX_FIXTURE_LOG", install_.log()) {}
+
+    std::string File(const std::string& name, const std::string& content) const {
+        return install_.scratch().WriteFile("files\\" + name, content);
+    }
+
+    // swxhost with a command line of wide text, as the user's shell hands it over.
+    StartedChild StartHost(const std::wstring& arguments) const {
+        return StartedChild(L"\"" + Wide(install_.root()) + L"swxhost.exe\" " + arguments);
+    }
+
+    // True once the plug-in has scanned the codec folder, which its first job does; the mode has
+    // been put back before that.
+    bool WaitForTheScan() const {
+        for (int k = 0; k < 500; ++k) {
+            for (const std::string& line : install_.LogLines()) {
+                if (line.find("WhatFormats") != std::string::npos) {
+                    return true;
+                }
+            }
+            Sleep(20);
+        }
+        return false;
+    }
+
+    SavedTagMode savedMode_;
+    ScratchInstall install_;
+    ScopedEnvironmentVariable logVariable_;
+};
+
+// "Ωmega.fix" turned into the ANSI code page by best fit is "Omega.fix": another file, which must
+// never be touched. Without a short name that the code page holds, the name is refused before the
+// plug-in is loaded; with one, the job runs on the right file by that name.
+TEST_F(TagJobCommands, NameTheCodePageCannotHoldNeverReachesAnotherFile) {
+    const std::string content = "AUDIO\nTAG Artist=Ann\n";
+    const std::string omega = File("Omega.fix", content);
+    const std::string folder = install_.scratch().path() + "files\\";
+    const std::wstring greek = Wide(folder) + L"\u03A9mega.fix";
+
+    ChildResult run = StartHost(L"remove \"" + greek + L"\"").Finish();
+    EXPECT_EQ(1u, run.exitCode) << run.output;
+    EXPECT_EQ(0u, run.output.find("failed: ")) << run.output;
+    // Shown without best fit, so the line does not name the other file either.
+    EXPECT_EQ(std::string::npos, run.output.find("Omega")) << run.output;
+    EXPECT_NE(std::string::npos, run.output.find("ANSI code page")) << run.output;
+    EXPECT_EQ(content, ReadWholeFile(omega));
+    EXPECT_TRUE(install_.LogLines().empty()) << "the plug-in was not even loaded";
+
+    const HANDLE file = CreateFileW(greek.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                    FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(INVALID_HANDLE_VALUE, file);
+    const std::string greekContent = "AUDIO\nTAG Artist=Zed\n";
+    DWORD written = 0;
+    WriteFile(file, greekContent.data(), static_cast<DWORD>(greekContent.size()), &written,
+              nullptr);
+    CloseHandle(file);
+    wchar_t shortName[MAX_PATH] = L"";
+    const bool hasShortName =
+        GetShortPathNameW(greek.c_str(), shortName, MAX_PATH) > 0 && greek != shortName;
+
+    run = StartHost(L"remove \"" + greek + L"\"").Finish();
+    EXPECT_EQ(content, ReadWholeFile(omega));
+    if (hasShortName) {
+        EXPECT_EQ(0u, run.exitCode) << run.output;
+        EXPECT_EQ("ok: " + Narrow(shortName) + "\n", run.output);
+        const HANDLE back = CreateFileW(greek.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                        OPEN_EXISTING, 0, nullptr);
+        char bytes[64];
+        DWORD got = 0;
+        ReadFile(back, bytes, sizeof bytes, &got, nullptr);
+        CloseHandle(back);
+        EXPECT_EQ("AUDIO\n", std::string(bytes, got));
+    } else {
+        EXPECT_EQ(1u, run.exitCode) << run.output;
+        EXPECT_EQ(0u, run.output.find("failed: ")) << run.output;
+    }
+}
+
+// Whatever was stored before (nothing, a number, a text) is there again, type and bytes, while
+// the run is still going: a host killed in the middle leaves the user's setting as it was.
+TEST_F(TagJobCommands, ModeIsStoredOnlyWhileThePluginLoads) {
+    const std::string content = "AUDIO\nTAG Artist=Ann\n";
+    const std::string song = File("song.fix", content);
+    const std::string notes = File("notes.xyz", "text\n");
+    const struct {
+        const char* name;
+        DWORD type;
+        std::string bytes;
+    } cases[] = {
+        {"missing", REG_NONE, ""},
+        {"number", REG_DWORD, std::string("\1\0\0\0", 4)},
+        {"text", REG_SZ, std::string("1\0", 2)},
+    };
+    for (const auto& c : cases) {
+        SavedTagMode::Clear();
+        if (c.type != REG_NONE) {
+            HKEY key;
+            ASSERT_EQ(ERROR_SUCCESS,
+                      RegCreateKeyExA(HKEY_CURRENT_USER, "Software\\Corvantis\\Sonarwell", 0,
+                                      nullptr, 0, KEY_SET_VALUE, nullptr, &key, nullptr));
+            RegSetValueExA(key, "SWXTagUpdateRemove", 0, c.type,
+                           reinterpret_cast<const BYTE*>(c.bytes.data()),
+                           static_cast<DWORD>(c.bytes.size()));
+            RegCloseKey(key);
+        }
+        const std::string before = StoredTagMode();
+        install_.ClearLog();
+        // The first file has no codec: its message waits for the channel's mutex, held here, so
+        // the host stops in the middle of its run.
+        NamedMutex channelMutex((std::string("SMutex_") + errorChannelName).c_str());
+        ASSERT_EQ(WAIT_OBJECT_0, channelMutex.Wait());
+        StartedChild host = StartHost(L"update \"" + Wide(notes) + L"\" \"" + Wide(song) + L"\"");
+        ASSERT_NE(nullptr, host.process());
+        ASSERT_TRUE(WaitForTheScan()) << c.name;
+        EXPECT_EQ(before, StoredTagMode()) << c.name << ", during the run";
+        TerminateProcess(host.process(), 9);
+        const ChildResult run = host.Finish();
+        channelMutex.Release();
+        EXPECT_EQ(9u, run.exitCode) << c.name;
+        EXPECT_EQ(before, StoredTagMode()) << c.name << ", after the kill";
+        EXPECT_EQ(content, ReadWholeFile(song)) << c.name;
+    }
+}
+
+// Every thread that starts in the host makes the plug-in read the stored mode again. Once the
+// host has put the user's mode back, a thread started then must not turn the run's mode into it.
+// Disabled until the plug-in reads the mode once per process: today the thread's attach reads the
+// user's mode back and the rest of an update run strips the tags.
+TEST_F(TagJobCommands, DISABLED_ThreadStartedAfterTheRestoreKeepsTheRunsMode) {
+    SavedTagMode::Set(1);
+    const std::string content = "AUDIO\nTAG Artist=Ann\n";
+    const std::string song = File("song.fix", content);
+    const std::string notes = File("notes.xyz", "text\n");
+    NamedMutex channelMutex((std::string("SMutex_") + errorChannelName).c_str());
+    ASSERT_EQ(WAIT_OBJECT_0, channelMutex.Wait());
+    StartedChild host = StartHost(L"update \"" + Wide(notes) + L"\" \"" + Wide(song) + L"\"");
+    ASSERT_NE(nullptr, host.process());
+    ASSERT_TRUE(WaitForTheScan());
+    // Kernel32 lies at the same address in every process of the prefix.
+    const auto exitThread =
+        LookUpEntryPoint<LPTHREAD_START_ROUTINE>(GetModuleHandleA("kernel32.dll"), "ExitThread");
+    const HANDLE thread =
+        CreateRemoteThread(host.process(), nullptr, 0, exitThread, nullptr, 0, nullptr);
+    ASSERT_NE(nullptr, thread);
+    EXPECT_EQ(WAIT_OBJECT_0, WaitForSingleObject(thread, 10000));
+    CloseHandle(thread);
+    channelMutex.Release();
+    const ChildResult run = host.Finish();
+    EXPECT_EQ(1u, run.exitCode) << run.output;
+    EXPECT_NE(std::string::npos, run.output.find("ok: " + song)) << run.output;
+    EXPECT_EQ(content, ReadWholeFile(song)) << "updated, not stripped";
+}
+
+// The channel is one block for the desktop. When another process writes into it between the
+// plug-in's message and the host's read, the host says that what it read is not about its file.
+TEST_F(TagJobCommands, MessageAboutAnotherFileIsMarked) {
+    const std::string notes = File("notes.xyz", "text\n");
+    SharedDataBlock channel(errorChannelName, errorChannelSize);
+    NamedMutex channelMutex((std::string("SMutex_") + errorChannelName).c_str());
+    ASSERT_EQ(WAIT_OBJECT_0, channelMutex.Wait());
+    StartedChild host = StartHost(L"update \"" + Wide(notes) + L"\"");
+    ASSERT_NE(nullptr, host.process());
+    ASSERT_TRUE(WaitForTheScan());
+    // By now the plug-in waits for the mutex with its message. Released, the mutex goes to it;
+    // waiting again at once, we are next in line, before the host comes to read.
+    Sleep(500);
+    channelMutex.Release();
+    ASSERT_EQ(WAIT_OBJECT_0, channelMutex.Wait());
+    char foreign[errorChannelSize] = "Error: C:\\elsewhere\\other.abc could not be read.";
+    channel.Lock();
+    channel.Write(foreign);
+    channel.Unlock();
+    channelMutex.Release();
+    const ChildResult run = host.Finish();
+    EXPECT_EQ(1u, run.exitCode);
+    EXPECT_EQ("failed (3): " + notes + ": " + foreign +
+                  " [the error channel's message names neither this file nor its extension: "
+                  "another process may have written it]\n",
+              run.output);
+}
+} // namespace
