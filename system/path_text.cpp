@@ -25,8 +25,8 @@ const char* FileNameDot(const char* path) {
 }
 } // namespace
 
-void CopyPath(char* out, const char* source) {
-    CopyPrefix(AsPathBuffer(out), source, std::strlen(source));
+void CopyPath(PathBuffer& out, const char* source) {
+    CopyPrefix(out, source, std::strlen(source));
 }
 
 void AddTrailingBackslash(char* path) {
@@ -40,7 +40,7 @@ void AddTrailingBackslash(char* path) {
 
 void GetFileNamePart(const char* path, char* out) {
     const char* slash = std::strrchr(path, '\\');
-    CopyPath(out, slash == nullptr ? path : slash + 1);
+    CopyPath(AsPathBuffer(out), slash == nullptr ? path : slash + 1);
 }
 
 void StripExtension(const char* path, char* out) {
@@ -56,7 +56,7 @@ void GetBareFileName(const char* path, char* out) {
 
 void GetExtension(const char* path, char* out) {
     const char* dot = FileNameDot(path);
-    CopyPath(out, dot == nullptr ? "." : dot);
+    CopyPath(AsPathBuffer(out), dot == nullptr ? "." : dot);
 }
 
 void GetFolderPart(const char* path, char* out) {

@@ -34,4 +34,4 @@ void GetLastFolderName(const char* path, char* out);
 bool IsExistingFolder(const char* path);
 
 // Copies at most pathBufferSize - 1 bytes of source and the terminator.
-void CopyPath(char* out, const char* source);
+void CopyPath(PathBuffer& out, const char* source);

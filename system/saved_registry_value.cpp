@@ -3,26 +3,24 @@
 #include "system/owned_handle.h"
 #include "system/registry_helpers.h"
 
-bool ReadRegistryValue(HKEY root, const char* subkey, const char* valueName, DWORD& type,
+LONG ReadRegistryValue(HKEY root, const char* subkey, const char* valueName, DWORD& type,
                        std::vector<BYTE>& data) {
     data.clear();
     HKEY opened = nullptr;
-    if (RegOpenKeyExA(root, subkey, 0, KEY_QUERY_VALUE, &opened) != ERROR_SUCCESS) {
-        return false;
+    LONG status = RegOpenKeyExA(root, subkey, 0, KEY_QUERY_VALUE, &opened);
+    if (status != ERROR_SUCCESS) {
+        return status;
     }
     const RegistryKey key(opened);
     DWORD size = 0;
-    if (RegQueryValueExA(key.Get(), valueName, nullptr, &type, nullptr, &size) != ERROR_SUCCESS) {
-        return false;
+    status = RegQueryValueExA(key.Get(), valueName, nullptr, &type, nullptr, &size);
+    if (status != ERROR_SUCCESS) {
+        return status;
     }
     data.resize(size);
-    if (RegQueryValueExA(key.Get(), valueName, nullptr, &type, data.data(), &size) !=
-        ERROR_SUCCESS) {
-        data.clear();
-        return false;
-    }
-    data.resize(size);
-    return true;
+    status = RegQueryValueExA(key.Get(), valueName, nullptr, &type, data.data(), &size);
+    data.resize(status == ERROR_SUCCESS ? size : 0);
+    return status;
 }
 
 LONG StoreRegistryValue(HKEY root, const char* subkey, const char* valueName, DWORD type,
@@ -39,11 +37,17 @@ LONG StoreRegistryValue(HKEY root, const char* subkey, const char* valueName, DW
 }
 
 SavedRegistryValue::SavedRegistryValue(HKEY root, const char* subkey, const char* valueName)
-    : root_(root), subkey_(subkey), valueName_(valueName), hadValue_(false), type_(REG_NONE) {
-    hadValue_ = ReadRegistryValue(root, subkey, valueName, type_, data_);
+    : root_(root), subkey_(subkey), valueName_(valueName), saved_(false), hadValue_(false),
+      type_(REG_NONE) {
+    const LONG status = ReadRegistryValue(root, subkey, valueName, type_, data_);
+    hadValue_ = status == ERROR_SUCCESS;
+    saved_ = hadValue_ || status == ERROR_FILE_NOT_FOUND;
 }
 
 SavedRegistryValue::~SavedRegistryValue() {
+    if (!saved_) {
+        return;
+    }
     if (hadValue_) {
         StoreRegistryValue(root_, subkey_.c_str(), valueName_.c_str(), type_, data_.data(),
                            static_cast<DWORD>(data_.size()));

@@ -24,7 +24,7 @@ bool SavedTagMode::Get(uint32_t& mode) {
     mode = 0;
     DWORD type = REG_NONE;
     std::vector<BYTE> data;
-    if (!ReadRegistryValue(HKEY_CURRENT_USER, settingsKey, valueName, type, data) ||
+    if (ReadRegistryValue(HKEY_CURRENT_USER, settingsKey, valueName, type, data) != ERROR_SUCCESS ||
         data.size() != sizeof mode) {
         return false;
     }
