@@ -19,6 +19,7 @@
 #include "codec/codec_interface.h"
 #include "codec/codec_registry.h"
 #include "containers/pointer_array.h"
+#include "plugin/entry_points.h"
 #include "system/install_folder.h"
 #include "system/owned_handle.h"
 #include "system/path_text.h"
@@ -28,10 +29,6 @@ const int fileCount = 10000;
 const int blockSize = 500;
 const int codecCount = 50;
 const int processRounds = 7;
-
-typedef void*(__cdecl* CreateProc)(const char*, int32_t*, int32_t);
-typedef void(__cdecl* DeleteProc)(void*);
-typedef int32_t(__cdecl* DataBlockProc)(void*, int32_t, int32_t, int32_t, int32_t*);
 
 double NowMs() {
     return Now() * 1000.0;
@@ -108,9 +105,12 @@ int TagJobs() {
                                LookUpEntryPoint<ClearTagsProc>(codecModule, "ClearTags"),
                                LookUpEntryPoint<SetTagsProc>(codecModule, "SetTags"),
                                LookUpEntryPoint<DeleteAllTagsProc>(codecModule, "DeleteAllTags")};
-    const auto create = LookUpEntryPoint<CreateProc>(plugin, "CreateNewCompressionObject");
-    const auto destroy = LookUpEntryPoint<DeleteProc>(plugin, "DeleteCompressionObject");
-    const auto dataBlock = LookUpEntryPoint<DataBlockProc>(plugin, "ANewDataBlockArrived");
+    const auto create =
+        LookUpEntryPoint<CreateNewCompressionObjectProc>(plugin, "CreateNewCompressionObject");
+    const auto destroy =
+        LookUpEntryPoint<DeleteCompressionObjectProc>(plugin, "DeleteCompressionObject");
+    const auto dataBlock =
+        LookUpEntryPoint<ANewDataBlockArrivedProc>(plugin, "ANewDataBlockArrived");
 
     // The first job scans the codec folder; that cost is measured on its own below.
     int32_t result = 0;

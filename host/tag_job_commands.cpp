@@ -10,6 +10,7 @@
 #include "codec/codec_interface.h"
 #include "host/host_command.h"
 #include "host/plugin_library.h"
+#include "plugin/entry_points.h"
 #include "system/error_channel.h"
 #include "system/path_text.h"
 #include "system/registry_settings.h"
@@ -17,12 +18,6 @@
 #include "system/shared_data_block.h"
 
 namespace {
-
-typedef void*(__cdecl* CreateNewCompressionObjectProc)(const char* path, int32_t* resultCode,
-                                                       int32_t extra);
-typedef void(__cdecl* DeleteCompressionObjectProc)(void* object);
-typedef int32_t(__cdecl* ANewDataBlockArrivedProc)(void* object, int32_t, int32_t, int32_t,
-                                                   int32_t* result);
 
 // Stores TagMode in the host's settings key and puts what was there before back (the same type
 // and bytes, or no value) when it goes. Kept only while the plug-in loads: a killed host leaves the

@@ -2,10 +2,12 @@
 #include <cstdint>
 #include <cstring>
 #include <new>
+#include <type_traits>
 
 #include <windows.h>
 
 #include "plugin/config_page.h"
+#include "plugin/entry_points.h"
 #include "plugin/tag_job.h"
 
 extern "C" {
@@ -47,3 +49,24 @@ void __cdecl DisableJustOrigFolder() {}
 
 void __cdecl DisableConvFolderTo() {}
 }
+
+// What the callers of the plug-in look up is what is defined here.
+static_assert(
+    std::is_same<decltype(&CreateNewCompressionObject), CreateNewCompressionObjectProc>::value,
+    "CreateNewCompressionObject");
+static_assert(std::is_same<decltype(&DeleteCompressionObject), DeleteCompressionObjectProc>::value,
+              "DeleteCompressionObject");
+static_assert(std::is_same<decltype(&ANewDataBlockArrived), ANewDataBlockArrivedProc>::value,
+              "ANewDataBlockArrived");
+static_assert(std::is_same<decltype(&GetExtensionYouCreate), GetExtensionYouCreateProc>::value,
+              "GetExtensionYouCreate");
+static_assert(
+    std::is_same<decltype(&SendRawUnCompressedFiles), SendRawUnCompressedFilesProc>::value,
+    "SendRawUnCompressedFiles");
+static_assert(std::is_same<decltype(&ShowConfigBit), ShowConfigBitProc>::value, "ShowConfigBit");
+static_assert(std::is_same<decltype(&RemoveConfigBit), RemoveConfigBitProc>::value,
+              "RemoveConfigBit");
+static_assert(std::is_same<decltype(&DisableJustOrigFolder), DisableJustOrigFolderProc>::value,
+              "DisableJustOrigFolder");
+static_assert(std::is_same<decltype(&DisableConvFolderTo), DisableConvFolderToProc>::value,
+              "DisableConvFolderTo");

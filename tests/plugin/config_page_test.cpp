@@ -10,6 +10,7 @@
 #include <windows.h>
 
 #include "codec/codec_interface.h"
+#include "plugin/entry_points.h"
 #include "support/child_process.h"
 #include "support/saved_tag_mode.h"
 #include "support/scratch.h"
@@ -24,11 +25,6 @@ const int updateButton = 1004;
 const int removeButton = 1005;
 // Set in the copy of this program that runs inside a scratch install tree.
 const char* const installedCopyVariable = "SWX_CONFIG_PAGE_INSTALLED_COPY";
-
-typedef int32_t(__cdecl* ShowConfigBitProc)(HWND parent);
-typedef void(__cdecl* RemoveConfigBitProc)();
-typedef void*(__cdecl* CreateProc)(const char*, int32_t*, int32_t);
-typedef void(__cdecl* DeleteProc)(void*);
 
 // Reads the template as the DLL stores it, with no help from the dialog manager. A name-or-ordinal
 // field comes back as "" when absent, "#n" for an ordinal, else as its text.
@@ -482,8 +478,10 @@ TEST_F(ConfigPage, ClickedModeDrivesTheNextTagJobInTheSameProcess) {
     ASSERT_NE(0u, GetEnvironmentVariableA("SWX_FIXTURE_LOG", log, sizeof log));
     SavedTagMode::Set(1);
     LoadPlugin((root + "Compression\\swxtag.dll").c_str());
-    const auto create = LookUpEntryPoint<CreateProc>(plugin_.Get(), "CreateNewCompressionObject");
-    const auto destroy = LookUpEntryPoint<DeleteProc>(plugin_.Get(), "DeleteCompressionObject");
+    const auto create = LookUpEntryPoint<CreateNewCompressionObjectProc>(
+        plugin_.Get(), "CreateNewCompressionObject");
+    const auto destroy =
+        LookUpEntryPoint<DeleteCompressionObjectProc>(plugin_.Get(), "DeleteCompressionObject");
     HWND page = ShowPage();
     ASSERT_NE(nullptr, page);
 
