@@ -8,6 +8,7 @@
 #include <windows.h>
 
 #include "support/scratch.h"
+#include "system/owned_handle.h"
 #include "test_paths.h"
 
 namespace {
@@ -21,14 +22,13 @@ template <class Entry> Entry Lookup(HMODULE module, const char* name) {
 // The script fixture codec with every entry point; a test hands ReadTags the subset it wants.
 class ScriptCodec {
 public:
-    ScriptCodec() : module_(LoadLibraryA(SWX_FIXTURE_DIR "\\script_full.dll")) {
-        GetTags = Lookup<GetTagsProc>(module_, "GetTags");
-        ClearTags = Lookup<ClearTagsProc>(module_, "ClearTags");
-        SetTags = Lookup<SetTagsProc>(module_, "SetTags");
-        GetIDTagElement = Lookup<GetIDTagElementProc>(module_, "GetIDTagElement");
-        callCount_ = Lookup<FixtureCallCountProc>(module_, "FixtureCallCount");
+    ScriptCodec() : library_(LoadLibraryA(SWX_FIXTURE_DIR "\\script_full.dll")) {
+        GetTags = Lookup<GetTagsProc>(library_.Get(), "GetTags");
+        ClearTags = Lookup<ClearTagsProc>(library_.Get(), "ClearTags");
+        SetTags = Lookup<SetTagsProc>(library_.Get(), "SetTags");
+        GetIDTagElement = Lookup<GetIDTagElementProc>(library_.Get(), "GetIDTagElement");
+        callCount_ = Lookup<FixtureCallCountProc>(library_.Get(), "FixtureCallCount");
     }
-    ~ScriptCodec() { FreeLibrary(module_); }
 
     std::string Script(const std::string& lines) { return folder_.WriteFile("song.sfa", lines); }
     int ClearCalls() const { return callCount_(0); }
@@ -41,7 +41,7 @@ public:
 
 private:
     ScratchFolder folder_;
-    HMODULE module_;
+    LoadedLibrary library_;
     FixtureCallCountProc callCount_;
 };
 

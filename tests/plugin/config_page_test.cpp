@@ -536,7 +536,7 @@ public:
         SECURITY_ATTRIBUTES inherit = {sizeof inherit, nullptr, TRUE};
         output_.Reset(CreateFileA(outputPath.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit,
                                   CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
-        if (output_.Get() == INVALID_HANDLE_VALUE) {
+        if (!output_.IsValid()) {
             return;
         }
         STARTUPINFOA startup = {};
@@ -587,12 +587,7 @@ public:
     }
 
 private:
-    struct FileTraits {
-        using Type = HANDLE;
-        static Type Invalid() { return INVALID_HANDLE_VALUE; }
-        static void Close(Type value) { CloseHandle(value); }
-    };
-    UniqueHandle<FileTraits> output_;
+    FileHandle output_;
     OwnedHandle process_;
     DWORD processId_ = 0;
 };

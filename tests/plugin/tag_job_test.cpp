@@ -12,6 +12,7 @@
 #include "support/scratch_install.h"
 #include "support/temporary_registry_value.h"
 #include "system/error_channel.h"
+#include "system/owned_handle.h"
 #include "system/shared_data_block.h"
 #include "test_paths.h"
 
@@ -389,9 +390,8 @@ TEST_F(TagJob, PathsThatNameNoFileAreRefusedWithoutAskingACodec) {
 TEST_F(TagJob, FileHeldOpenWithoutSharingIsLeftAloneAndNotReportedOk) {
     const std::string content = "AUDIO\nTAG A=1\n";
     const std::string path = File("held.fix", content);
-    const HANDLE held =
-        CreateFileA(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
-    ASSERT_NE(INVALID_HANDLE_VALUE, held);
+    FileHandle held(CreateFileA(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr));
+    ASSERT_TRUE(held.IsValid());
     // The fixture codec reads a file it cannot open as one without tags.
     const struct {
         const char* command;
@@ -406,7 +406,7 @@ TEST_F(TagJob, FileHeldOpenWithoutSharingIsLeftAloneAndNotReportedOk) {
             << c.command;
         EXPECT_EQ(c.calls, Calls()) << c.command;
     }
-    CloseHandle(held);
+    held.Reset();
     EXPECT_EQ(content, ReadWholeFile(path));
 }
 
@@ -569,13 +569,11 @@ TEST(TagJobMp3, FilesTheCodecCannotWorkOnAreNotReportedOk) {
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.command) + (c.hold ? " held" : " no audio"));
         const std::string path = install.scratch().WriteFile("song.mp3", c.content);
-        const HANDLE held =
+        FileHandle held(
             c.hold ? CreateFileA(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr)
-                   : INVALID_HANDLE_VALUE;
+                   : INVALID_HANDLE_VALUE);
         const ChildResult result = install.Host(std::string(c.command) + " " + Quoted(path));
-        if (held != INVALID_HANDLE_VALUE) {
-            CloseHandle(held);
-        }
+        held.Reset();
         EXPECT_EQ(1u, result.exitCode);
         EXPECT_EQ(0u, result.output.find("failed (3): " + path + ": Error: ")) << result.output;
         EXPECT_NE(std::string::npos, result.output.find(c.says)) << result.output;
