@@ -51,22 +51,14 @@ void __cdecl DisableConvFolderTo() {}
 }
 
 // What the callers of the plug-in look up is what is defined here.
-static_assert(
-    std::is_same<decltype(&CreateNewCompressionObject), CreateNewCompressionObjectProc>::value,
-    "CreateNewCompressionObject");
-static_assert(std::is_same<decltype(&DeleteCompressionObject), DeleteCompressionObjectProc>::value,
-              "DeleteCompressionObject");
-static_assert(std::is_same<decltype(&ANewDataBlockArrived), ANewDataBlockArrivedProc>::value,
-              "ANewDataBlockArrived");
-static_assert(std::is_same<decltype(&GetExtensionYouCreate), GetExtensionYouCreateProc>::value,
-              "GetExtensionYouCreate");
-static_assert(
-    std::is_same<decltype(&SendRawUnCompressedFiles), SendRawUnCompressedFilesProc>::value,
-    "SendRawUnCompressedFiles");
-static_assert(std::is_same<decltype(&ShowConfigBit), ShowConfigBitProc>::value, "ShowConfigBit");
-static_assert(std::is_same<decltype(&RemoveConfigBit), RemoveConfigBitProc>::value,
-              "RemoveConfigBit");
-static_assert(std::is_same<decltype(&DisableJustOrigFolder), DisableJustOrigFolderProc>::value,
-              "DisableJustOrigFolder");
-static_assert(std::is_same<decltype(&DisableConvFolderTo), DisableConvFolderToProc>::value,
-              "DisableConvFolderTo");
+#define HOLDS_ITS_TYPE(name) static_assert(std::is_same<decltype(&name), name##Proc>::value, #name)
+HOLDS_ITS_TYPE(CreateNewCompressionObject);
+HOLDS_ITS_TYPE(DeleteCompressionObject);
+HOLDS_ITS_TYPE(ANewDataBlockArrived);
+HOLDS_ITS_TYPE(GetExtensionYouCreate);
+HOLDS_ITS_TYPE(SendRawUnCompressedFiles);
+HOLDS_ITS_TYPE(ShowConfigBit);
+HOLDS_ITS_TYPE(RemoveConfigBit);
+HOLDS_ITS_TYPE(DisableJustOrigFolder);
+HOLDS_ITS_TYPE(DisableConvFolderTo);
+#undef HOLDS_ITS_TYPE
