@@ -2,6 +2,7 @@
 
 #include "system/owned_handle.h"
 #include "system/registry_helpers.h"
+#include "system/registry_settings.h"
 
 LONG ReadRegistryValue(HKEY root, const char* subkey, const char* valueName, DWORD& type,
                        std::vector<BYTE>& data) {
@@ -25,13 +26,11 @@ LONG ReadRegistryValue(HKEY root, const char* subkey, const char* valueName, DWO
 
 LONG StoreRegistryValue(HKEY root, const char* subkey, const char* valueName, DWORD type,
                         const void* data, DWORD size) {
-    HKEY opened = nullptr;
-    const LONG status = RegCreateKeyExA(root, subkey, 0, nullptr, REG_OPTION_NON_VOLATILE,
-                                        KEY_SET_VALUE, nullptr, &opened, nullptr);
+    RegistryKey key;
+    const LONG status = OpenOrCreateRegistryKey(root, subkey, KEY_SET_VALUE, "", key);
     if (status != ERROR_SUCCESS) {
         return status;
     }
-    const RegistryKey key(opened);
     RegSetValueExA(key.Get(), valueName, 0, type, static_cast<const BYTE*>(data), size);
     return ERROR_SUCCESS;
 }
