@@ -169,8 +169,8 @@ TEST(CodecGuard, FaultsAndThrowsInsideACodecLibraryEndOnlyTheCall) {
         const char* script;
         bool finishes;
     } const cases[] = {
-        {"A=1\n", true},          {"A=1\n!fault\n", false}, {"A=1\n!divide\n", false},
-        {"A=1\n!throw\n", false}, {"A=1\n!raise\n", false},
+        {"TAG A=1\n", true},          {"TAG A=1\n!fault\n", false}, {"TAG A=1\n!divide\n", false},
+        {"TAG A=1\n!throw\n", false}, {"TAG A=1\n!raise\n", false},
     };
     for (int round = 0; round < 200; ++round) {
         for (const Case& c : cases) {
@@ -189,7 +189,9 @@ TEST(CodecGuard, CodecThrowsOnSeveralThreadsAtOnceEachEndOnlyTheirCall) {
             Worker& worker = *static_cast<Worker*>(parameter);
             for (int round = 0; round < 100; ++round) {
                 worker.cut +=
-                    worker.codec.ReadGuarded(round % 2 == 0 ? "A=1\n!throw\n" : "A=1\n") ? 0 : 1;
+                    worker.codec.ReadGuarded(round % 2 == 0 ? "TAG A=1\n!throw\n" : "TAG A=1\n")
+                        ? 0
+                        : 1;
             }
             return 0;
         }
