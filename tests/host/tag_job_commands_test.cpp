@@ -183,10 +183,11 @@ TEST_F(TagJobCommands, DISABLED_ThreadStartedAfterTheRestoreKeepsTheRunsMode) {
     // Kernel32 lies at the same address in every process of the prefix.
     const auto exitThread =
         LookUpEntryPoint<LPTHREAD_START_ROUTINE>(GetModuleHandleA("kernel32.dll"), "ExitThread");
-    const OwnedHandle thread(
-        CreateRemoteThread(host.process(), nullptr, 0, exitThread, nullptr, 0, nullptr));
-    ASSERT_TRUE(thread.IsValid());
-    EXPECT_EQ(WAIT_OBJECT_0, WaitForSingleObject(thread.Get(), 10000));
+    const HANDLE thread =
+        CreateRemoteThread(host.process(), nullptr, 0, exitThread, nullptr, 0, nullptr);
+    ASSERT_NE(nullptr, thread);
+    EXPECT_EQ(WAIT_OBJECT_0, WaitForSingleObject(thread, 10000));
+    CloseHandle(thread);
     channelMutex.Release();
     const ChildResult run = host.Finish();
     EXPECT_EQ(1u, run.exitCode) << run.output;
