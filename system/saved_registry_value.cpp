@@ -2,7 +2,6 @@
 
 #include "system/owned_handle.h"
 #include "system/registry_helpers.h"
-#include "system/registry_settings.h"
 
 LONG ReadRegistryValue(HKEY root, const char* subkey, const char* valueName, DWORD& type,
                        std::vector<BYTE>& data) {
@@ -22,17 +21,6 @@ LONG ReadRegistryValue(HKEY root, const char* subkey, const char* valueName, DWO
     status = RegQueryValueExA(key.Get(), valueName, nullptr, &type, data.data(), &size);
     data.resize(status == ERROR_SUCCESS ? size : 0);
     return status;
-}
-
-LONG StoreRegistryValue(HKEY root, const char* subkey, const char* valueName, DWORD type,
-                        const void* data, DWORD size) {
-    RegistryKey key;
-    const LONG status = OpenOrCreateRegistryKey(root, subkey, KEY_SET_VALUE, "", key);
-    if (status != ERROR_SUCCESS) {
-        return status;
-    }
-    RegSetValueExA(key.Get(), valueName, 0, type, static_cast<const BYTE*>(data), size);
-    return ERROR_SUCCESS;
 }
 
 SavedRegistryValue::SavedRegistryValue(HKEY root, const char* subkey, const char* valueName)

@@ -33,7 +33,3 @@ private:
 // ERROR_FILE_NOT_FOUND when the key or the value is missing, else the platform's error.
 LONG ReadRegistryValue(HKEY root, const char* subkey, const char* valueName, DWORD& type,
                        std::vector<BYTE>& data);
-// Stores the value with its type, creating the key when it is missing. Returns 0 once the key is
-// open, else the error of opening it.
-LONG StoreRegistryValue(HKEY root, const char* subkey, const char* valueName, DWORD type,
-                        const void* data, DWORD size);

@@ -12,6 +12,7 @@
 #include "system/error_channel.h"
 #include "system/named_mutex.h"
 #include "system/owned_handle.h"
+#include "system/registry_helpers.h"
 #include "system/saved_registry_value.h"
 #include "system/shared_data_block.h"
 

@@ -1,6 +1,7 @@
 #include "support/temporary_registry_value.h"
 
 #include "system/owned_handle.h"
+#include "system/registry_helpers.h"
 
 namespace {
 bool UserKeyExists(const std::string& subkey) {
