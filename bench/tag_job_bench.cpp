@@ -19,8 +19,9 @@
 #include "codec/codec_interface.h"
 #include "codec/codec_registry.h"
 #include "containers/pointer_array.h"
+#include "plugin/entry_points.h"
+#include "support/child_process.h"
 #include "system/install_folder.h"
-#include "system/owned_handle.h"
 #include "system/path_text.h"
 
 namespace {
@@ -28,10 +29,6 @@ const int fileCount = 10000;
 const int blockSize = 500;
 const int codecCount = 50;
 const int processRounds = 7;
-
-typedef void*(__cdecl* CreateProc)(const char*, int32_t*, int32_t);
-typedef void(__cdecl* DeleteProc)(void*);
-typedef int32_t(__cdecl* DataBlockProc)(void*, int32_t, int32_t, int32_t, int32_t*);
 
 double NowMs() {
     return Now() * 1000.0;
@@ -108,9 +105,12 @@ int TagJobs() {
                                LookUpEntryPoint<ClearTagsProc>(codecModule, "ClearTags"),
                                LookUpEntryPoint<SetTagsProc>(codecModule, "SetTags"),
                                LookUpEntryPoint<DeleteAllTagsProc>(codecModule, "DeleteAllTags")};
-    const auto create = LookUpEntryPoint<CreateProc>(plugin, "CreateNewCompressionObject");
-    const auto destroy = LookUpEntryPoint<DeleteProc>(plugin, "DeleteCompressionObject");
-    const auto dataBlock = LookUpEntryPoint<DataBlockProc>(plugin, "ANewDataBlockArrived");
+    const auto create =
+        LookUpEntryPoint<CreateNewCompressionObjectProc>(plugin, "CreateNewCompressionObject");
+    const auto destroy =
+        LookUpEntryPoint<DeleteCompressionObjectProc>(plugin, "DeleteCompressionObject");
+    const auto dataBlock =
+        LookUpEntryPoint<ANewDataBlockArrivedProc>(plugin, "ANewDataBlockArrived");
 
     // The first job scans the codec folder; that cost is measured on its own below.
     int32_t result = 0;
@@ -183,40 +183,10 @@ struct ChildTiming {
 ChildTiming RunSelf(const char* mode) {
     char exe[pathBufferSize];
     GetModuleFileNameA(nullptr, exe, sizeof exe);
-    std::string line = std::string("\"") + exe + "\" " + mode;
-    SECURITY_ATTRIBUTES inherit = {sizeof inherit, nullptr, TRUE};
-    HANDLE readEnd = nullptr;
-    HANDLE writeEnd = nullptr;
+    // The child's stderr stays the bench's own, so that only its timing line is read here.
+    const ChildResult child = RunChild(std::string("\"") + exe + "\" " + mode, ChildErrors::shown);
     ChildTiming timing = {0, -1};
-    if (!CreatePipe(&readEnd, &writeEnd, &inherit, 0)) {
-        return timing;
-    }
-    const OwnedHandle reader(readEnd);
-    OwnedHandle writer(writeEnd);
-    SetHandleInformation(readEnd, HANDLE_FLAG_INHERIT, 0);
-    STARTUPINFOA startup = {};
-    startup.cb = sizeof startup;
-    startup.dwFlags = STARTF_USESTDHANDLES;
-    startup.hStdOutput = writeEnd;
-    startup.hStdError = GetStdHandle(STD_ERROR_HANDLE);
-    PROCESS_INFORMATION process = {};
-    std::vector<char> commandLine(line.begin(), line.end());
-    commandLine.push_back('\0');
-    if (!CreateProcessA(nullptr, commandLine.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr,
-                        &startup, &process)) {
-        return timing;
-    }
-    const OwnedHandle processHandle(process.hProcess);
-    const OwnedHandle threadHandle(process.hThread);
-    writer.Reset();
-    std::string output;
-    char block[256];
-    DWORD got = 0;
-    while (ReadFile(readEnd, block, sizeof block, &got, nullptr) && got > 0) {
-        output.append(block, got);
-    }
-    WaitForSingleObject(process.hProcess, INFINITE);
-    std::sscanf(output.c_str(), "%lf %d", &timing.milliseconds, &timing.libraries);
+    std::sscanf(child.output.c_str(), "%lf %d", &timing.milliseconds, &timing.libraries);
     return timing;
 }
 

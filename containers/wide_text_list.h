@@ -1,40 +1,11 @@
 #pragma once
 
-#include <cstddef>
-#include <cstdint>
-
-#include "containers/pointer_array.h"
+#include "containers/basic_text_list.h"
 #include "containers/wide_text.h"
 
-// A PointerArray whose items are WideText objects the list allocated and owns; handed to
-// another module it is a plain PointerArray of owned text pointers. Null items are skipped
-// wherever items are released.
-struct WideTextList : PointerArray {
-    WideTextList() = default;
-    ~WideTextList();
-    WideTextList(const WideTextList&) = delete;
-    WideTextList& operator=(const WideTextList&) = delete;
+using WideTextList = BasicTextList<WideUnits>;
 
-    // The text is copied into a new item; returns the new count.
-    int32_t Add(const WideText& text);
-    int32_t Add(const wchar_t* text);
-    // index must lie in 0..count.
-    void InsertAt(int32_t index, const WideText& text);
-    // An index outside the items is ignored.
-    void RemoveAt(int32_t index);
-    // index is not checked.
-    WideText* ItemAt(int32_t index) const;
-    // Releases every item and the slot array; the list stays usable.
-    void FreeAll();
-    // Not stable; reorders the item pointers only. Not reentrant across wide lists: it sets
-    // wideSortIgnoreCase, which WideTextLess reads throughout.
-    void Sort(bool ignoreCase);
-};
-
-static_assert(sizeof(WideTextList) == sizeof(PointerArray), "a text list is a PointerArray");
-static_assert(offsetof(WideTextList, growStep) == 0, "a text list is a PointerArray");
-static_assert(offsetof(WideTextList, items) == 12, "a text list is a PointerArray");
-
+// Set by every WideTextList::Sort and read by WideTextLess during it.
 extern bool wideSortIgnoreCase;
 
 // The PointerLess of WideTextList::Sort: _wcsicmp order when wideSortIgnoreCase is set,

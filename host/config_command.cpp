@@ -8,6 +8,7 @@
 #include "codec/codec_interface.h"
 #include "host/host_command.h"
 #include "host/plugin_library.h"
+#include "plugin/entry_points.h"
 #include "system/owned_handle.h"
 #include "system/registry_settings.h"
 
@@ -17,9 +18,6 @@ const char* const windowTitle = "Tag plug-in settings";
 const DWORD windowStyle = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX;
 // Space kept right of and below the page, as wide as the plug-in keeps to its left.
 const int pageMargin = 20;
-
-typedef int32_t(__cdecl* ShowConfigBitProc)(HWND parent);
-typedef void(__cdecl* RemoveConfigBitProc)();
 
 LRESULT CALLBACK SettingsWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     if (message == WM_DESTROY) {

@@ -2,8 +2,11 @@
 # The main job on a small MP3 library: lame encodes and tags a few files (ID3v2.3 and ID3v1, one
 # with a cover picture), swxhost prints their tags, rewrites them through the plug-in and the
 # MP3 codec (as ID3v2.4, no ID3v1), prints them again, then removes them all. What mutagen reads
-# is shown beside each step when it is installed. Usage: demo.sh STAGE SCRATCH
-set -euo pipefail
+# is shown beside each step, and the demo fails when a step fails or a file is not in the state
+# the step must leave. Usage: demo.sh STAGE SCRATCH
+set -Eeuo pipefail
+# A step that fails ends the demo with the command that failed.
+trap 'echo "demo: FAILED: line $LINENO: $BASH_COMMAND" >&2' ERR
 stage=$1
 scratch=$2
 top=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -12,7 +15,6 @@ library="$scratch/library"
 
 step() { printf '== %s\n' "$*"; }
 winpath() { winepath -w "$1" 2>/dev/null; }
-have_mutagen() { /usr/bin/python3 -c 'import mutagen' 2>/dev/null; }
 # shellcheck source=host/codec_settings.sh
 source "$top/host/codec_settings.sh"
 
@@ -46,31 +48,101 @@ printf 'not audio, and no codec handles .txt\n' >"$library/notes.txt"
 args=()
 for f in "$library"/*; do args+=("$(winpath "$f")"); done
 
+# What swxhost tags prints for a file, in UTF-8: swxhost prints the narrow (ANSI) forms, and
+# Wine's code page here is Windows-1252.
+tags_of() {
+    wine "$install/swxhost.exe" tags "$(winpath "$1")" | tr -d '\r' |
+        iconv -c -f WINDOWS-1252 -t UTF-8 | sed '/^$/d'
+}
+
+# What mutagen finds in a file, on one line: the ID3v2 version (or "none"), "v1" when an ID3v1
+# tag ends the file (else "-"), then the frame ids in order.
+state_of() {
+    /usr/bin/python3 - "$1" <<'PY'
+import sys
+from mutagen.id3 import ID3, ID3NoHeaderError
+path = sys.argv[1]
+with open(path, "rb") as f:
+    data = f.read()
+try:
+    tags = ID3(path, translate=False, load_v1=False)
+    version, ids = "ID3v2.%d" % tags.version[1], sorted({f.FrameID for f in tags.values()})
+except ID3NoHeaderError:
+    version, ids = "none", []
+print(" ".join([version, "v1" if data[-128:-125] == b"TAG" else "-"] + ids))
+PY
+}
+
+fail() {
+    echo "demo: FAILED: $*" >&2
+    exit 1
+}
+
+declare -A listed_before=() frames_before=()
+
+# show STAGE: prints every MP3's tags as swxhost and mutagen see them, and checks that they are
+# what STAGE (before, updated, removed) must leave.
 show() {
-    local f
+    local f name listed state expected
     for f in "$library"/*.mp3; do
-        printf -- '-- %s\n' "$(basename "$f")"
-        # swxhost prints the narrow (ANSI) forms: Wine's code page here is Windows-1252.
-        tags=$(wine "$install/swxhost.exe" tags "$(winpath "$f")" | tr -d '\r' |
-            iconv -c -f WINDOWS-1252 -t UTF-8 | sed '/^$/d; s/^/     /')
-        printf '   swxhost tags:\n%s\n' "${tags:-     (none)}"
-        if have_mutagen; then
-            /usr/bin/python3 "$top/tests/e2e/mp3_check.py" show "$f"
-        fi
+        name=$(basename "$f")
+        printf -- '-- %s\n' "$name"
+        listed=$(tags_of "$f") || fail "swxhost tags failed on $name"
+        printf '   swxhost tags:\n%s\n' "$(sed 's/^/     /' <<<"${listed:-(none)}")"
+        /usr/bin/python3 "$top/tests/e2e/mp3_check.py" show "$f"
+        state=$(state_of "$f")
+        case $1 in
+        before)
+            [[ $state == "ID3v2.3 v1 "* && " $state " == *" TYER "* ]] ||
+                fail "$name: expected ID3v2.3 with TYER and an ID3v1 tag, mutagen reads: $state"
+            [ -n "$listed" ] || fail "$name: swxhost tags lists nothing"
+            listed_before[$name]=$listed
+            frames_before[$name]=${state#* * }
+            ;;
+        updated)
+            expected="ID3v2.4 - $(tr ' ' '\n' <<<"${frames_before[$name]}" | sed 's/^TYER$/TDRC/' |
+                sort | paste -sd ' ')"
+            [ "$state" = "$expected" ] ||
+                fail "$name: expected \"$expected\" after the update, mutagen reads: $state"
+            [ "$listed" = "${listed_before[$name]}" ] ||
+                fail "$name: swxhost tags lists other tags after the update than before"
+            ;;
+        removed)
+            [ "$state" = "none -" ] || fail "$name: tags left after the remove, mutagen reads: $state"
+            [ -z "$listed" ] || fail "$name: swxhost tags still lists tags after the remove"
+            ;;
+        esac
     done
 }
 
+# drive COMMAND: swxhost COMMAND on the whole library; every MP3 must come back ok and
+# notes.txt failed with code 3 and a message, which makes swxhost's own status 1.
+drive() {
+    local output status=0 f line
+    output=$(wine "$install/swxhost.exe" "$1" "${args[@]}" | tr -d '\r') || status=$?
+    sed 's/^/   /' <<<"$output"
+    [ "$status" = 1 ] || fail "swxhost $1 ended with status $status, not 1 (notes.txt fails)"
+    [ "$(wc -l <<<"$output")" = "${#args[@]}" ] || fail "swxhost $1 did not report every file once"
+    for f in "$library"/*.mp3; do
+        grep -Fxq "ok: $(winpath "$f")" <<<"$output" || fail "swxhost $1: $(basename "$f") not ok"
+    done
+    line=$(grep -F "failed (3): $(winpath "$library/notes.txt"): " <<<"$output") ||
+        fail "swxhost $1: notes.txt did not fail with code 3"
+    [ -n "${line#*notes.txt: }" ] || fail "swxhost $1: notes.txt failed without a message"
+}
+
 step "demo: the tags as they are"
-show
+show before
 
 step "demo: swxhost update as ID3v2.4 without ID3v1 (\"WriteVersion\" 4, \"WriteID3v1\" 0 under $codec_settings_key)"
 set_codec_setting WriteVersion 4
 set_codec_setting WriteID3v1 0
-wine "$install/swxhost.exe" update "${args[@]}" | tr -d '\r' | sed 's/^/   /' || true
+drive update
 step "demo: the tags after the update"
-show
+show updated
 
 step "demo: swxhost remove"
-wine "$install/swxhost.exe" remove "${args[@]}" | tr -d '\r' | sed 's/^/   /' || true
+drive remove
 step "demo: the tags after the remove"
-show
+show removed
+step "demo: every result is what it shows"

@@ -4,25 +4,20 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
-#include <vector>
 
 #include <windows.h>
 
 #include "codec/codec_interface.h"
 #include "host/host_command.h"
 #include "host/plugin_library.h"
+#include "plugin/entry_points.h"
 #include "system/error_channel.h"
 #include "system/path_text.h"
 #include "system/registry_settings.h"
+#include "system/saved_registry_value.h"
 #include "system/shared_data_block.h"
 
 namespace {
-
-typedef void*(__cdecl* CreateNewCompressionObjectProc)(const char* path, int32_t* resultCode,
-                                                       int32_t extra);
-typedef void(__cdecl* DeleteCompressionObjectProc)(void* object);
-typedef int32_t(__cdecl* ANewDataBlockArrivedProc)(void* object, int32_t, int32_t, int32_t,
-                                                   int32_t* result);
 
 // Stores TagMode in the host's settings key and puts what was there before back (the same type
 // and bytes, or no value) when it goes. Kept only while the plug-in loads: a killed host leaves the
@@ -31,54 +26,20 @@ typedef int32_t(__cdecl* ANewDataBlockArrivedProc)(void* object, int32_t, int32_
 class StoredTagMode {
 public:
     explicit StoredTagMode(uint32_t mode)
-        : hadValue_(false), previousType_(REG_NONE), saved_(false), stored_(false) {
-        RegistryKey key;
-        if (OpenOrCreateRegistryKey(HKEY_CURRENT_USER, hostSettingsKey, KEY_QUERY_VALUE, "", key) !=
-            ERROR_SUCCESS) {
+        : saved_(HKEY_CURRENT_USER, hostSettingsKey, tagModeValueName), stored_(false) {
+        if (!saved_.IsSaved()) {
             return;
         }
-        DWORD size = 0;
-        LONG status =
-            RegQueryValueExA(key.Get(), tagModeValueName, nullptr, &previousType_, nullptr, &size);
-        if (status == ERROR_SUCCESS) {
-            previous_.resize(size);
-            status = RegQueryValueExA(key.Get(), tagModeValueName, nullptr, &previousType_,
-                                      previous_.data(), &size);
-            previous_.resize(size);
-            hadValue_ = status == ERROR_SUCCESS;
-        }
-        if (status != ERROR_SUCCESS && status != ERROR_FILE_NOT_FOUND) {
-            return;
-        }
-        saved_ = true;
         stored_ = WriteRegistryDword(mode, tagModeValueName, HKEY_CURRENT_USER, hostSettingsKey) ==
                       ERROR_SUCCESS &&
                   ReadRegistryDword(tagModeValueName, HKEY_CURRENT_USER, hostSettingsKey) == mode;
     }
-    ~StoredTagMode() {
-        RegistryKey key;
-        if (!saved_ || OpenOrCreateRegistryKey(HKEY_CURRENT_USER, hostSettingsKey, KEY_SET_VALUE,
-                                               "", key) != ERROR_SUCCESS) {
-            return;
-        }
-        if (hadValue_) {
-            RegSetValueExA(key.Get(), tagModeValueName, 0, previousType_, previous_.data(),
-                           static_cast<DWORD>(previous_.size()));
-        } else {
-            RegDeleteValueA(key.Get(), tagModeValueName);
-        }
-    }
-    StoredTagMode(const StoredTagMode&) = delete;
-    StoredTagMode& operator=(const StoredTagMode&) = delete;
 
     // Whether the plug-in will read the mode asked for.
     bool IsStored() const { return stored_; }
 
 private:
-    bool hadValue_;
-    DWORD previousType_;
-    std::vector<BYTE> previous_;
-    bool saved_;
+    SavedRegistryValue saved_;
     bool stored_;
 };
 

@@ -2,10 +2,12 @@
 #include <cstdint>
 #include <cstring>
 #include <new>
+#include <type_traits>
 
 #include <windows.h>
 
 #include "plugin/config_page.h"
+#include "plugin/entry_points.h"
 #include "plugin/tag_job.h"
 
 extern "C" {
@@ -47,3 +49,16 @@ void __cdecl DisableJustOrigFolder() {}
 
 void __cdecl DisableConvFolderTo() {}
 }
+
+// What the callers of the plug-in look up is what is defined here.
+#define HOLDS_ITS_TYPE(name) static_assert(std::is_same<decltype(&name), name##Proc>::value, #name)
+HOLDS_ITS_TYPE(CreateNewCompressionObject);
+HOLDS_ITS_TYPE(DeleteCompressionObject);
+HOLDS_ITS_TYPE(ANewDataBlockArrived);
+HOLDS_ITS_TYPE(GetExtensionYouCreate);
+HOLDS_ITS_TYPE(SendRawUnCompressedFiles);
+HOLDS_ITS_TYPE(ShowConfigBit);
+HOLDS_ITS_TYPE(RemoveConfigBit);
+HOLDS_ITS_TYPE(DisableJustOrigFolder);
+HOLDS_ITS_TYPE(DisableConvFolderTo);
+#undef HOLDS_ITS_TYPE

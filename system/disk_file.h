@@ -25,7 +25,8 @@ public:
 
     void Close();
     bool IsOpen() const { return handle.IsValid(); }
-    HANDLE Handle() const { return handle.Get(); }
+    // 0, not INVALID_HANDLE_VALUE, when not open: callers test the handle against 0.
+    HANDLE Handle() const { return IsOpen() ? handle.Get() : nullptr; }
 
     // Bytes read; reaching the end of the file is no failure. failed may be null.
     uint32_t Read(void* buffer, uint32_t count, int32_t position, bool* failed);
@@ -47,7 +48,7 @@ private:
     void ShowError(const char* opening, const char* caption) const;
     void MoveForTransfer(int32_t position);
 
-    OwnedHandle handle; // 0 when not open
+    FileHandle handle;
     char path[pathBufferSize];
     bool showErrors;
 };

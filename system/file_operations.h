@@ -13,14 +13,6 @@
 // files of 2 GiB and more, and any position that would fall outside 0 .. 2^31 - 1: they leave
 // the file as it is rather than move the wrong bytes. FileSize and FileChecksum work at any size.
 
-// CreateFileA reports failure with INVALID_HANDLE_VALUE, not null.
-struct FileHandleTraits {
-    using Type = HANDLE;
-    static Type Invalid() { return INVALID_HANDLE_VALUE; }
-    static void Close(Type value) { CloseHandle(value); }
-};
-using FileHandle = UniqueHandle<FileHandleTraits>;
-
 // CreateFileA with normal attributes, no security attributes and no template.
 FileHandle OpenFile(const char* path, DWORD access, DWORD sharing, DWORD disposition);
 

@@ -12,11 +12,11 @@ namespace {
 const char* const kEveryEntry = "*.*";
 
 // folder + (a backslash unless it ends in one) + name; false when that does not fit.
-bool JoinPath(char* out, const char* folder, const char* name) {
+bool JoinPath(PathBuffer& out, const char* folder, const char* name) {
     const std::size_t folderLength = std::strlen(folder);
     const bool addSlash = folderLength > 0 && folder[folderLength - 1] != '\\';
     const std::size_t nameLength = std::strlen(name);
-    if (folderLength + (addSlash ? 1 : 0) + nameLength >= pathBufferSize) {
+    if (folderLength + (addSlash ? 1 : 0) + nameLength >= sizeof out) {
         return false;
     }
     std::memcpy(out, folder, folderLength);

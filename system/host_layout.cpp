@@ -9,154 +9,156 @@
 namespace {
 const char* const settingsKeyPath = "Software\\corvantis\\sonarwell\\";
 
-void Append(char* out, const char* tail) {
+void Append(PathBuffer& out, const char* tail) {
     const std::size_t length = std::strlen(out);
-    CopyBounded(out + length, tail, pathBufferSize - length);
+    CopyBounded(out + length, tail, sizeof out - length);
 }
 
-void InstallFolderWith(char* out, bool fromRegistry, const char* tail) {
+void InstallFolderWith(PathBuffer& out, bool fromRegistry, const char* tail) {
     GetInstallFolder(out, fromRegistry);
     Append(out, tail);
 }
 
-void UserFileWith(char* out, bool fromRegistry, const char* suffix) {
+void UserFileWith(PathBuffer& out, bool fromRegistry, const char* suffix) {
     GetUserFileStem(out, fromRegistry);
     Append(out, suffix);
 }
 
-void AlbumsFileWith(char* out, bool fromRegistry, const char* name) {
+void AlbumsFileWith(PathBuffer& out, bool fromRegistry, const char* name) {
     GetUserAlbumsFolder(out, fromRegistry);
     Append(out, name);
 }
 } // namespace
 
-void GetUserNameOrDefault(char* out, UserNameQuery query) {
-    DWORD size = pathBufferSize;
+void GetUserNameOrDefault(PathBuffer& out, UserNameQuery query) {
+    DWORD size = sizeof out;
     if (!query(out, &size)) {
-        CopyBounded(out, "defuser", pathBufferSize);
+        CopyBounded(out, "defuser", sizeof out);
     }
 }
 
 void GetUserFileStem(char* out, bool fromRegistry) {
     char user[pathBufferSize];
     GetUserNameOrDefault(user);
-    InstallFolderWith(out, fromRegistry, user);
+    InstallFolderWith(AsPathBuffer(out), fromRegistry, user);
 }
 
 void GetUserVkrPath(char* out, bool fromRegistry) {
-    UserFileWith(out, fromRegistry, ".vkr");
+    UserFileWith(AsPathBuffer(out), fromRegistry, ".vkr");
 }
 
 void GetUserVknPath(char* out, bool fromRegistry) {
-    UserFileWith(out, fromRegistry, ".vkn");
+    UserFileWith(AsPathBuffer(out), fromRegistry, ".vkn");
 }
 
 void GetUserZltPath(char* out, bool fromRegistry) {
-    UserFileWith(out, fromRegistry, ".zlt");
+    UserFileWith(AsPathBuffer(out), fromRegistry, ".zlt");
 }
 
 void GetUserZlrPath(char* out, bool fromRegistry) {
-    UserFileWith(out, fromRegistry, ".zlr");
+    UserFileWith(AsPathBuffer(out), fromRegistry, ".zlr");
 }
 
 void GetPreviouslyPlayedPath(char* out, bool fromRegistry) {
-    UserFileWith(out, fromRegistry, ".Previously Played");
+    UserFileWith(AsPathBuffer(out), fromRegistry, ".Previously Played");
 }
 
 void GetEnquedPath(char* out, bool fromRegistry) {
-    UserFileWith(out, fromRegistry, ".Enqued");
+    UserFileWith(AsPathBuffer(out), fromRegistry, ".Enqued");
 }
 
 void GetPriorityEnquedPath(char* out, bool fromRegistry) {
-    UserFileWith(out, fromRegistry, ".PriorityEnqued");
+    UserFileWith(AsPathBuffer(out), fromRegistry, ".PriorityEnqued");
 }
 
 void GetPlaylistPath(char* out, bool fromRegistry) {
-    UserFileWith(out, fromRegistry, ".Playlist.m3u");
+    UserFileWith(AsPathBuffer(out), fromRegistry, ".Playlist.m3u");
 }
 
 void GetAddToEditorPath(char* out, bool fromRegistry) {
-    UserFileWith(out, fromRegistry, ".AddToEditor");
+    UserFileWith(AsPathBuffer(out), fromRegistry, ".AddToEditor");
 }
 
 void GetUserAlbumsFolder(char* out, bool fromRegistry) {
     char user[pathBufferSize];
     GetUserNameOrDefault(user);
-    InstallFolderWith(out, fromRegistry, "Albums\\");
-    Append(out, user);
-    Append(out, "\\");
+    PathBuffer& folder = AsPathBuffer(out);
+    InstallFolderWith(folder, fromRegistry, "Albums\\");
+    Append(folder, user);
+    Append(folder, "\\");
 }
 
 void GetAlbumsBinPath(char* out, bool fromRegistry) {
-    AlbumsFileWith(out, fromRegistry, "Albums.bin");
+    AlbumsFileWith(AsPathBuffer(out), fromRegistry, "Albums.bin");
 }
 
 void GetAlbumAddToEditorPath(char* out, bool fromRegistry) {
-    AlbumsFileWith(out, fromRegistry, "Album.AddToEditor");
+    AlbumsFileWith(AsPathBuffer(out), fromRegistry, "Album.AddToEditor");
 }
 
 void GetSoundOutputsFolder(char* out, bool fromRegistry) {
-    InstallFolderWith(out, fromRegistry, "SoundOutputs\\");
+    InstallFolderWith(AsPathBuffer(out), fromRegistry, "SoundOutputs\\");
 }
 
 void GetSkinsFolder(char* out, bool fromRegistry) {
-    InstallFolderWith(out, fromRegistry, "Skins\\");
+    InstallFolderWith(AsPathBuffer(out), fromRegistry, "Skins\\");
 }
 
 void GetVisualOutputsFolder(char* out, bool fromRegistry) {
-    InstallFolderWith(out, fromRegistry, "Visual Outputs\\");
+    InstallFolderWith(AsPathBuffer(out), fromRegistry, "Visual Outputs\\");
 }
 
 void GetDspFolder(char* out, bool fromRegistry) {
-    InstallFolderWith(out, fromRegistry, "DSP\\");
+    InstallFolderWith(AsPathBuffer(out), fromRegistry, "DSP\\");
 }
 
 void GetCompressionFolder(char* out) {
-    InstallFolderWith(out, false, "Compression\\");
+    InstallFolderWith(AsPathBuffer(out), false, "Compression\\");
 }
 
 void GetCompressionSkinFolder(char* out) {
-    InstallFolderWith(out, false, "Compression\\Skin\\");
+    InstallFolderWith(AsPathBuffer(out), false, "Compression\\Skin\\");
 }
 
 void GetAddThisPath(char* out) {
-    InstallFolderWith(out, false, "AddThis.Bin");
+    InstallFolderWith(AsPathBuffer(out), false, "AddThis.Bin");
 }
 
 void GetAddThisOutputToPath(char* out) {
-    InstallFolderWith(out, false, "AddThisOuputTo.Bin");
+    InstallFolderWith(AsPathBuffer(out), false, "AddThisOuputTo.Bin");
 }
 
 void GetDelayedCddbPath(char* out) {
-    InstallFolderWith(out, false, "DelayedCDDB.Bin");
+    InstallFolderWith(AsPathBuffer(out), false, "DelayedCDDB.Bin");
 }
 
 void GetConverterLogPath(char* out) {
-    InstallFolderWith(out, false, "Transcoder.log");
+    InstallFolderWith(AsPathBuffer(out), false, "Transcoder.log");
 }
 
 void GetCreatingCdPath(char* out) {
-    InstallFolderWith(out, false, "CreatingCD.bin");
+    InstallFolderWith(AsPathBuffer(out), false, "CreatingCD.bin");
 }
 
 void GetDspEffectsFolder(char* out) {
-    InstallFolderWith(out, false, "DSPEffects\\");
+    InstallFolderWith(AsPathBuffer(out), false, "DSPEffects\\");
 }
 
 void GetUsingDspsPath(char* out) {
     GetDspEffectsFolder(out);
-    Append(out, "UsingDSPs.bin");
+    Append(AsPathBuffer(out), "UsingDSPs.bin");
 }
 
 void GetSettingsKeyPath(const char* name, char* out) {
-    CopyBounded(out, settingsKeyPath, pathBufferSize);
-    Append(out, name);
+    PathBuffer& path = AsPathBuffer(out);
+    CopyBounded(path, settingsKeyPath, sizeof path);
+    Append(path, name);
 }
 
 void GetSkinKeyPath(char* out) {
-    CopyBounded(out, "Software\\corvantis\\sonarwell\\skin", pathBufferSize);
+    CopyBounded(out, "Software\\corvantis\\sonarwell\\skin", sizeof(PathBuffer));
 }
 
 void GetCharReplaceKeyPath(char* out) {
-    CopyBounded(out, "Software\\corvantis\\sonarwell\\DiscReader\\CharReplace", pathBufferSize);
+    CopyBounded(out, "Software\\corvantis\\sonarwell\\DiscReader\\CharReplace", sizeof(PathBuffer));
 }

@@ -2,6 +2,8 @@
 
 #include <windows.h>
 
+#include "system/path_text.h"
+
 // Where the host suite keeps its folders, per-user files and settings keys. Each getter writes
 // into a 260-byte out buffer; nothing is checked or created. Folders end with a backslash. The
 // install folder comes from GetInstallFolder(out, fromRegistry); the converter getters always
@@ -11,7 +13,7 @@
 typedef BOOL(WINAPI* UserNameQuery)(LPSTR name, LPDWORD size);
 // The name of the user the process runs as, or "defuser" when query fails (also when the name
 // does not fit in 260 bytes).
-void GetUserNameOrDefault(char* out, UserNameQuery query = GetUserNameA);
+void GetUserNameOrDefault(PathBuffer& out, UserNameQuery query = GetUserNameA);
 
 // Per-user files lie in the install folder, their names beginning with the user name.
 void GetUserFileStem(char* out, bool fromRegistry);

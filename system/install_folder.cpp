@@ -18,13 +18,13 @@ std::mutex installFolderLock;
 
 const char* const defaultInstallFolder = "c:\\Program files\\Corvantis\\Sonarwell\\";
 
-void AppendToFolder(char* out, const char* tail) {
+void AppendToFolder(PathBuffer& out, const char* tail) {
     const std::size_t length = std::strlen(out);
-    std::strncat(out, tail, pathBufferSize - 1 - length);
+    std::strncat(out, tail, sizeof out - 1 - length);
 }
 } // namespace
 
-void InstallFolderFromExecutablePath(char* text) {
+void InstallFolderFromExecutablePath(PathBuffer& text) {
     for (char* at = text; *at != '\0'; ++at) {
         if (*at >= 'a' && *at <= 'z') {
             *at = static_cast<char>(*at - 'a' + 'A');
@@ -44,42 +44,44 @@ void InstallFolderFromExecutablePath(char* text) {
 }
 
 void GetInstallFolder(char* out, bool fromRegistry) {
+    PathBuffer& folder = AsPathBuffer(out);
     if (installFolderCached.load(std::memory_order_acquire)) {
-        CopyPath(out, installFolderCache);
+        CopyPath(folder, installFolderCache);
         return;
     }
     // Threads that come first at once resolve one after the other; the first non-empty result
     // serves them all.
     const std::lock_guard<std::mutex> lock(installFolderLock);
     if (installFolderCached.load(std::memory_order_relaxed)) {
-        CopyPath(out, installFolderCache);
+        CopyPath(folder, installFolderCache);
         return;
     }
     if (fromRegistry) {
-        ReadRegistryString(out, pathBufferSize, "InstalledTo", HKEY_CURRENT_USER, hostSettingsKey);
-        AddTrailingBackslash(out);
+        ReadRegistryString(folder, sizeof folder, "InstalledTo", HKEY_CURRENT_USER,
+                           hostSettingsKey);
+        AddTrailingBackslash(folder);
     } else {
-        out[0] = '\0';
-        const DWORD length = GetModuleFileNameA(nullptr, out, pathBufferSize);
+        folder[0] = '\0';
+        const DWORD length = GetModuleFileNameA(nullptr, folder, sizeof folder);
         // A path that does not fit comes back cut and, on older systems, unterminated.
-        if (length >= static_cast<DWORD>(pathBufferSize)) {
-            out[0] = '\0';
+        if (length >= sizeof folder) {
+            folder[0] = '\0';
         }
-        InstallFolderFromExecutablePath(out);
+        InstallFolderFromExecutablePath(folder);
     }
     // An empty result is not kept: the next call resolves again.
-    if (out[0] != '\0') {
-        CopyPath(installFolderCache, out);
+    if (folder[0] != '\0') {
+        CopyPath(installFolderCache, folder);
         installFolderCached.store(true, std::memory_order_release);
     }
 }
 
 void GetPlayerFolder(char* out, bool fromRegistry) {
     GetInstallFolder(out, fromRegistry);
-    AppendToFolder(out, "Playdeck\\");
+    AppendToFolder(AsPathBuffer(out), "Playdeck\\");
 }
 
 void GetCodecFolder(char* out, bool fromRegistry) {
     GetPlayerFolder(out, fromRegistry);
-    AppendToFolder(out, "Input\\");
+    AppendToFolder(AsPathBuffer(out), "Input\\");
 }

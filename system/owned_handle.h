@@ -3,8 +3,8 @@
 #include <windows.h>
 
 // One owner per platform handle: closed in the destructor, moved but never copied. The traits
-// give the value that means "no handle" (null for most kinds, INVALID_HANDLE_VALUE for find
-// handles) and how to close one.
+// of every kind live below; they give the value that means "no handle" (INVALID_HANDLE_VALUE for
+// files and find handles, null for the rest) and how to close one.
 template <typename Traits> class UniqueHandle {
 public:
     using Type = typename Traits::Type;
@@ -46,6 +46,13 @@ struct KernelHandleTraits {
     static void Close(Type value) { CloseHandle(value); }
 };
 
+// CreateFileA reports failure with INVALID_HANDLE_VALUE, not null.
+struct FileHandleTraits {
+    using Type = HANDLE;
+    static Type Invalid() { return INVALID_HANDLE_VALUE; }
+    static void Close(Type value) { CloseHandle(value); }
+};
+
 struct FindHandleTraits {
     using Type = HANDLE;
     static Type Invalid() { return INVALID_HANDLE_VALUE; }
@@ -64,16 +71,23 @@ struct LibraryTraits {
     static void Close(Type value) { FreeLibrary(value); }
 };
 
+struct RegistryKeyTraits {
+    using Type = HKEY;
+    static Type Invalid() { return nullptr; }
+    static void Close(Type value) { RegCloseKey(value); }
+};
+
 struct WindowTraits {
     using Type = HWND;
     static Type Invalid() { return nullptr; }
     static void Close(Type value) { DestroyWindow(value); }
 };
 
-// Files from CreateFileA signal failure with INVALID_HANDLE_VALUE: give them FindHandle-like
-// traits with CloseHandle rather than OwnedHandle.
+// Processes, threads, pipes, mutexes, mappings: kernel objects whose failure value is null.
 using OwnedHandle = UniqueHandle<KernelHandleTraits>;
+using FileHandle = UniqueHandle<FileHandleTraits>;
 using FindHandle = UniqueHandle<FindHandleTraits>;
 using MappedView = UniqueHandle<MappedViewTraits>;
 using LoadedLibrary = UniqueHandle<LibraryTraits>;
+using RegistryKey = UniqueHandle<RegistryKeyTraits>;
 using OwnedWindow = UniqueHandle<WindowTraits>;

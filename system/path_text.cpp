@@ -6,9 +6,9 @@
 
 namespace {
 // Copies the first length bytes of source (cut to fit) and a terminator.
-void CopyPrefix(char* out, const char* source, std::size_t length) {
-    if (length > pathBufferSize - 1) {
-        length = pathBufferSize - 1;
+void CopyPrefix(PathBuffer& out, const char* source, std::size_t length) {
+    if (length > sizeof out - 1) {
+        length = sizeof out - 1;
     }
     std::memmove(out, source, length);
     out[length] = '\0';
@@ -25,7 +25,7 @@ const char* FileNameDot(const char* path) {
 }
 } // namespace
 
-void CopyPath(char* out, const char* source) {
+void CopyPath(PathBuffer& out, const char* source) {
     CopyPrefix(out, source, std::strlen(source));
 }
 
@@ -40,12 +40,12 @@ void AddTrailingBackslash(char* path) {
 
 void GetFileNamePart(const char* path, char* out) {
     const char* slash = std::strrchr(path, '\\');
-    CopyPath(out, slash == nullptr ? path : slash + 1);
+    CopyPath(AsPathBuffer(out), slash == nullptr ? path : slash + 1);
 }
 
 void StripExtension(const char* path, char* out) {
     const char* dot = FileNameDot(path);
-    CopyPrefix(out, path, dot == nullptr ? std::strlen(path) : dot - path);
+    CopyPrefix(AsPathBuffer(out), path, dot == nullptr ? std::strlen(path) : dot - path);
 }
 
 void GetBareFileName(const char* path, char* out) {
@@ -56,12 +56,12 @@ void GetBareFileName(const char* path, char* out) {
 
 void GetExtension(const char* path, char* out) {
     const char* dot = FileNameDot(path);
-    CopyPath(out, dot == nullptr ? "." : dot);
+    CopyPath(AsPathBuffer(out), dot == nullptr ? "." : dot);
 }
 
 void GetFolderPart(const char* path, char* out) {
     const char* slash = std::strrchr(path, '\\');
-    CopyPrefix(out, path, slash == nullptr ? std::strlen(path) : slash - path + 1);
+    CopyPrefix(AsPathBuffer(out), path, slash == nullptr ? std::strlen(path) : slash - path + 1);
 }
 
 void GetLastFolderName(const char* path, char* out) {

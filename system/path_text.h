@@ -4,6 +4,14 @@
 // end with a backslash. Every function writes at most pathBufferSize bytes into its out buffer,
 // so an over-long input is cut rather than overrunning the caller.
 const int pathBufferSize = 260;
+using PathBuffer = char[pathBufferSize];
+
+// The operations below keep the platform's bare out pointer, whose callers promise
+// pathBufferSize bytes; inside the library that promise is made a type once, so that every copy
+// into the buffer is bounded by its size.
+inline PathBuffer& AsPathBuffer(char* out) {
+    return *reinterpret_cast<PathBuffer*>(out);
+}
 
 // Appends "\" to a non-empty path whose last character is not a backslash, if it still fits.
 void AddTrailingBackslash(char* path);
@@ -26,4 +34,4 @@ void GetLastFolderName(const char* path, char* out);
 bool IsExistingFolder(const char* path);
 
 // Copies at most pathBufferSize - 1 bytes of source and the terminator.
-void CopyPath(char* out, const char* source);
+void CopyPath(PathBuffer& out, const char* source);

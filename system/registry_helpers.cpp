@@ -1,5 +1,6 @@
 #include "system/registry_helpers.h"
 
+#include <cstdio>
 #include <cstring>
 
 #include "system/path_text.h"
@@ -26,15 +27,20 @@ LONG OpenRegistryKeyWithDefaults(HKEY root, const char* subkey, REGSAM access, R
 }
 } // namespace
 
-LONG WriteRegistryString(const char* text, const char* valueName, HKEY root, const char* subkey) {
+LONG StoreRegistryValue(HKEY root, const char* subkey, const char* valueName, DWORD type,
+                        const void* data, DWORD size, const char* className) {
     RegistryKey key;
-    const LONG status = OpenOrCreateRegistryKey(root, subkey, KEY_WRITE, "REG_SZ", key);
+    const LONG status = OpenOrCreateRegistryKey(root, subkey, KEY_WRITE, className, key);
     if (status != ERROR_SUCCESS) {
         return status;
     }
-    RegSetValueExA(key.Get(), valueName, 0, REG_SZ, reinterpret_cast<const BYTE*>(text),
-                   static_cast<DWORD>(std::strlen(text) + 1));
+    RegSetValueExA(key.Get(), valueName, 0, type, static_cast<const BYTE*>(data), size);
     return ERROR_SUCCESS;
+}
+
+LONG WriteRegistryString(const char* text, const char* valueName, HKEY root, const char* subkey) {
+    return StoreRegistryValue(root, subkey, valueName, REG_SZ, text,
+                              static_cast<DWORD>(std::strlen(text) + 1), "REG_SZ");
 }
 
 bool RegistryValueExists(const char* valueName, HKEY root, const char* subkey) {
@@ -80,13 +86,7 @@ bool ReadRegistryBinary(const char* valueName, void* buffer, uint32_t bufferSize
 
 LONG WriteRegistryBinary(const char* valueName, const void* data, uint32_t dataSize, HKEY root,
                          const char* subkey) {
-    RegistryKey key;
-    const LONG status = OpenOrCreateRegistryKey(root, subkey, KEY_WRITE, "REG_BINARY", key);
-    if (status != ERROR_SUCCESS) {
-        return status;
-    }
-    RegSetValueExA(key.Get(), valueName, 0, REG_BINARY, static_cast<const BYTE*>(data), dataSize);
-    return ERROR_SUCCESS;
+    return StoreRegistryValue(root, subkey, valueName, REG_BINARY, data, dataSize, "REG_BINARY");
 }
 
 float ReadRegistryFloat(const char* valueName, HKEY root, const char* subkey) {
@@ -175,11 +175,7 @@ void DeleteRegistryKeyTree(HKEY root, const char* parent, const char* keyName) {
         return;
     }
     char path[pathBufferSize];
-    std::strcpy(path, parent);
-    if (needsBackslash) {
-        std::strcat(path, "\\");
-    }
-    std::strcat(path, keyName);
+    std::snprintf(path, sizeof path, "%s%s%s", parent, needsBackslash ? "\\" : "", keyName);
 
     // Every child is listed before any is deleted, so deleting does not disturb the listing.
     NarrowTextList children;

@@ -14,6 +14,10 @@
 // is 0 once the key is open, else the platform's error of opening it; the value operation's own
 // failure is not reported.
 
+// Defaults; creates the key, a created one with className as its class text. Stores size bytes
+// of data as a value of the given type.
+LONG StoreRegistryValue(HKEY root, const char* subkey, const char* valueName, DWORD type,
+                        const void* data, DWORD size, const char* className = "");
 // Defaults; creates the key. Stores text with its terminator as REG_SZ.
 LONG WriteRegistryString(const char* text, const char* valueName, HKEY root, const char* subkey);
 // Defaults; never creates the key.

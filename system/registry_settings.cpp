@@ -20,28 +20,6 @@ std::atomic<const RegistryDefaults*> registryDefaults(&noDefaults);
 
 const char* const hostSettingsKey = "Software\\Corvantis\\Sonarwell";
 
-RegistryKey& RegistryKey::operator=(RegistryKey&& other) noexcept {
-    if (this != &other) {
-        Reset(other.Release());
-    }
-    return *this;
-}
-
-LONG RegistryKey::Reset(HKEY key) {
-    LONG status = ERROR_SUCCESS;
-    if (key_ != nullptr) {
-        status = RegCloseKey(key_);
-    }
-    key_ = key;
-    return status;
-}
-
-HKEY RegistryKey::Release() {
-    HKEY key = key_;
-    key_ = nullptr;
-    return key;
-}
-
 void SetDefaultRegistryKey(HKEY root, const char* subkey) {
     RegistryDefaults* defaults = new RegistryDefaults;
     defaults->root = root;
@@ -97,7 +75,7 @@ LONG WriteRegistryDword(uint32_t value, const char* valueName, HKEY root, const 
     }
     RegSetValueExA(key.Get(), valueName, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value),
                    sizeof value);
-    return key.Reset();
+    return RegCloseKey(key.Release());
 }
 
 void ReadRegistryString(char* out, DWORD outSize, const char* valueName, HKEY root,

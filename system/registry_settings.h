@@ -4,26 +4,7 @@
 
 #include <windows.h>
 
-// Owns one open registry key and closes it in its destructor.
-class RegistryKey {
-public:
-    RegistryKey() : key_(nullptr) {}
-    explicit RegistryKey(HKEY key) : key_(key) {}
-    ~RegistryKey() { Reset(); }
-    RegistryKey(const RegistryKey&) = delete;
-    RegistryKey& operator=(const RegistryKey&) = delete;
-    RegistryKey(RegistryKey&& other) noexcept : key_(other.Release()) {}
-    RegistryKey& operator=(RegistryKey&& other) noexcept;
-
-    HKEY Get() const { return key_; }
-    bool IsOpen() const { return key_ != nullptr; }
-    // Closes the key now; returns the platform status of closing (0 when none was open).
-    LONG Reset(HKEY key = nullptr);
-    HKEY Release();
-
-private:
-    HKEY key_;
-};
+#include "system/owned_handle.h"
 
 // The key name the host's settings live under, in HKEY_CURRENT_USER.
 extern const char* const hostSettingsKey;

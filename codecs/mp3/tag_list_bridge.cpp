@@ -52,17 +52,6 @@ void AppendElements(const std::vector<mp3::TagItem>& items, TagList* list) {
     }
 }
 
-void FreeElements(TagList* list) {
-    for (int32_t i = 0; i < list->count; ++i) {
-        auto* element = static_cast<TagElement*>(list->items[i]);
-        if (element) {
-            FreeTagElement(element);
-            std::free(element);
-        }
-    }
-    list->Clear();
-}
-
 std::vector<mp3::TagItem> ItemsFromList(const TagList* list) {
     std::vector<mp3::TagItem> items;
     for (int32_t i = 0; list && i < list->count; ++i) {

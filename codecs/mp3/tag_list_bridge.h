@@ -7,9 +7,8 @@
 #include <vector>
 
 // Elements the codec hands out: malloc'd TagElement records with their own texts and payload,
-// appended with the list's own Add. FreeElements releases them and the slot array.
+// appended with the list's own Add; FreeTagList releases them and the slot array.
 void AppendElements(const std::vector<mp3::TagItem>& items, TagList* list);
-void FreeElements(TagList* list);
 
 // The items of a list someone else built, read without changing it: names and values by their
 // wide forms, payloads copied. Elements without a name are passed over.

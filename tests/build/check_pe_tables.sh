@@ -12,7 +12,16 @@ grep -q 'file format pei-i386' <<<"$(i686-w64-mingw32-objdump -f "$dll")" || {
     fail=1
 }
 grep -q 'Magic.*010b' <<<"$dump" || { echo "optional header is not PE32"; fail=1; }
-grep -qE 'Characteristics.*' <<<"$dump" && grep -q 'DLL' <<<"$dump" || { echo "not a DLL"; fail=1; }
+# The file header's flags come first in the dump (the optional header's DllCharacteristics
+# follow); IMAGE_FILE_DLL (0x2000) is what makes the image a library rather than a program.
+characteristics=$(awk '/^Characteristics 0x/ {print $2; exit}' <<<"$dump")
+if [ -z "$characteristics" ]; then
+    echo "no file header characteristics found: $dll"
+    fail=1
+elif (((characteristics & 0x2000) == 0)); then
+    echo "not a DLL: $dll (file header characteristics $characteristics)"
+    fail=1
+fi
 
 allowed='^(kernel32|user32|gdi32|advapi32|msvcrt|ntdll|comctl32|shell32|version)\.dll$'
 imports=$(sed -n 's/^[[:space:]]*DLL Name: //p' <<<"$dump" | tr 'A-Z' 'a-z' | sort -u)

@@ -9,6 +9,7 @@
 
 #include "containers/pointer_array.h"
 #include "support/scratch.h"
+#include "system/owned_handle.h"
 #include "test_paths.h"
 
 namespace {
@@ -49,10 +50,9 @@ void ThrowHere(void*) {
 class FixtureCodec {
 public:
     FixtureCodec()
-        : module_(LoadLibraryA(SWX_FIXTURE_DIR "\\script_full.dll")),
-          getTags_(Lookup<GetTagsEntry>(module_, "GetTags")),
-          clearTags_(Lookup<ClearTagsEntry>(module_, "ClearTags")) {}
-    ~FixtureCodec() { FreeLibrary(module_); }
+        : library_(LoadLibraryA(SWX_FIXTURE_DIR "\\script_full.dll")),
+          getTags_(Lookup<GetTagsEntry>(library_.Get(), "GetTags")),
+          clearTags_(Lookup<ClearTagsEntry>(library_.Get(), "ClearTags")) {}
 
     // Reads the script's tags through the codec under the guard; false when the guard cut it.
     bool ReadGuarded(const std::string& script) {
@@ -73,7 +73,7 @@ public:
 
 private:
     ScratchFolder folder_;
-    HMODULE module_;
+    LoadedLibrary library_;
     GetTagsEntry getTags_;
     ClearTagsEntry clearTags_;
 };
@@ -149,14 +149,15 @@ TEST(CodecGuard, GuardsOnSeveralThreadsAtOnceKeepToTheirOwnThread) {
         }
     };
     int survived[4] = {};
+    OwnedHandle owned[4];
     HANDLE threads[4];
     for (int k = 0; k < 4; ++k) {
-        threads[k] = CreateThread(nullptr, 0, &Worker::Run, &survived[k], 0, nullptr);
+        owned[k].Reset(CreateThread(nullptr, 0, &Worker::Run, &survived[k], 0, nullptr));
+        threads[k] = owned[k].Get();
         ASSERT_NE(nullptr, threads[k]);
     }
     WaitForMultipleObjects(4, threads, TRUE, INFINITE);
     for (int k = 0; k < 4; ++k) {
-        CloseHandle(threads[k]);
         EXPECT_EQ(500, survived[k]) << k;
     }
 }
@@ -168,8 +169,8 @@ TEST(CodecGuard, FaultsAndThrowsInsideACodecLibraryEndOnlyTheCall) {
         const char* script;
         bool finishes;
     } const cases[] = {
-        {"A=1\n", true},          {"A=1\n!fault\n", false}, {"A=1\n!divide\n", false},
-        {"A=1\n!throw\n", false}, {"A=1\n!raise\n", false},
+        {"TAG A=1\n", true},          {"TAG A=1\n!fault\n", false}, {"TAG A=1\n!divide\n", false},
+        {"TAG A=1\n!throw\n", false}, {"TAG A=1\n!raise\n", false},
     };
     for (int round = 0; round < 200; ++round) {
         for (const Case& c : cases) {
@@ -188,21 +189,24 @@ TEST(CodecGuard, CodecThrowsOnSeveralThreadsAtOnceEachEndOnlyTheirCall) {
             Worker& worker = *static_cast<Worker*>(parameter);
             for (int round = 0; round < 100; ++round) {
                 worker.cut +=
-                    worker.codec.ReadGuarded(round % 2 == 0 ? "A=1\n!throw\n" : "A=1\n") ? 0 : 1;
+                    worker.codec.ReadGuarded(round % 2 == 0 ? "TAG A=1\n!throw\n" : "TAG A=1\n")
+                        ? 0
+                        : 1;
             }
             return 0;
         }
     };
     Worker workers[4];
+    OwnedHandle owned[4];
     HANDLE threads[4];
     for (int k = 0; k < 4; ++k) {
         ASSERT_TRUE(workers[k].codec.loaded());
-        threads[k] = CreateThread(nullptr, 0, &Worker::Run, &workers[k], 0, nullptr);
+        owned[k].Reset(CreateThread(nullptr, 0, &Worker::Run, &workers[k], 0, nullptr));
+        threads[k] = owned[k].Get();
         ASSERT_NE(nullptr, threads[k]);
     }
     WaitForMultipleObjects(4, threads, TRUE, INFINITE);
     for (int k = 0; k < 4; ++k) {
-        CloseHandle(threads[k]);
         EXPECT_EQ(50, workers[k].cut) << k;
     }
 }

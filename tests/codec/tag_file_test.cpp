@@ -8,6 +8,7 @@
 #include <windows.h>
 
 #include "support/scratch.h"
+#include "system/owned_handle.h"
 #include "test_paths.h"
 
 namespace {
@@ -21,14 +22,13 @@ template <class Entry> Entry Lookup(HMODULE module, const char* name) {
 // The script fixture codec with every entry point; a test hands ReadTags the subset it wants.
 class ScriptCodec {
 public:
-    ScriptCodec() : module_(LoadLibraryA(SWX_FIXTURE_DIR "\\script_full.dll")) {
-        GetTags = Lookup<GetTagsProc>(module_, "GetTags");
-        ClearTags = Lookup<ClearTagsProc>(module_, "ClearTags");
-        SetTags = Lookup<SetTagsProc>(module_, "SetTags");
-        GetIDTagElement = Lookup<GetIDTagElementProc>(module_, "GetIDTagElement");
-        callCount_ = Lookup<FixtureCallCountProc>(module_, "FixtureCallCount");
+    ScriptCodec() : library_(LoadLibraryA(SWX_FIXTURE_DIR "\\script_full.dll")) {
+        GetTags = Lookup<GetTagsProc>(library_.Get(), "GetTags");
+        ClearTags = Lookup<ClearTagsProc>(library_.Get(), "ClearTags");
+        SetTags = Lookup<SetTagsProc>(library_.Get(), "SetTags");
+        GetIDTagElement = Lookup<GetIDTagElementProc>(library_.Get(), "GetIDTagElement");
+        callCount_ = Lookup<FixtureCallCountProc>(library_.Get(), "FixtureCallCount");
     }
-    ~ScriptCodec() { FreeLibrary(module_); }
 
     std::string Script(const std::string& lines) { return folder_.WriteFile("song.sfa", lines); }
     int ClearCalls() const { return callCount_(0); }
@@ -41,7 +41,7 @@ public:
 
 private:
     ScratchFolder folder_;
-    HMODULE module_;
+    LoadedLibrary library_;
     FixtureCallCountProc callCount_;
 };
 
@@ -112,7 +112,10 @@ bool __cdecl RecordWriteElement(const char* name, const char* value) {
 
 TEST(TagFileRead, WholeListPathCopiesNamedElementsAndHandsTheListBack) {
     ScriptCodec codec;
-    TagFile file(codec.Script("ARTIST=Band\n=nameless\n+COVER=3\nCOMMENT\nartist=Again\n").c_str());
+    TagFile file(
+        codec
+            .Script("TAG ARTIST=Band\nTAG =nameless\nTAG +COVER=3\nTAG COMMENT\nTAG artist=Again\n")
+            .c_str());
     OwnedList destination;
     destination.Add(MakeElement("ARTIST", "already there"));
     const int clears = codec.ClearCalls();
@@ -127,7 +130,7 @@ TEST(TagFileRead, WholeListPathCopiesNamedElementsAndHandsTheListBack) {
 
 TEST(TagFileRead, FalseFromGetTagsIsPassedOnWithWhatArrived) {
     ScriptCodec codec;
-    TagFile file(codec.Script("TITLE=Song\n!fail\n").c_str());
+    TagFile file(codec.Script("TAG TITLE=Song\n!fail GetTags\n").c_str());
     OwnedList destination;
     const int clears = codec.ClearCalls();
     EXPECT_FALSE(file.ReadTags(&destination, nullptr, codec.GetTags, codec.ClearTags));
@@ -153,11 +156,11 @@ TEST(TagFileRead, PathFollowsTheEntryPointsTheCodecOffers) {
         Lines expected;
     } const cases[] = {
         // Without ClearTags the whole list cannot be handed back: the per-element path is used.
-        {"A=1\nB=\nC=3\n", true, false, true, {"A=1", "C=3"}},
-        {"A=1\n=x\nC=3\n", false, false, true, {"A=1"}},
-        {"A=1\nC=3\n", true, false, false, {}},
-        {"A=1\nC=3\n", false, true, false, {}},
-        {"A=1\nA=2\n", false, false, true, {"A=1", "A=2"}},
+        {"TAG A=1\nTAG B=\nTAG C=3\n", true, false, true, {"A=1", "C=3"}},
+        {"TAG A=1\nTAG =x\nTAG C=3\n", false, false, true, {"A=1"}},
+        {"TAG A=1\nTAG C=3\n", true, false, false, {}},
+        {"TAG A=1\nTAG C=3\n", false, true, false, {}},
+        {"TAG A=1\nTAG A=2\n", false, false, true, {"A=1", "A=2"}},
     };
     for (const Case& c : cases) {
         TagFile file(codec.Script(c.script).c_str());
@@ -185,14 +188,14 @@ TEST(TagFileRead, PerElementReadEndsWhereTheCodecStopsWritingAndIsBounded) {
     ScriptCodec codec;
     {
         // Writes nothing past its last element: the buffers emptied before each call end it.
-        TagFile file(codec.Script("A=1\nB=2\n!silent-end\n").c_str());
+        TagFile file(codec.Script("TAG A=1\nTAG B=2\n!silent-end\n").c_str());
         OwnedList destination;
         EXPECT_TRUE(file.ReadTags(&destination, codec.GetIDTagElement, nullptr, nullptr));
         EXPECT_EQ((Lines{"A=1", "B=2"}), Describe(destination));
     }
     {
         // Never gives an empty name.
-        TagFile file(codec.Script("A=1\n!forever\n").c_str());
+        TagFile file(codec.Script("TAG A=1\n!forever\n").c_str());
         OwnedList destination;
         EXPECT_TRUE(file.ReadTags(&destination, codec.GetIDTagElement, nullptr, nullptr));
         ASSERT_EQ(maxTagElements, destination.count);
@@ -208,14 +211,14 @@ TEST(TagFileRead, FaultingCodecEndsTheReadWithTheResultHeldAndTheNextReadWorks) 
         bool wholeList;
         Lines kept;
     } const cases[] = {
-        {"A=1\n!fault\n", true, {}},
-        {"A=1\n!divide\n", true, {}},
-        {"A=1\n!throw\n", true, {}},
-        {"A=1\n!raise\n", true, {}},
+        {"TAG A=1\n!fault\n", true, {}},
+        {"TAG A=1\n!divide\n", true, {}},
+        {"TAG A=1\n!throw\n", true, {}},
+        {"TAG A=1\n!raise\n", true, {}},
         // The codec returns, but its list leads our copy into memory that is not there.
-        {"A=1\n!garbage\n", true, {"A=1"}},
-        {"A=1\n!fault\nB=2\n", false, {"A=1"}},
-        {"A=1\nB=2\n!throw\n", false, {"A=1", "B=2"}},
+        {"TAG A=1\n!garbage\n", true, {"A=1"}},
+        {"TAG A=1\n!fault\nTAG B=2\n", false, {"A=1"}},
+        {"TAG A=1\nTAG B=2\n!throw\n", false, {"A=1", "B=2"}},
     };
     for (const Case& c : cases) {
         TagFile faulting(codec.Script(c.script).c_str());
@@ -226,7 +229,7 @@ TEST(TagFileRead, FaultingCodecEndsTheReadWithTheResultHeldAndTheNextReadWorks) 
             << c.script;
         EXPECT_EQ(c.kept, Describe(destination)) << c.script;
 
-        TagFile healthy(codec.Script("A=1\n").c_str());
+        TagFile healthy(codec.Script("TAG A=1\n").c_str());
         OwnedList again;
         EXPECT_TRUE(
             healthy.ReadTags(&again, codec.GetIDTagElement, codec.GetTags, codec.ClearTags));
@@ -293,12 +296,12 @@ TEST(TagFileWrite, FaultInSetTagsEndsTheWriteAndTheNextWriteWorks) {
     OwnedList list;
     list.Add(MakeElement("TITLE", "Song"));
     for (int round = 0; round < 50; ++round) {
-        TagFile faulting(codec.Script("!set-fault\n").c_str());
+        TagFile faulting(codec.Script("!divide SetTags\n").c_str());
         const int calls = codec.SetTagsCalls();
         EXPECT_TRUE(faulting.WriteTags(&list, nullptr, codec.SetTags));
         EXPECT_TRUE(faulting.WriteTagsNoPath(&list, nullptr, codec.SetTags));
         EXPECT_EQ(calls + 2, codec.SetTagsCalls());
-        TagFile healthy(codec.Script("A=1\n").c_str());
+        TagFile healthy(codec.Script("TAG A=1\n").c_str());
         EXPECT_TRUE(healthy.WriteTags(&list, nullptr, codec.SetTags));
     }
     EXPECT_EQ(1, list.count);

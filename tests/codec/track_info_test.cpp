@@ -183,10 +183,11 @@ TEST(TrackInfo, FileNameFallbackSplitsAtTheFirstHyphenAndCutsLongParts) {
 
 TEST(TrackInfo, TagPathStoresTagsAndFileNumbersAtTheirOffsets) {
     const ProbeTree tree({"script_full.dll"});
-    const std::string song = tree.File(
-        "Name - FromFile.sfa", "artist=First\nArtist=Caf\xe9\ntitle=Song\nALBUM=Album\n"
-                               "Genre=Rock\nTRACK=7/12\nYEAR= 2004\n!info 70000 -2 300 4 5\n"
-                               "!yt 196612\n!sixth 9\n!fail\n");
+    const std::string song =
+        tree.File("Name - FromFile.sfa",
+                  "TAG artist=First\nTAG Artist=Caf\xe9\nTAG title=Song\nTAG ALBUM=Album\n"
+                  "TAG Genre=Rock\nTAG TRACK=7/12\nTAG YEAR= 2004\n!info 70000 -2 300 4 5\n"
+                  "!yt 196612\n!sixth 9\n!fail GetTags\n");
     const ProbeResult result = tree.Read(song, true);
     const RecordBytes& record = result.record;
     EXPECT_EQ("Caf\xc3\xa9", record.artist());
@@ -205,7 +206,7 @@ TEST(TrackInfo, TagPathStoresTagsAndFileNumbersAtTheirOffsets) {
     EXPECT_TRUE(record.ZeroBetween(568, 610));
     EXPECT_EQ(0, result.cuts);
 
-    const ProbeResult wide = tree.Read(tree.File("b.sfa", "TRACK=300\nyear=abc\n"), true);
+    const ProbeResult wide = tree.Read(tree.File("b.sfa", "TAG TRACK=300\nTAG year=abc\n"), true);
     EXPECT_EQ(44u, wide.record.trackNumber());
     EXPECT_EQ(0u, wide.record.year());
     EXPECT_EQ("b", wide.record.title());
@@ -214,7 +215,7 @@ TEST(TrackInfo, TagPathStoresTagsAndFileNumbersAtTheirOffsets) {
 TEST(TrackInfo, SingleCallPathSplitsYearAndTrack) {
     const ProbeTree tree({"script_full.dll", "script_no_short_info.dll", "script_no_clear.dll",
                           "script_track_info.dll"});
-    const std::string script = "ARTIST=Single\nTITLE=Call\nALBUM=Al\nGENRE=Jazz\n"
+    const std::string script = "TAG ARTIST=Single\nTAG TITLE=Call\nTAG ALBUM=Al\nTAG GENRE=Jazz\n"
                                "!info 1 2 3 4 5\n!yt 198612\n!sixth 300\n";
     struct Case {
         const char* file;
@@ -259,9 +260,9 @@ TEST(TrackInfo, FileNameFallbackRunsOnlyWhenTheCodecGaveNeitherArtistNorTitle) {
         const char* artist;
         const char* title;
     } const cases[] = {
-        {"Some Band - Some Song.sti", "ALBUM=Kept\n", "Some Band", "Some Song"},
-        {"A - B.sti", "ARTIST=Solo\n", "Solo", ""},
-        {"A - B.sti", "TITLE=Alone\n", "", "Alone"},
+        {"Some Band - Some Song.sti", "TAG ALBUM=Kept\n", "Some Band", "Some Song"},
+        {"A - B.sti", "TAG ARTIST=Solo\n", "Solo", ""},
+        {"A - B.sti", "TAG TITLE=Alone\n", "", "Alone"},
     };
     for (const Case& c : cases) {
         const RecordBytes record = tree.Read(tree.File(c.file, c.script), true).record;
@@ -285,7 +286,7 @@ TEST(TrackInfo, CodecFaultEndsTheFillingWhereItStands) {
     }
     // A fault in GetTags ends only the tag read; the rest of the filling goes on.
     const ProbeResult tags =
-        tree.Read(tree.File("Band - Song.sfa", "!info 1 2 3 4 5\nALBUM=Early\n!fault\n"), true);
+        tree.Read(tree.File("Band - Song.sfa", "!info 1 2 3 4 5\nTAG ALBUM=Early\n!fault\n"), true);
     EXPECT_EQ(1, tags.cuts);
     EXPECT_EQ(1u, tags.record.fileInfo1());
     EXPECT_EQ("Band", tags.record.artist());

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/text_order.h"
+
 namespace {
 
 TEST(NarrowText, CapacityFollowsConstructionAndNeverShrinks) {
@@ -78,16 +80,7 @@ TEST(NarrowText, ComparisonsAreCaseSensitiveOnUnsignedBytes) {
         for (int32_t result : {left.Compare(right), left.Compare(c.right)}) {
             EXPECT_EQ(result, c.compare);
         }
-        EXPECT_EQ(left == right, c.compare == 0);
-        EXPECT_EQ(left == c.right, c.compare == 0);
-        EXPECT_EQ(left < right, c.compare < 0);
-        EXPECT_EQ(left < c.right, c.compare < 0);
-        EXPECT_EQ(left > right, c.compare > 0);
-        EXPECT_EQ(left > c.right, c.compare > 0);
-        EXPECT_EQ(left <= right, c.compare <= 0);
-        EXPECT_EQ(left <= c.right, c.compare <= 0);
-        EXPECT_EQ(left >= right, c.compare >= 0);
-        EXPECT_EQ(left >= c.right, c.compare >= 0);
+        ExpectOperatorsFollowOrder(left, c.right, c.compare);
     }
 }
 

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/text_order.h"
+
 namespace {
 
 int Sign(int32_t value) {
@@ -91,16 +93,7 @@ TEST(WideText, ComparisonsFollowCodeUnitValues) {
                      testing::PrintToString(std::wstring(c.right)));
         EXPECT_EQ(Sign(left.Compare(right)), c.sign);
         EXPECT_EQ(Sign(left.Compare(c.right)), c.sign);
-        EXPECT_EQ(left == right, c.sign == 0);
-        EXPECT_EQ(left == c.right, c.sign == 0);
-        EXPECT_EQ(left < right, c.sign < 0);
-        EXPECT_EQ(left < c.right, c.sign < 0);
-        EXPECT_EQ(left > right, c.sign > 0);
-        EXPECT_EQ(left > c.right, c.sign > 0);
-        EXPECT_EQ(left <= right, c.sign <= 0);
-        EXPECT_EQ(left <= c.right, c.sign <= 0);
-        EXPECT_EQ(left >= right, c.sign >= 0);
-        EXPECT_EQ(left >= c.right, c.sign >= 0);
+        ExpectOperatorsFollowOrder(left, c.right, c.sign);
     }
 }
 

@@ -7,55 +7,25 @@
 #include <windows.h>
 
 #include "support/scratch_install.h"
+#include "system/registry_helpers.h"
+#include "system/saved_registry_value.h"
 
 namespace {
 const char* const settingsKey = "Software\\Corvantis\\Sonarwell";
 const char* const defaultFolder = "c:\\Program files\\Corvantis\\Sonarwell\\";
 
-// Saves "InstalledTo" and puts it back (or deletes it again) at the end.
+// Keeps "InstalledTo" as it was before the test, which sets it through Set and Clear.
 class SavedInstalledTo {
 public:
-    SavedInstalledTo() : hadValue_(false) {
-        HKEY key;
-        if (RegOpenKeyExA(HKEY_CURRENT_USER, settingsKey, 0, KEY_QUERY_VALUE, &key) ==
-            ERROR_SUCCESS) {
-            char text[MAX_PATH] = "";
-            DWORD size = sizeof text;
-            hadValue_ = RegQueryValueExA(key, "InstalledTo", nullptr, nullptr,
-                                         reinterpret_cast<BYTE*>(text), &size) == ERROR_SUCCESS;
-            previous_ = text;
-            RegCloseKey(key);
-        }
-    }
-    ~SavedInstalledTo() {
-        if (hadValue_) {
-            Set(previous_);
-        } else {
-            Clear();
-        }
-    }
+    SavedInstalledTo() : saved_(HKEY_CURRENT_USER, settingsKey, "InstalledTo") {}
     static void Set(const std::string& text) {
-        HKEY key;
-        if (RegCreateKeyExA(HKEY_CURRENT_USER, settingsKey, 0, nullptr, 0, KEY_SET_VALUE, nullptr,
-                            &key, nullptr) == ERROR_SUCCESS) {
-            RegSetValueExA(key, "InstalledTo", 0, REG_SZ,
-                           reinterpret_cast<const BYTE*>(text.c_str()),
+        StoreRegistryValue(HKEY_CURRENT_USER, settingsKey, "InstalledTo", REG_SZ, text.c_str(),
                            static_cast<DWORD>(text.size() + 1));
-            RegCloseKey(key);
-        }
     }
-    static void Clear() {
-        HKEY key;
-        if (RegOpenKeyExA(HKEY_CURRENT_USER, settingsKey, 0, KEY_SET_VALUE, &key) ==
-            ERROR_SUCCESS) {
-            RegDeleteValueA(key, "InstalledTo");
-            RegCloseKey(key);
-        }
-    }
+    static void Clear() { DeleteRegistryValue("InstalledTo", HKEY_CURRENT_USER, settingsKey); }
 
 private:
-    bool hadValue_;
-    std::string previous_;
+    SavedRegistryValue saved_;
 };
 
 std::string Line(const std::string& install) {

@@ -26,10 +26,11 @@ TEST(LibraryCommands, FormatsPrintsSortedDescriptionAndPatternPairs) {
 
 TEST(LibraryCommands, InfoPrintsEachRecordAndNamesTheFilesItCouldNotRead) {
     const ScratchInstall install({"script_full.dll"});
-    const std::string good = Music(install, "Band - Song.sfa",
-                                   "ALBUM=Album\nGENRE=Pop\nTRACK=3\nYEAR=1999\n!info 1 2 3 4 5\n");
+    const std::string good =
+        Music(install, "Band - Song.sfa",
+              "TAG ALBUM=Album\nTAG GENRE=Pop\nTAG TRACK=3\nTAG YEAR=1999\n!info 1 2 3 4 5\n");
     const std::string faulting = Music(install, "bad.sfa", "!info-fault\n");
-    const std::string unknown = Music(install, "notes.txt", "ARTIST=x\n");
+    const std::string unknown = Music(install, "notes.txt", "TAG ARTIST=x\n");
     const std::string missing = install.root() + "music\\missing.sfa";
     const std::string record = "artist: Band\ntitle: Song\nalbum: Album\ngenre: Pop\nyear: 1999\n"
                                "track: 3\nfileInfo1: 1\nfileInfo2: 2\nfileInfo3: 3\n"
@@ -49,10 +50,12 @@ TEST(LibraryCommands, InfoPrintsEachRecordAndNamesTheFilesItCouldNotRead) {
 
 TEST(LibraryCommands, TagsPrintsNarrowTagsWithPayloadSizes) {
     const ScratchInstall install({"script_full.dll", "script_per_element.dll"});
-    const std::string listed = Music(install, "a.sfa", "ARTIST=Band\n+COVER=3\nCOMMENT\n");
-    const std::string perElement = Music(install, "b.spe", "TITLE=Song\nEMPTY=\nYEAR=2001\n");
-    const std::string faulting = Music(install, "c.sfa", "ARTIST=Lost\n!fault\n");
-    const std::string refused = Music(install, "d.sfa", "ARTIST=Kept\n!fail\n");
+    const std::string listed =
+        Music(install, "a.sfa", "TAG ARTIST=Band\nTAG +COVER=3\nTAG COMMENT\n");
+    const std::string perElement =
+        Music(install, "b.spe", "TAG TITLE=Song\nTAG EMPTY=\nTAG YEAR=2001\n");
+    const std::string faulting = Music(install, "c.sfa", "TAG ARTIST=Lost\n!fault\n");
+    const std::string refused = Music(install, "d.sfa", "TAG ARTIST=Kept\n!fail GetTags\n");
 
     const ChildResult good = install.Host("tags " + Quoted(listed) + " " + Quoted(perElement));
     EXPECT_EQ(0u, good.exitCode);
@@ -86,7 +89,8 @@ TEST(LibraryCommands, FormatsNamesEachLibraryThatGivesNoFormatsAndWhy) {
 
 TEST(LibraryCommands, TagsEndsForACodecThatWritesNothingPastItsLastElement) {
     const ScratchInstall install({"script_per_element.dll"});
-    const std::string path = Music(install, "a.spe", "TITLE=Song\nYEAR=2001\n!silent-end\n");
+    const std::string path =
+        Music(install, "a.spe", "TAG TITLE=Song\nTAG YEAR=2001\n!silent-end\n");
     const ChildResult run = install.Host("tags " + Quoted(path));
     EXPECT_EQ(0u, run.exitCode);
     EXPECT_EQ("TITLE=Song\nYEAR=2001\n\n", run.output);

@@ -10,6 +10,9 @@
 #include "support/scratch_install.h"
 #include "system/error_channel.h"
 #include "system/named_mutex.h"
+#include "system/owned_handle.h"
+#include "system/registry_helpers.h"
+#include "system/saved_registry_value.h"
 #include "system/shared_data_block.h"
 
 namespace {
@@ -30,21 +33,14 @@ std::string Narrow(const std::wstring& text) {
 
 // The tag mode value exactly as stored: its type and bytes, or "missing".
 std::string StoredTagMode() {
-    HKEY key;
-    if (RegOpenKeyExA(HKEY_CURRENT_USER, "Software\\Corvantis\\Sonarwell", 0, KEY_QUERY_VALUE,
-                      &key) != ERROR_SUCCESS) {
-        return "missing";
-    }
     DWORD type = 0;
-    BYTE data[64];
-    DWORD size = sizeof data;
-    const LONG status = RegQueryValueExA(key, "SWXTagUpdateRemove", nullptr, &type, data, &size);
-    RegCloseKey(key);
-    if (status != ERROR_SUCCESS) {
+    std::vector<BYTE> data;
+    if (ReadRegistryValue(HKEY_CURRENT_USER, "Software\\Corvantis\\Sonarwell", "SWXTagUpdateRemove",
+                          type, data) != ERROR_SUCCESS) {
         return "missing";
     }
     return "type " + std::to_string(type) + ": " +
-           std::string(reinterpret_cast<const char*>(data), size);
+           std::string(reinterpret_cast<const char*>(data.data()), data.size());
 }
 
 class TagJobCommands : public testing::Test {
@@ -98,14 +94,15 @@ TEST_F(TagJobCommands, NameTheCodePageCannotHoldNeverReachesAnotherFile) {
     EXPECT_EQ(content, ReadWholeFile(omega));
     EXPECT_TRUE(install_.LogLines().empty()) << "the plug-in was not even loaded";
 
-    const HANDLE file = CreateFileW(greek.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                                    FILE_ATTRIBUTE_NORMAL, nullptr);
-    ASSERT_NE(INVALID_HANDLE_VALUE, file);
-    const std::string greekContent = "AUDIO\nTAG Artist=Zed\n";
-    DWORD written = 0;
-    WriteFile(file, greekContent.data(), static_cast<DWORD>(greekContent.size()), &written,
-              nullptr);
-    CloseHandle(file);
+    {
+        const FileHandle file(CreateFileW(greek.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                          FILE_ATTRIBUTE_NORMAL, nullptr));
+        ASSERT_TRUE(file.IsValid());
+        const std::string greekContent = "AUDIO\nTAG Artist=Zed\n";
+        DWORD written = 0;
+        WriteFile(file.Get(), greekContent.data(), static_cast<DWORD>(greekContent.size()),
+                  &written, nullptr);
+    }
     wchar_t shortName[MAX_PATH] = L"";
     const bool hasShortName =
         GetShortPathNameW(greek.c_str(), shortName, MAX_PATH) > 0 && greek != shortName;
@@ -115,12 +112,11 @@ TEST_F(TagJobCommands, NameTheCodePageCannotHoldNeverReachesAnotherFile) {
     if (hasShortName) {
         EXPECT_EQ(0u, run.exitCode) << run.output;
         EXPECT_EQ("ok: " + Narrow(shortName) + "\n", run.output);
-        const HANDLE back = CreateFileW(greek.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
-                                        OPEN_EXISTING, 0, nullptr);
+        const FileHandle back(CreateFileW(greek.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                          OPEN_EXISTING, 0, nullptr));
         char bytes[64];
         DWORD got = 0;
-        ReadFile(back, bytes, sizeof bytes, &got, nullptr);
-        CloseHandle(back);
+        ReadFile(back.Get(), bytes, sizeof bytes, &got, nullptr);
         EXPECT_EQ("AUDIO\n", std::string(bytes, got));
     } else {
         EXPECT_EQ(1u, run.exitCode) << run.output;
@@ -146,14 +142,10 @@ TEST_F(TagJobCommands, ModeIsStoredOnlyWhileThePluginLoads) {
     for (const auto& c : cases) {
         SavedTagMode::Clear();
         if (c.type != REG_NONE) {
-            HKEY key;
             ASSERT_EQ(ERROR_SUCCESS,
-                      RegCreateKeyExA(HKEY_CURRENT_USER, "Software\\Corvantis\\Sonarwell", 0,
-                                      nullptr, 0, KEY_SET_VALUE, nullptr, &key, nullptr));
-            RegSetValueExA(key, "SWXTagUpdateRemove", 0, c.type,
-                           reinterpret_cast<const BYTE*>(c.bytes.data()),
-                           static_cast<DWORD>(c.bytes.size()));
-            RegCloseKey(key);
+                      StoreRegistryValue(HKEY_CURRENT_USER, "Software\\Corvantis\\Sonarwell",
+                                         "SWXTagUpdateRemove", c.type, c.bytes.data(),
+                                         static_cast<DWORD>(c.bytes.size())));
         }
         const std::string before = StoredTagMode();
         install_.ClearLog();

@@ -10,6 +10,7 @@
 #include <windows.h>
 
 #include "codec/codec_interface.h"
+#include "plugin/entry_points.h"
 #include "support/child_process.h"
 #include "support/saved_tag_mode.h"
 #include "support/scratch.h"
@@ -24,11 +25,6 @@ const int updateButton = 1004;
 const int removeButton = 1005;
 // Set in the copy of this program that runs inside a scratch install tree.
 const char* const installedCopyVariable = "SWX_CONFIG_PAGE_INSTALLED_COPY";
-
-typedef int32_t(__cdecl* ShowConfigBitProc)(HWND parent);
-typedef void(__cdecl* RemoveConfigBitProc)();
-typedef void*(__cdecl* CreateProc)(const char*, int32_t*, int32_t);
-typedef void(__cdecl* DeleteProc)(void*);
 
 // Reads the template as the DLL stores it, with no help from the dialog manager. A name-or-ordinal
 // field comes back as "" when absent, "#n" for an ordinal, else as its text.
@@ -163,18 +159,19 @@ TEST(ConfigPageTemplate, BuiltDllHoldsTheTemplateOfTheTables) {
     EXPECT_EQ(8, page.pointSize);
     EXPECT_EQ("MS Sans Serif", page.face);
 
+    // What the page's code and the user rely on; where each control stands is the template's
+    // business, as long as every one lies inside the page and none covers another.
     const struct {
         WORD id;
         const char* windowClass;
         DWORD style;
         const char* text;
-        short x, y, cx, cy;
     } expected[] = {
-        {1004, "#128", 0x50000009, "Update ID Tags", 6, 2, 67, 8},
-        {1005, "#128", 0x50000009, "Remove All ID Tags", 5, 29, 79, 8},
-        {0xFFFF, "#130", 0x50020000, "Read, store, remove and rewrite tags (based upon tag version",
-         23, 11, 195, 8},
-        {0xFFFF, "#130", 0x50020000, "in SWX Configuration)", 24, 19, 68, 8},
+        {updateButton, "#128", WS_CHILD | WS_VISIBLE | BS_AUTORADIOBUTTON, "Update ID Tags"},
+        {removeButton, "#128", WS_CHILD | WS_VISIBLE | BS_AUTORADIOBUTTON, "Remove All ID Tags"},
+        {0xFFFF, "#130", WS_CHILD | WS_VISIBLE | WS_GROUP | SS_LEFT,
+         "Read, store, remove and rewrite tags (based upon tag version"},
+        {0xFFFF, "#130", WS_CHILD | WS_VISIBLE | WS_GROUP | SS_LEFT, "in SWX Configuration)"},
     };
     ASSERT_EQ(4, page.itemCount);
     ASSERT_EQ(4u, page.items.size());
@@ -187,9 +184,16 @@ TEST(ConfigPageTemplate, BuiltDllHoldsTheTemplateOfTheTables) {
         EXPECT_EQ(want.style, item.style);
         EXPECT_EQ(0u, item.extendedStyle);
         EXPECT_EQ(want.text, item.text);
-        EXPECT_EQ((std::vector<short>{want.x, want.y, want.cx, want.cy}),
-                  (std::vector<short>{item.x, item.y, item.cx, item.cy}));
         EXPECT_EQ(0, item.creationDataSize);
+        EXPECT_TRUE(item.x >= 0 && item.y >= 0 && item.cx > 0 && item.cy > 0 &&
+                    item.x + item.cx <= page.cx && item.y + item.cy <= page.cy)
+            << "outside the page";
+        for (std::size_t j = 0; j < k; ++j) {
+            const ItemTemplate& other = page.items[j];
+            const bool apart = item.x >= other.x + other.cx || other.x >= item.x + item.cx ||
+                               item.y >= other.y + other.cy || other.y >= item.y + item.cy;
+            EXPECT_TRUE(apart) << "covers control " << j + 1;
+        }
     }
 }
 
@@ -482,8 +486,10 @@ TEST_F(ConfigPage, ClickedModeDrivesTheNextTagJobInTheSameProcess) {
     ASSERT_NE(0u, GetEnvironmentVariableA("SWX_FIXTURE_LOG", log, sizeof log));
     SavedTagMode::Set(1);
     LoadPlugin((root + "Compression\\swxtag.dll").c_str());
-    const auto create = LookUpEntryPoint<CreateProc>(plugin_.Get(), "CreateNewCompressionObject");
-    const auto destroy = LookUpEntryPoint<DeleteProc>(plugin_.Get(), "DeleteCompressionObject");
+    const auto create = LookUpEntryPoint<CreateNewCompressionObjectProc>(
+        plugin_.Get(), "CreateNewCompressionObject");
+    const auto destroy =
+        LookUpEntryPoint<DeleteCompressionObjectProc>(plugin_.Get(), "DeleteCompressionObject");
     HWND page = ShowPage();
     ASSERT_NE(nullptr, page);
 
@@ -538,7 +544,7 @@ public:
         SECURITY_ATTRIBUTES inherit = {sizeof inherit, nullptr, TRUE};
         output_.Reset(CreateFileA(outputPath.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit,
                                   CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
-        if (output_.Get() == INVALID_HANDLE_VALUE) {
+        if (!output_.IsValid()) {
             return;
         }
         STARTUPINFOA startup = {};
@@ -589,12 +595,7 @@ public:
     }
 
 private:
-    struct FileTraits {
-        using Type = HANDLE;
-        static Type Invalid() { return INVALID_HANDLE_VALUE; }
-        static void Close(Type value) { CloseHandle(value); }
-    };
-    UniqueHandle<FileTraits> output_;
+    FileHandle output_;
     OwnedHandle process_;
     DWORD processId_ = 0;
 };

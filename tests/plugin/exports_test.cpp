@@ -10,30 +10,28 @@
 #include <windows.h>
 
 #include "codec/codec_interface.h"
+#include "plugin/entry_points.h"
 #include "support/guarded_buffer.h"
 #include "system/error_channel.h"
+#include "system/owned_handle.h"
 #include "test_paths.h"
 
 namespace {
 const char* const pluginPath = SWX_STAGE_DIR "\\Compression\\swxtag.dll";
 
-typedef void*(__cdecl* CreateProc)(const char*, int32_t*, int32_t);
-typedef void(__cdecl* DeleteProc)(void*);
-typedef int32_t(__cdecl* DataBlockProc)(void*, int32_t, int32_t, int32_t, int32_t*);
-typedef void(__cdecl* ExtensionProc)(char*);
-typedef uint8_t(__cdecl* RawProc)();
-typedef void(__cdecl* NothingProc)();
+// The truth value as the host reads it: the one byte, which must be exactly 1.
+typedef uint8_t(__cdecl* SendRawUnCompressedFilesByteProc)();
 
 class PluginExports : public testing::Test {
 protected:
-    PluginExports() : module_(LoadLibraryA(pluginPath)) {}
-    ~PluginExports() override { FreeLibrary(module_); }
+    PluginExports() : plugin_(LoadLibraryA(pluginPath)), module_(plugin_.Get()) {}
 
     template <typename Proc> Proc Export(const char* name) const {
         return LookUpEntryPoint<Proc>(module_, name);
     }
 
-    HMODULE module_;
+    const LoadedLibrary plugin_;
+    const HMODULE module_;
 };
 
 TEST_F(PluginExports, NineUndecoratedEntryPoints) {
@@ -51,49 +49,44 @@ TEST_F(PluginExports, NineUndecoratedEntryPoints) {
 TEST_F(PluginExports, FixedAnswers) {
     ASSERT_NE(nullptr, module_);
     GuardedBuffer buffer(8);
-    Export<ExtensionProc>("GetExtensionYouCreate")(static_cast<char*>(buffer.data()));
+    Export<GetExtensionYouCreateProc>("GetExtensionYouCreate")(static_cast<char*>(buffer.data()));
     EXPECT_STREQ(".IGNORE", static_cast<char*>(buffer.data()));
-    EXPECT_EQ(1, Export<RawProc>("SendRawUnCompressedFiles")());
+    EXPECT_EQ(1, Export<SendRawUnCompressedFilesByteProc>("SendRawUnCompressedFiles")());
     int32_t result = static_cast<int32_t>(0xdeadbeef);
-    Export<DataBlockProc>("ANewDataBlockArrived")(nullptr, 1, 2, 3, &result);
+    Export<ANewDataBlockArrivedProc>("ANewDataBlockArrived")(nullptr, 1, 2, 3, &result);
     EXPECT_EQ(0, result);
-    Export<DeleteProc>("DeleteCompressionObject")(nullptr);
-    Export<NothingProc>("RemoveConfigBit")();
-    Export<NothingProc>("DisableJustOrigFolder")();
-    Export<NothingProc>("DisableConvFolderTo")();
+    Export<DeleteCompressionObjectProc>("DeleteCompressionObject")(nullptr);
+    Export<RemoveConfigBitProc>("RemoveConfigBit")();
+    Export<DisableJustOrigFolderProc>("DisableJustOrigFolder")();
+    Export<DisableConvFolderToProc>("DisableConvFolderTo")();
 }
 
 TEST_F(PluginExports, ObjectIsReturnedAlsoWhenTheJobFails) {
     ASSERT_NE(nullptr, module_);
     int32_t result = 0x55;
-    void* object =
-        Export<CreateProc>("CreateNewCompressionObject")("C:\\nowhere\\song.xyz", &result, 7);
+    void* object = Export<CreateNewCompressionObjectProc>("CreateNewCompressionObject")(
+        "C:\\nowhere\\song.xyz", &result, 7);
     EXPECT_NE(nullptr, object);
     EXPECT_EQ(3, result);
     int32_t blockResult = -1;
-    Export<DataBlockProc>("ANewDataBlockArrived")(object, 0, 0, 0, &blockResult);
+    Export<ANewDataBlockArrivedProc>("ANewDataBlockArrived")(object, 0, 0, 0, &blockResult);
     EXPECT_EQ(0, blockResult);
-    Export<DeleteProc>("DeleteCompressionObject")(object);
+    Export<DeleteCompressionObjectProc>("DeleteCompressionObject")(object);
 }
 
 bool ErrorChannelExists() {
     const std::string name = std::string("SSharedData_") + errorChannelName;
-    HANDLE mapping = OpenFileMappingA(FILE_MAP_READ, FALSE, name.c_str());
-    if (mapping == nullptr) {
-        return false;
-    }
-    CloseHandle(mapping);
-    return true;
+    return OwnedHandle(OpenFileMappingA(FILE_MAP_READ, FALSE, name.c_str())).IsValid();
 }
 
 TEST(PluginModule, ErrorChannelLivesFromLoadToUnload) {
     if (ErrorChannelExists()) {
         GTEST_SKIP() << "another process holds the error channel open";
     }
-    const HMODULE module = LoadLibraryA(pluginPath);
-    ASSERT_NE(nullptr, module);
+    LoadedLibrary plugin(LoadLibraryA(pluginPath));
+    ASSERT_TRUE(plugin.IsValid());
     EXPECT_TRUE(ErrorChannelExists());
-    FreeLibrary(module);
+    plugin.Reset();
     EXPECT_FALSE(ErrorChannelExists());
 }
 

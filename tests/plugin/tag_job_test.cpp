@@ -12,6 +12,7 @@
 #include "support/scratch_install.h"
 #include "support/temporary_registry_value.h"
 #include "system/error_channel.h"
+#include "system/owned_handle.h"
 #include "system/shared_data_block.h"
 #include "test_paths.h"
 
@@ -272,68 +273,68 @@ TEST_F(TagJob, EveryFailureEndsItsFileWithResult3AndWhatIsKnownOfItsTags) {
         bool keepsTags;
     } cases[] = {
         {"update",
-         "FAIL GetTags\n",
+         "!fail GetTags\n",
          {"GetTags", "ClearTags"},
          "Error: The tags of '%s' could not be read; the file has been left as it was.",
          true},
         {"update",
-         "FAULT GetTags\n",
+         "!fault GetTags\n",
          {"GetTags"},
          "Error: The codec faulted while reading the tags of '%s'; the file has been left as it "
          "was.",
          true},
         {"update",
-         "THROW GetTags\n",
+         "!throw GetTags\n",
          {"GetTags"},
          "Error: The codec faulted while reading the tags of '%s'; the file has been left as it "
          "was.",
          true},
         {"update",
-         "FAULT DeleteAllTags\n",
+         "!fault DeleteAllTags\n",
          {"GetTags", "DeleteAllTags", "ClearTags", "GetTags", "ClearTags"},
          "Error: The codec faulted while removing the old tags of '%s'; the file still holds "
          "tags, perhaps not all of its old ones.",
          true},
         {"update",
-         "THROW SetTags\n",
+         "!throw SetTags\n",
          {"GetTags", "DeleteAllTags", "SetTags", "GetTags", "ClearTags"},
          "Error: The codec faulted while writing the tags of '%s'; the file has lost its tags.",
          false},
         {"update",
-         "FAIL SetTags\n",
+         "!fail SetTags\n",
          {"GetTags", "DeleteAllTags", "SetTags", "ClearTags", "GetTags", "ClearTags"},
          "Error: The tags of '%s' could not be written back; the file has lost its tags.",
          false},
         // Said only when true: here the old tags were never deleted.
         {"update",
-         "FAIL SetTags\nFAIL DeleteAllTags\n",
+         "!fail SetTags\n!fail DeleteAllTags\n",
          {"GetTags", "DeleteAllTags", "SetTags", "ClearTags", "GetTags", "ClearTags"},
          "Error: The tags of '%s' could not be written back; the file still holds tags, perhaps "
          "not all of its old ones.",
          true},
         {"update",
-         "FAULT ClearTags\n",
+         "!fault ClearTags\n",
          {"GetTags", "DeleteAllTags", "SetTags", "ClearTags"},
          "Error: The codec faulted while releasing the tags of '%s'; the new tags were written.",
          true},
         {"remove",
-         "FAIL DeleteAllTags\n",
+         "!fail DeleteAllTags\n",
          {"DeleteAllTags", "GetTags", "ClearTags"},
          "Error: The tags of '%s' could not be removed; the file still holds tags.",
          true},
         {"remove",
-         "FAIL GetTags\n",
+         "!fail GetTags\n",
          {"DeleteAllTags", "GetTags", "ClearTags"},
          "Error: The tags of '%s' could not be read back after they were removed, so whether the "
          "file still holds tags is unknown.",
          false},
         {"remove",
-         "FAULT DeleteAllTags\n",
+         "!fault DeleteAllTags\n",
          {"DeleteAllTags", "GetTags", "ClearTags"},
          "Error: The codec faulted while removing the tags of '%s'; the file still holds tags.",
          true},
         {"remove",
-         "THROW DeleteAllTags\n",
+         "!throw DeleteAllTags\n",
          {"DeleteAllTags", "GetTags", "ClearTags"},
          "Error: The codec faulted while removing the tags of '%s'; the file still holds tags.",
          true},
@@ -389,9 +390,8 @@ TEST_F(TagJob, PathsThatNameNoFileAreRefusedWithoutAskingACodec) {
 TEST_F(TagJob, FileHeldOpenWithoutSharingIsLeftAloneAndNotReportedOk) {
     const std::string content = "AUDIO\nTAG A=1\n";
     const std::string path = File("held.fix", content);
-    const HANDLE held =
-        CreateFileA(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
-    ASSERT_NE(INVALID_HANDLE_VALUE, held);
+    FileHandle held(CreateFileA(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr));
+    ASSERT_TRUE(held.IsValid());
     // The fixture codec reads a file it cannot open as one without tags.
     const struct {
         const char* command;
@@ -406,7 +406,7 @@ TEST_F(TagJob, FileHeldOpenWithoutSharingIsLeftAloneAndNotReportedOk) {
             << c.command;
         EXPECT_EQ(c.calls, Calls()) << c.command;
     }
-    CloseHandle(held);
+    held.Reset();
     EXPECT_EQ(content, ReadWholeFile(path));
 }
 
@@ -421,10 +421,10 @@ TEST_F(TagJob, AttributesAreClearedOnlyForTheJobAndPutBackAfterIt) {
         {"update", "TAG A=1\n", FILE_ATTRIBUTE_READONLY, 0},
         {"update", "TAG A=1\n", FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM, 0},
         // The codec writes a new file and moves it over the old one.
-        {"update", "REPLACE\nTAG A=1\n", FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN, 0},
-        {"remove", "REPLACE\nTAG A=1\n", FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_READONLY, 0},
+        {"update", "!replace\nTAG A=1\n", FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN, 0},
+        {"remove", "!replace\nTAG A=1\n", FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_READONLY, 0},
         // Refused by the codec.
-        {"update", "FAIL GetTags\nTAG A=1\n", FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN, 1},
+        {"update", "!fail GetTags\nTAG A=1\n", FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN, 1},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.command) + " " + c.content);
@@ -569,13 +569,11 @@ TEST(TagJobMp3, FilesTheCodecCannotWorkOnAreNotReportedOk) {
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.command) + (c.hold ? " held" : " no audio"));
         const std::string path = install.scratch().WriteFile("song.mp3", c.content);
-        const HANDLE held =
+        FileHandle held(
             c.hold ? CreateFileA(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr)
-                   : INVALID_HANDLE_VALUE;
+                   : INVALID_HANDLE_VALUE);
         const ChildResult result = install.Host(std::string(c.command) + " " + Quoted(path));
-        if (held != INVALID_HANDLE_VALUE) {
-            CloseHandle(held);
-        }
+        held.Reset();
         EXPECT_EQ(1u, result.exitCode);
         EXPECT_EQ(0u, result.output.find("failed (3): " + path + ": Error: ")) << result.output;
         EXPECT_NE(std::string::npos, result.output.find(c.says)) << result.output;

@@ -2,7 +2,7 @@
 
 #include <vector>
 
-StartedChild::StartedChild(const std::wstring& commandLine) {
+StartedChild::StartedChild(const std::wstring& commandLine, ChildErrors errors) {
     SECURITY_ATTRIBUTES inherit = {sizeof inherit, nullptr, TRUE};
     HANDLE readEnd = nullptr;
     HANDLE writeEnd = nullptr;
@@ -18,14 +18,14 @@ StartedChild::StartedChild(const std::wstring& commandLine) {
     startup.dwFlags = STARTF_USESTDHANDLES;
     startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
     startup.hStdOutput = writeEnd;
-    startup.hStdError = writeEnd;
+    startup.hStdError = errors == ChildErrors::captured ? writeEnd : GetStdHandle(STD_ERROR_HANDLE);
     PROCESS_INFORMATION process = {};
     std::vector<wchar_t> line(commandLine.begin(), commandLine.end());
     line.push_back(L'\0');
     if (CreateProcessW(nullptr, line.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup,
                        &process)) {
         process_.Reset(process.hProcess);
-        CloseHandle(process.hThread);
+        const OwnedHandle thread(process.hThread);
     }
 }
 
@@ -50,12 +50,12 @@ ChildResult StartedChild::Finish() {
     return result;
 }
 
-ChildResult RunChild(const std::string& commandLine) {
+ChildResult RunChild(const std::string& commandLine, ChildErrors errors) {
     std::wstring wide(commandLine.size() + 1, L'\0');
     const int length = MultiByteToWideChar(CP_ACP, 0, commandLine.c_str(), -1, &wide[0],
                                            static_cast<int>(wide.size()));
     wide.resize(length > 0 ? length - 1 : 0);
-    return StartedChild(wide).Finish();
+    return StartedChild(wide, errors).Finish();
 }
 
 ScopedEnvironmentVariable::ScopedEnvironmentVariable(const char* name, const std::string& value)

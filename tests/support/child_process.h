@@ -8,15 +8,19 @@
 
 struct ChildResult {
     DWORD exitCode;
-    std::string output; // stdout and stderr together, line ends as "\n"
+    std::string output; // stdout, and stderr with it when captured; line ends as "\n"
 };
 
-// A child process started with stdout and stderr captured, for tests that act on it while it
-// runs. Its output is collected by Finish; a child that writes more than a pipe holds waits until
-// then.
+// Whether a child's stderr goes into its output or to this program's own stderr.
+enum class ChildErrors { captured, shown };
+
+// A child process started with stdout (and stderr, unless shown) captured, for tests that act on
+// it while it runs. Its output is collected by Finish; a child that writes more than a pipe holds
+// waits until then.
 class StartedChild {
 public:
-    explicit StartedChild(const std::wstring& commandLine);
+    explicit StartedChild(const std::wstring& commandLine,
+                          ChildErrors errors = ChildErrors::captured);
     StartedChild(const StartedChild&) = delete;
     StartedChild& operator=(const StartedChild&) = delete;
 
@@ -30,9 +34,9 @@ private:
     OwnedHandle process_;
 };
 
-// Runs a command line to its end with stdout and stderr captured. exitCode is 0xFFFFFFFF when the
-// program could not be started.
-ChildResult RunChild(const std::string& commandLine);
+// Runs a command line to its end with stdout and stderr captured (or stderr shown). exitCode is
+// 0xFFFFFFFF when the program could not be started.
+ChildResult RunChild(const std::string& commandLine, ChildErrors errors = ChildErrors::captured);
 
 // Sets an environment variable for this process and the children it starts, and restores it.
 class ScopedEnvironmentVariable {

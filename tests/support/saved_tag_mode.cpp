@@ -1,50 +1,33 @@
 #include "support/saved_tag_mode.h"
 
-#include <windows.h>
+#include <cstring>
+#include <vector>
+
+#include "system/registry_helpers.h"
 
 namespace {
 const char* const settingsKey = "Software\\Corvantis\\Sonarwell";
 const char* const valueName = "SWXTagUpdateRemove";
 } // namespace
 
-SavedTagMode::SavedTagMode() : hadValue_(Get(previous_)) {}
-
-SavedTagMode::~SavedTagMode() {
-    if (hadValue_) {
-        Set(previous_);
-    } else {
-        Clear();
-    }
-}
+SavedTagMode::SavedTagMode() : saved_(HKEY_CURRENT_USER, settingsKey, valueName) {}
 
 void SavedTagMode::Set(uint32_t mode) {
-    HKEY key;
-    if (RegCreateKeyExA(HKEY_CURRENT_USER, settingsKey, 0, nullptr, 0, KEY_SET_VALUE, nullptr, &key,
-                        nullptr) == ERROR_SUCCESS) {
-        RegSetValueExA(key, valueName, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&mode),
-                       sizeof mode);
-        RegCloseKey(key);
-    }
+    StoreRegistryValue(HKEY_CURRENT_USER, settingsKey, valueName, REG_DWORD, &mode, sizeof mode);
 }
 
 void SavedTagMode::Clear() {
-    HKEY key;
-    if (RegOpenKeyExA(HKEY_CURRENT_USER, settingsKey, 0, KEY_SET_VALUE, &key) == ERROR_SUCCESS) {
-        RegDeleteValueA(key, valueName);
-        RegCloseKey(key);
-    }
+    DeleteRegistryValue(valueName, HKEY_CURRENT_USER, settingsKey);
 }
 
 bool SavedTagMode::Get(uint32_t& mode) {
     mode = 0;
-    HKEY key;
-    if (RegOpenKeyExA(HKEY_CURRENT_USER, settingsKey, 0, KEY_QUERY_VALUE, &key) != ERROR_SUCCESS) {
+    DWORD type = REG_NONE;
+    std::vector<BYTE> data;
+    if (ReadRegistryValue(HKEY_CURRENT_USER, settingsKey, valueName, type, data) != ERROR_SUCCESS ||
+        data.size() != sizeof mode) {
         return false;
     }
-    DWORD size = sizeof mode;
-    const bool found = RegQueryValueExA(key, valueName, nullptr, nullptr,
-                                        reinterpret_cast<BYTE*>(&mode), &size) == ERROR_SUCCESS &&
-                       size == sizeof mode;
-    RegCloseKey(key);
-    return found;
+    std::memcpy(&mode, data.data(), sizeof mode);
+    return true;
 }

@@ -2,15 +2,14 @@
 
 #include <cstdint>
 
+#include "system/saved_registry_value.h"
+
 // Keeps the host's real tag mode value ("SWXTagUpdateRemove" in the host's settings key under
 // HKEY_CURRENT_USER) as it was before a test: saved on construction, put back (or deleted again) on
 // destruction. Only tests of the areas that run one at a time may use it.
 class SavedTagMode {
 public:
     SavedTagMode();
-    ~SavedTagMode();
-    SavedTagMode(const SavedTagMode&) = delete;
-    SavedTagMode& operator=(const SavedTagMode&) = delete;
 
     static void Set(uint32_t mode);
     static void Clear();
@@ -18,6 +17,5 @@ public:
     static bool Get(uint32_t& mode);
 
 private:
-    bool hadValue_;
-    uint32_t previous_;
+    SavedRegistryValue saved_;
 };

@@ -5,6 +5,9 @@
 #include <sstream>
 #include <vector>
 
+#include "system/owned_handle.h"
+#include "system/registry_settings.h"
+
 namespace {
 unsigned long NextSerial() {
     static unsigned long serial = 0;
@@ -25,8 +28,8 @@ void RemoveTree(const std::string& folder) {
         base += '\\';
     }
     WIN32_FIND_DATAA entry;
-    HANDLE find = FindFirstFileA((base + "*").c_str(), &entry);
-    if (find != INVALID_HANDLE_VALUE) {
+    const FindHandle find(FindFirstFileA((base + "*").c_str(), &entry));
+    if (find.IsValid()) {
         do {
             const std::string name = entry.cFileName;
             if (name == "." || name == "..") {
@@ -39,8 +42,7 @@ void RemoveTree(const std::string& folder) {
             } else {
                 DeleteFileA(full.c_str());
             }
-        } while (FindNextFileA(find, &entry));
-        FindClose(find);
+        } while (FindNextFileA(find.Get(), &entry));
     }
     RemoveDirectoryA(folder.c_str());
 }
@@ -90,11 +92,11 @@ std::string ReadWholeFile(const std::string& path) {
 }
 
 ScratchRegistryKey::ScratchRegistryKey() : subkey_("Software\\SwxTests\\" + UniqueName("key")) {
-    HKEY key;
-    if (RegCreateKeyExA(HKEY_CURRENT_USER, subkey_.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
-                        &key, nullptr) == ERROR_SUCCESS) {
-        RegCloseKey(key);
-    }
+    HKEY created = nullptr;
+    RegCreateKeyExA(HKEY_CURRENT_USER, subkey_.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
+                    &created, nullptr);
+    // Only the key's existence is wanted.
+    const RegistryKey key(created);
 }
 
 ScratchRegistryKey::~ScratchRegistryKey() {
@@ -103,16 +105,16 @@ ScratchRegistryKey::~ScratchRegistryKey() {
     struct Walk {
         static void Delete(HKEY root, const std::string& path) {
             std::vector<std::string> children;
-            HKEY key;
-            if (RegOpenKeyExA(root, path.c_str(), 0, KEY_READ, &key) == ERROR_SUCCESS) {
+            HKEY opened;
+            if (RegOpenKeyExA(root, path.c_str(), 0, KEY_READ, &opened) == ERROR_SUCCESS) {
+                const RegistryKey key(opened);
                 char name[260];
                 DWORD size = sizeof name;
-                for (DWORD index = 0; RegEnumKeyExA(key, index, name, &size, nullptr, nullptr,
+                for (DWORD index = 0; RegEnumKeyExA(key.Get(), index, name, &size, nullptr, nullptr,
                                                     nullptr, nullptr) == ERROR_SUCCESS;
                      ++index, size = sizeof name) {
                     children.push_back(name);
                 }
-                RegCloseKey(key);
             }
             for (const std::string& child : children) {
                 Delete(root, path + "\\" + child);

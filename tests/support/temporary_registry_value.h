@@ -1,9 +1,10 @@
 #pragma once
 
 #include <string>
-#include <vector>
 
 #include <windows.h>
+
+#include "system/saved_registry_value.h"
 
 // Sets a registry value under HKEY_CURRENT_USER for the life of the object (with null data it
 // only keeps it); then puts back what was stored before, or deletes the value (and the key, if
@@ -12,15 +13,18 @@ class TemporaryRegistryValue {
 public:
     TemporaryRegistryValue(const std::string& subkey, const char* name, DWORD type,
                            const void* data, DWORD size);
-    ~TemporaryRegistryValue();
     TemporaryRegistryValue(const TemporaryRegistryValue&) = delete;
     TemporaryRegistryValue& operator=(const TemporaryRegistryValue&) = delete;
 
 private:
-    std::string subkey_;
-    std::string name_;
-    bool keyExisted_;
-    bool valueExisted_;
-    DWORD oldType_;
-    std::vector<BYTE> oldData_;
+    // Declared before saved_, so that it goes after the value is put back: a key that was not
+    // there before is deleted again (once it is empty).
+    struct KeyToRemove {
+        std::string subkey;
+        bool existed;
+        ~KeyToRemove();
+    };
+
+    KeyToRemove key_;
+    SavedRegistryValue saved_;
 };

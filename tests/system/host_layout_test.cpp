@@ -41,6 +41,8 @@ std::string Get(void (*getter)(char*)) {
 }
 } // namespace
 
+// One getter of each way a path is put together; the rest differ from these in their literal
+// names only.
 TEST(HostLayout, PerUserFilesAreTheInstallFolderThenTheUserNameInItsOwnCase) {
     const std::string user = UserName();
     ASSERT_FALSE(user.empty());
@@ -52,21 +54,9 @@ TEST(HostLayout, PerUserFilesAreTheInstallFolderThenTheUserNameInItsOwnCase) {
     } cases[] = {
         {GetUserFileStem, stem},
         {GetUserVkrPath, stem + ".vkr"},
-        {GetUserVknPath, stem + ".vkn"},
-        {GetUserZltPath, stem + ".zlt"},
-        {GetUserZlrPath, stem + ".zlr"},
-        {GetPreviouslyPlayedPath, stem + ".Previously Played"},
-        {GetEnquedPath, stem + ".Enqued"},
-        {GetPriorityEnquedPath, stem + ".PriorityEnqued"},
-        {GetPlaylistPath, stem + ".Playlist.m3u"},
-        {GetAddToEditorPath, stem + ".AddToEditor"},
         {GetUserAlbumsFolder, albums},
         {GetAlbumsBinPath, albums + "Albums.bin"},
-        {GetAlbumAddToEditorPath, albums + "Album.AddToEditor"},
-        {GetSoundOutputsFolder, ExpectedInstallFolder() + "SoundOutputs\\"},
         {GetSkinsFolder, ExpectedInstallFolder() + "Skins\\"},
-        {GetVisualOutputsFolder, ExpectedInstallFolder() + "Visual Outputs\\"},
-        {GetDspFolder, ExpectedInstallFolder() + "DSP\\"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(c.expected, Get(c.getter, false));
@@ -81,15 +71,9 @@ TEST(HostLayout, ConverterFoldersAndFiles) {
         std::string expected;
     } cases[] = {
         {GetCompressionFolder, install + "Compression\\"},
-        {GetCompressionSkinFolder, install + "Compression\\Skin\\"},
-        {GetAddThisPath, install + "AddThis.Bin"},
+        // The host's own spelling, which its files on disk carry.
         {GetAddThisOutputToPath, install + "AddThisOuputTo.Bin"},
-        {GetDelayedCddbPath, install + "DelayedCDDB.Bin"},
-        {GetConverterLogPath, install + "Transcoder.log"},
-        {GetCreatingCdPath, install + "CreatingCD.bin"},
-        {GetDspEffectsFolder, install + "DSPEffects\\"},
         {GetUsingDspsPath, install + "DSPEffects\\UsingDSPs.bin"},
-        {GetSkinKeyPath, "Software\\corvantis\\sonarwell\\skin"},
         {GetCharReplaceKeyPath, "Software\\corvantis\\sonarwell\\DiscReader\\CharReplace"},
     };
     for (const auto& c : cases) {

@@ -11,6 +11,7 @@
 #include "support/child_process.h"
 #include "support/scratch.h"
 #include "support/temporary_registry_value.h"
+#include "system/owned_handle.h"
 #include "test_paths.h"
 
 TEST(GetDllVersion, ReportsMajorAndMinorOrZero) {
@@ -109,8 +110,9 @@ TEST(PumpMessages, DispatchesEveryWaitingMessageThroughTranslation) {
     windowClass.hInstance = GetModuleHandleA(nullptr);
     windowClass.lpszClassName = "SwxPumpTest";
     ASSERT_NE(0, RegisterClassA(&windowClass));
-    HWND window = CreateWindowA("SwxPumpTest", "", 0, 0, 0, 10, 10, HWND_MESSAGE, nullptr,
-                                windowClass.hInstance, nullptr);
+    OwnedWindow owned(CreateWindowA("SwxPumpTest", "", 0, 0, 0, 10, 10, HWND_MESSAGE, nullptr,
+                                    windowClass.hInstance, nullptr));
+    const HWND window = owned.Get();
     ASSERT_NE(nullptr, window);
     MSG stale;
     while (PeekMessageA(&stale, nullptr, 0, 0, PM_REMOVE)) {
@@ -126,7 +128,7 @@ TEST(PumpMessages, DispatchesEveryWaitingMessageThroughTranslation) {
     MSG left;
     EXPECT_FALSE(PeekMessageA(&left, nullptr, 0, 0, PM_NOREMOVE));
     PumpMessages(); // an empty queue returns at once
-    DestroyWindow(window);
+    owned.Reset();  // the class can go only once its window has
     UnregisterClassA("SwxPumpTest", windowClass.hInstance);
 }
 

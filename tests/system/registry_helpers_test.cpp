@@ -12,75 +12,77 @@
 namespace {
 const HKEY user = HKEY_CURRENT_USER;
 
-// Null when the key does not exist, else its class text.
-std::unique_ptr<std::string> KeyClass(const std::string& subkey) {
-    HKEY key;
-    if (RegOpenKeyExA(user, subkey.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS) {
-        return nullptr;
+// The key open with access, or no key when it does not exist.
+RegistryKey OpenKey(HKEY root, const std::string& subkey, REGSAM access) {
+    HKEY key = nullptr;
+    if (RegOpenKeyExA(root, subkey.c_str(), 0, access, &key) != ERROR_SUCCESS) {
+        return RegistryKey();
     }
+    return RegistryKey(key);
+}
+
+RegistryKey CreateKeyBelow(HKEY root, const std::string& subkey) {
+    HKEY key = nullptr;
+    EXPECT_EQ(ERROR_SUCCESS, RegCreateKeyExA(root, subkey.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS,
+                                             nullptr, &key, nullptr))
+        << subkey;
+    return RegistryKey(key);
+}
+
+std::string ClassOf(const RegistryKey& key) {
     char className[64] = "";
     DWORD classLength = sizeof className;
+    RegQueryInfoKeyA(key.Get(), className, &classLength, nullptr, nullptr, nullptr, nullptr,
+                     nullptr, nullptr, nullptr, nullptr, nullptr);
+    return className;
+}
+
+// Null when the key does not exist, else its class text.
+std::unique_ptr<std::string> KeyClass(const std::string& subkey) {
+    const RegistryKey key = OpenKey(user, subkey, KEY_READ);
+    if (!key.IsValid()) {
+        return nullptr;
+    }
     DWORD values = 0;
-    RegQueryInfoKeyA(key, className, &classLength, nullptr, nullptr, nullptr, nullptr, &values,
+    RegQueryInfoKeyA(key.Get(), nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &values,
                      nullptr, nullptr, nullptr, nullptr);
-    RegCloseKey(key);
     EXPECT_EQ(0u, values) << subkey;
-    return std::unique_ptr<std::string>(new std::string(className));
+    return std::unique_ptr<std::string>(new std::string(ClassOf(key)));
 }
 
 bool KeyExists(const std::string& subkey) {
-    HKEY key;
-    if (RegOpenKeyExA(user, subkey.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS) {
-        return false;
-    }
-    RegCloseKey(key);
-    return true;
+    return OpenKey(user, subkey, KEY_READ).IsValid();
 }
 
 // relative is created below parent from parent's own handle: Wine refuses ANSI paths of 260
 // characters or more in one call.
 void CreateKey(const std::string& parent, const std::string& relative = "") {
-    HKEY base;
-    ASSERT_EQ(ERROR_SUCCESS, RegCreateKeyExA(user, parent.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS,
-                                             nullptr, &base, nullptr));
-    HKEY key;
-    EXPECT_EQ(ERROR_SUCCESS, RegCreateKeyExA(base, relative.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS,
-                                             nullptr, &key, nullptr));
-    RegCloseKey(key);
-    RegCloseKey(base);
+    const RegistryKey base = CreateKeyBelow(user, parent);
+    ASSERT_TRUE(base.IsValid());
+    CreateKeyBelow(base.Get(), relative);
 }
 
 bool KeyExistsBelow(const std::string& parent, const std::string& relative) {
-    HKEY base;
-    if (RegOpenKeyExA(user, parent.c_str(), 0, KEY_READ, &base) != ERROR_SUCCESS) {
-        return false;
-    }
-    HKEY key;
-    const bool exists = RegOpenKeyExA(base, relative.c_str(), 0, KEY_READ, &key) == ERROR_SUCCESS;
-    if (exists) {
-        RegCloseKey(key);
-    }
-    RegCloseKey(base);
-    return exists;
+    const RegistryKey base = OpenKey(user, parent, KEY_READ);
+    return base.IsValid() && OpenKey(base.Get(), relative, KEY_READ).IsValid();
 }
 
 void SetValue(const std::string& subkey, const char* name, DWORD type, const void* data,
               DWORD size) {
-    HKEY key;
-    ASSERT_EQ(ERROR_SUCCESS, RegOpenKeyExA(user, subkey.c_str(), 0, KEY_SET_VALUE, &key));
+    const RegistryKey key = OpenKey(user, subkey, KEY_SET_VALUE);
+    ASSERT_TRUE(key.IsValid());
     EXPECT_EQ(ERROR_SUCCESS,
-              RegSetValueExA(key, name, 0, type, static_cast<const BYTE*>(data), size));
-    RegCloseKey(key);
+              RegSetValueExA(key.Get(), name, 0, type, static_cast<const BYTE*>(data), size));
 }
 
 LONG GetValue(const std::string& subkey, const char* name, DWORD* type, void* data, DWORD* size) {
-    HKEY key;
-    LONG status = RegOpenKeyExA(user, subkey.c_str(), 0, KEY_QUERY_VALUE, &key);
-    if (status == ERROR_SUCCESS) {
-        status = RegQueryValueExA(key, name, nullptr, type, static_cast<BYTE*>(data), size);
-        RegCloseKey(key);
+    HKEY opened;
+    const LONG status = RegOpenKeyExA(user, subkey.c_str(), 0, KEY_QUERY_VALUE, &opened);
+    if (status != ERROR_SUCCESS) {
+        return status;
     }
-    return status;
+    const RegistryKey key(opened);
+    return RegQueryValueExA(key.Get(), name, nullptr, type, static_cast<BYTE*>(data), size);
 }
 
 std::vector<std::string> Names(const NarrowTextList& list) {
@@ -120,14 +122,9 @@ TEST(RegistryHelpers, CreatingCallsGiveAMissingKeyTheirFamilysClass) {
         const char* className;
     } written[] = {{"string", "REG_SZ"}, {"binary", "REG_BINARY"}, {"float", "REG_BINARY"}};
     for (const auto& c : written) {
-        HKEY key;
-        ASSERT_EQ(ERROR_SUCCESS, RegOpenKeyExA(user, (base + c.key).c_str(), 0, KEY_READ, &key));
-        char className[64] = "";
-        DWORD classLength = sizeof className;
-        RegQueryInfoKeyA(key, className, &classLength, nullptr, nullptr, nullptr, nullptr, nullptr,
-                         nullptr, nullptr, nullptr, nullptr);
-        RegCloseKey(key);
-        EXPECT_STREQ(c.className, className) << c.key;
+        const RegistryKey key = OpenKey(user, base + c.key, KEY_READ);
+        ASSERT_TRUE(key.IsValid()) << c.key;
+        EXPECT_EQ(c.className, ClassOf(key)) << c.key;
     }
 }
 
@@ -273,8 +270,9 @@ TEST(RegistryHelpers, ListingsEmptyTheirListsAndFollowThePlatformsOrder) {
     std::vector<std::string> platformKeys;
     std::vector<std::string> platformValues;
     std::vector<DWORD> platformTypes;
-    HKEY opened;
-    ASSERT_EQ(ERROR_SUCCESS, RegOpenKeyExA(user, key, 0, KEY_READ, &opened));
+    const RegistryKey listed = OpenKey(user, key, KEY_READ);
+    ASSERT_TRUE(listed.IsValid());
+    const HKEY opened = listed.Get();
     char name[260];
     DWORD size = sizeof name;
     for (DWORD k = 0; size = sizeof name, RegEnumKeyExA(opened, k, name, &size, nullptr, nullptr,
@@ -289,7 +287,6 @@ TEST(RegistryHelpers, ListingsEmptyTheirListsAndFollowThePlatformsOrder) {
         platformValues.push_back(name);
         platformTypes.push_back(type);
     }
-    RegCloseKey(opened);
     ASSERT_EQ(3u, platformKeys.size());
     ASSERT_EQ(4u, platformValues.size());
 
@@ -352,12 +349,11 @@ TEST(RegistryHelpers, KeyTreeWithoutAProperNameDeletesNothing) {
     struct DeleteBelowParent {
         const std::string& parent;
         ~DeleteBelowParent() {
-            HKEY base;
-            if (RegOpenKeyExA(user, parent.c_str(), 0, KEY_ALL_ACCESS, &base) == ERROR_SUCCESS) {
+            const RegistryKey base = OpenKey(user, parent, KEY_ALL_ACCESS);
+            if (base.IsValid()) {
                 for (const char* key : {"nam\\inside", "nam", "named"}) {
-                    RegDeleteKeyA(base, key);
+                    RegDeleteKeyA(base.Get(), key);
                 }
-                RegCloseKey(base);
             }
         }
     } cleanup{parent};

@@ -13,25 +13,25 @@
 namespace {
 void SetValue(const std::string& subkey, const char* name, DWORD type, const void* data,
               DWORD size) {
-    HKEY key;
+    HKEY created = nullptr;
     ASSERT_EQ(ERROR_SUCCESS, RegCreateKeyExA(HKEY_CURRENT_USER, subkey.c_str(), 0, nullptr, 0,
-                                             KEY_ALL_ACCESS, nullptr, &key, nullptr));
+                                             KEY_ALL_ACCESS, nullptr, &created, nullptr));
+    const RegistryKey key(created);
     ASSERT_EQ(ERROR_SUCCESS,
-              RegSetValueExA(key, name, 0, type, static_cast<const BYTE*>(data), size));
-    RegCloseKey(key);
+              RegSetValueExA(key.Get(), name, 0, type, static_cast<const BYTE*>(data), size));
 }
 
 // The class text of an existing key, or "<missing>" when it cannot be opened.
 std::string KeyClass(const std::string& subkey) {
-    HKEY key;
-    if (RegOpenKeyExA(HKEY_CURRENT_USER, subkey.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS) {
+    HKEY opened = nullptr;
+    if (RegOpenKeyExA(HKEY_CURRENT_USER, subkey.c_str(), 0, KEY_READ, &opened) != ERROR_SUCCESS) {
         return "<missing>";
     }
+    const RegistryKey key(opened);
     char name[64] = "";
     DWORD size = sizeof name;
-    RegQueryInfoKeyA(key, name, &size, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+    RegQueryInfoKeyA(key.Get(), name, &size, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
                      nullptr, nullptr, nullptr);
-    RegCloseKey(key);
     return name;
 }
 
@@ -75,10 +75,10 @@ TEST(RegistrySettings, WriteDwordStoresDwordAndReportsOpenFailure) {
     EXPECT_EQ("REG_DWORD", KeyClass(key));
     DWORD type = 0;
     DWORD size = 0;
-    HKEY opened;
+    HKEY opened = nullptr;
     ASSERT_EQ(ERROR_SUCCESS, RegOpenKeyExA(HKEY_CURRENT_USER, key.c_str(), 0, KEY_READ, &opened));
-    RegQueryValueExA(opened, "n", nullptr, &type, nullptr, &size);
-    RegCloseKey(opened);
+    const RegistryKey owned(opened);
+    RegQueryValueExA(owned.Get(), "n", nullptr, &type, nullptr, &size);
     EXPECT_EQ(static_cast<DWORD>(REG_DWORD), type);
     EXPECT_EQ(4u, size);
     EXPECT_NE(0, WriteRegistryDword(1, "n", reinterpret_cast<HKEY>(0x1234), "x"));
@@ -135,10 +135,10 @@ TEST(RegistrySettings, RegistryKeyMovesOwnership) {
                                                      KEY_QUERY_VALUE, "", first));
     const HKEY handle = first.Get();
     RegistryKey second(std::move(first));
-    EXPECT_FALSE(first.IsOpen());
+    EXPECT_FALSE(first.IsValid());
     EXPECT_EQ(handle, second.Get());
-    EXPECT_EQ(ERROR_SUCCESS, second.Reset());
-    EXPECT_FALSE(second.IsOpen());
+    second.Reset();
+    EXPECT_FALSE(second.IsValid());
 }
 
 // Readers on several threads substitute the defaults while another thread keeps changing them

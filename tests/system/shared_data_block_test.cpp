@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "support/child_process.h"
+#include "system/owned_handle.h"
 #include "system/shared_data_block.h"
 #include "test_paths.h"
 
@@ -72,12 +73,11 @@ TEST(SharedDataBlock, LongestNameFormsBothSystemNamesInFull) {
     std::string name = UniqueName("SwxTestLongName");
     name.resize(SharedDataBlock::maxNameLength, 'n');
     SharedDataBlock block(name.c_str(), 4);
-    HANDLE mapping = OpenFileMappingA(FILE_MAP_READ, FALSE, ("SSharedData_" + name).c_str());
-    EXPECT_NE(nullptr, mapping);
-    HANDLE mutex = OpenMutexA(SYNCHRONIZE, FALSE, ("SMutex_" + name).c_str());
-    EXPECT_NE(nullptr, mutex);
-    CloseHandle(mapping);
-    CloseHandle(mutex);
+    const OwnedHandle mapping(
+        OpenFileMappingA(FILE_MAP_READ, FALSE, ("SSharedData_" + name).c_str()));
+    EXPECT_NE(nullptr, mapping.Get());
+    const OwnedHandle mutex(OpenMutexA(SYNCHRONIZE, FALSE, ("SMutex_" + name).c_str()));
+    EXPECT_NE(nullptr, mutex.Get());
 }
 
 TEST(SharedDataBlock, WithoutMappingCopiesFailButLockingStillFollows) {
