@@ -231,12 +231,13 @@ bool CodecFile::Rewrite(const FileWritePlan& plan, bool keepFileTime) {
     }
     // A stale new file of a killed writer is truncated here; one a live writer holds cannot be
     // opened, and this write fails rather than share it.
+    // Declared first, so that the new file is closed before it is removed.
+    SideFileOwner temp(tempPath);
     FileHandle out(CallCreateFileWide(tempPath, GENERIC_WRITE, 0, CREATE_ALWAYS,
                                       FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN));
     if (!out.IsValid()) {
         return false;
     }
-    SideFileOwner temp(tempPath);
     if (!WriteAll(out.Get(), plan.head, plan.headSize) ||
         !MoveFilePointer(file_.Get(), int64_t(plan.keepFrom), FILE_BEGIN)) {
         return false;

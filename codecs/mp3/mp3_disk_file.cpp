@@ -2,17 +2,26 @@
 
 namespace {
 
-// ByteSource over the open file.
+// ByteSource over the open file. The scan takes a read that fails as the absence of what it looked
+// for, so a read error inside the file is remembered: a plan made from such a scan would write
+// the wrong file.
 class FileSource : public mp3::ByteSource {
 public:
     explicit FileSource(CodecFile& file) : file_(file) {}
     uint64_t Size() const override { return file_.Size(); }
     bool Read(uint64_t position, void* buffer, std::size_t count) override {
-        return file_.ReadAt(position, buffer, count);
+        if (position > file_.Size() || count > file_.Size() - position) {
+            return false;
+        }
+        const bool read = file_.ReadAt(position, buffer, count);
+        failed_ = failed_ || !read;
+        return read;
     }
+    bool Failed() const { return failed_; }
 
 private:
     CodecFile& file_;
+    bool failed_ = false;
 };
 
 } // namespace
@@ -22,7 +31,7 @@ bool Mp3DiskFile::Scan(mp3::Mp3Scan& scan) {
         return false;
     }
     FileSource source(file_);
-    return mp3::ScanMp3(source, scan);
+    return mp3::ScanMp3(source, scan) && !source.Failed();
 }
 
 bool Mp3DiskFile::Apply(const mp3::Mp3Scan& scan, const mp3::WritePlan& plan, bool keepFileTime) {
