@@ -1,6 +1,6 @@
 #include "codecs/flac/core/comment_naming.h"
 
-#include "codecs/mp3/core/frame_naming.h"
+#include "codecs/mp3/core/element_names.h"
 
 #include <cctype>
 #include <cstdlib>

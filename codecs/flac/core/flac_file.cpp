@@ -1,7 +1,7 @@
 #include "codecs/flac/core/flac_file.h"
 
 #include "codecs/flac/core/comment_naming.h"
-#include "codecs/mp3/core/frame_naming.h"
+#include "codecs/mp3/core/frames_to_items.h"
 #include "codecs/mp3/core/id3v1.h"
 #include "codecs/mp3/core/id3v2_tag.h"
 #include "codecs/mp3/core/trailing_tags.h"
