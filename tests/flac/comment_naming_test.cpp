@@ -34,10 +34,9 @@ TEST(CommentNaming, FieldsReadUnderTheMp3CodecsNamesAndWriteBackUnchanged) {
          {"TRACKNUMBER=7", "TRACKTOTAL=12", "DISCNUMBER=1", "DISCTOTAL=2"}},
         // A total that cannot be joined keeps its own name.
         {{"TRACKTOTAL=12"}, "TRACKTOTAL=12;", {}},
-        {{"TRACKNUMBER=1", "TRACKNUMBER=2", "TRACKTOTAL=9"},
-         "TRACK=1;TRACK=2;TRACKTOTAL=9;",
-         {}},
-        {{"TRACKNUMBER=3/9", "TRACKTOTAL=9"}, "TRACK=3/9;TRACKTOTAL=9;",
+        {{"TRACKNUMBER=1", "TRACKNUMBER=2", "TRACKTOTAL=9"}, "TRACK=1;TRACK=2;TRACKTOTAL=9;", {}},
+        {{"TRACKNUMBER=3/9", "TRACKTOTAL=9"},
+         "TRACK=3/9;TRACKTOTAL=9;",
          {"TRACKNUMBER=3", "TRACKTOTAL=9", "TRACKTOTAL=9"}},
         {{"COMMENT=c", "LYRICS=l"}, "COMM:XXX:=c;USLT:XXX:=l;", {}},
         // Several values, non-Latin text, names of our own and an empty value stay as they are.
@@ -100,7 +99,9 @@ TEST(CommentNaming, MergeReplacesNamesInAnyCaseAndEmptyValuesRemove) {
     const std::vector<TagItem> existing = {
         {"ARTIST", "a", {}}, {"Mood", "m", {}}, {"APIC:3:", "image/png", {9}}, {"KEYS", "k", {}}};
     const std::vector<TagItem> updates = {
-        {"artist", "b", {}}, {"artist", "c", {}}, {"MOOD", "", {}},
+        {"artist", "b", {}},
+        {"artist", "c", {}},
+        {"MOOD", "", {}},
         {"APIC:3:", "image/jpeg", {}}, // text alone cannot replace a picture
         {"KEYS", "k2", {}}};
     EXPECT_EQ(Describe(flac::MergeItems(existing, updates)),

@@ -43,9 +43,8 @@ inline Bytes Comments(const std::string& vendor, const std::vector<std::string>&
 inline Bytes PictureBody(uint32_t type, const std::string& mime, const std::string& desc,
                          const Bytes& data, uint32_t width = 0, uint32_t height = 0) {
     return BigEndian32(type) + BigEndian32(uint32_t(mime.size())) + B(mime) +
-           BigEndian32(uint32_t(desc.size())) + B(desc) + BigEndian32(width) +
-           BigEndian32(height) + BigEndian32(24) + BigEndian32(0) +
-           BigEndian32(uint32_t(data.size())) + data;
+           BigEndian32(uint32_t(desc.size())) + B(desc) + BigEndian32(width) + BigEndian32(height) +
+           BigEndian32(24) + BigEndian32(0) + BigEndian32(uint32_t(data.size())) + data;
 }
 
 struct Block {
@@ -59,8 +58,9 @@ inline Bytes Metadata(const std::vector<Block>& blocks, bool lastFlag = true) {
     for (std::size_t i = 0; i < blocks.size(); ++i) {
         const uint32_t n = uint32_t(blocks[i].body.size());
         const bool last = lastFlag && i + 1 == blocks.size();
-        b = b + Bytes{uint8_t((last ? 0x80 : 0) | blocks[i].type), uint8_t(n >> 16),
-                      uint8_t(n >> 8), uint8_t(n)} +
+        b = b +
+            Bytes{uint8_t((last ? 0x80 : 0) | blocks[i].type), uint8_t(n >> 16), uint8_t(n >> 8),
+                  uint8_t(n)} +
             blocks[i].body;
     }
     return b;

@@ -118,8 +118,8 @@ TEST(FlacFile, RefusesWhatIsNotFlac) {
     } cases[] = {
         {"empty", {}},
         {"another format", B("OggS") + Bytes(100, 0)},
-        {"ID3v2 and no marker", mp3test::Tag(3, {mp3test::Frame23("TIT2", Bytes{0, 'x'})}) +
-                                    B("RIFF") + kAudio},
+        {"ID3v2 and no marker",
+         mp3test::Tag(3, {mp3test::Frame23("TIT2", Bytes{0, 'x'})}) + B("RIFF") + kAudio},
         {"ID3v2 past the file", mp3test::TagHeader(3, 0, 5000) + Metadata({{0, info}}) + kAudio},
         {"sample rate 0", Metadata({{0, StreamInfo(0)}}) + kAudio},
         {"STREAMINFO too short", Metadata({{0, Bytes(info.begin(), info.end() - 1)}}) + kAudio},
@@ -142,8 +142,9 @@ TEST(FlacFile, RefusesWhatIsNotFlac) {
 }
 
 TEST(FlacFile, Id3TagsFillOnlyNamesTheCommentsLack) {
-    const Bytes id3v2 = mp3test::Tag(3, {mp3test::Frame23("TIT2", mp3test::Latin1Text("v2 title")),
-                                         mp3test::Frame23("TPE1", mp3test::Latin1Text("v2 artist"))},
+    const Bytes id3v2 = mp3test::Tag(3,
+                                     {mp3test::Frame23("TIT2", mp3test::Latin1Text("v2 title")),
+                                      mp3test::Frame23("TPE1", mp3test::Latin1Text("v2 artist"))},
                                      20);
     const Bytes file = id3v2 + Metadata({{0, StreamInfo()}, {4, Comments("v", {"TITLE=mine"})}}) +
                        kAudio + mp3test::Id3v1("v1 title", "v1 artist", "1999", 4, 17);
@@ -155,8 +156,8 @@ TEST(FlacFile, Id3TagsFillOnlyNamesTheCommentsLack) {
 }
 
 TEST(FlacFile, UnreadableTagsAreMarkedAndStillRemovable) {
-    const Bytes lyingCount = LittleEndian32(1) + B("v") + LittleEndian32(1000) +
-                             LittleEndian32(3) + B("A=1");
+    const Bytes lyingCount =
+        LittleEndian32(1) + B("v") + LittleEndian32(1000) + LittleEndian32(3) + B("A=1");
     const Bytes badPicture = BigEndian32(3) + BigEndian32(0xFFFFFFFF) + B("image/png");
     // A tag of 20 bytes whose one frame claims 50.
     Bytes badId3 = mp3test::Wrap(3, 0, mp3test::Frame23("TIT2", Bytes(50, 'x')));
@@ -168,8 +169,7 @@ TEST(FlacFile, UnreadableTagsAreMarkedAndStillRemovable) {
     } cases[] = {
         {"comment count that lies", Metadata({{0, StreamInfo()}, {4, lyingCount}}) + kAudio},
         {"picture length that overflows", Metadata({{0, StreamInfo()}, {6, badPicture}}) + kAudio},
-        {"ID3v2 frame past its tag",
-         badId3 + Metadata({{0, StreamInfo()}}) + kAudio},
+        {"ID3v2 frame past its tag", badId3 + Metadata({{0, StreamInfo()}}) + kAudio},
     };
     for (const auto& c : cases) {
         flac::FlacScan scan;
@@ -193,10 +193,8 @@ TEST(FlacFile, RemovalTurnsTagSpaceIntoPaddingInPlace) {
         const char* what;
         Bytes file;
     } cases[] = {
-        {"comments and pictures", Library()},
-        {"no padding at all", Library(0) },
-        {"ID3v2 in front", id3v2 + Library()},
-        {"ID3v1 at the end", Library() + v1},
+        {"comments and pictures", Library()},  {"no padding at all", Library(0)},
+        {"ID3v2 in front", id3v2 + Library()}, {"ID3v1 at the end", Library() + v1},
         {"both", id3v2 + Library(0) + v1},
     };
     for (const auto& c : cases) {
@@ -227,7 +225,8 @@ TEST(FlacFile, TagJobRoundTripIsLosslessAndStaysInPlace) {
     const Bytes cleared = Apply(file, remove);
     flac::FlacScan empty;
     ASSERT_TRUE(Scan(cleared, empty));
-    ASSERT_TRUE(flac::PlanTagWrite(empty, flac::MergeItems(empty.items, original.items), -1, write));
+    ASSERT_TRUE(
+        flac::PlanTagWrite(empty, flac::MergeItems(empty.items, original.items), -1, write));
     EXPECT_TRUE(remove.inPlace && write.inPlace);
     const Bytes written = Apply(cleared, write);
     EXPECT_EQ(written.size(), file.size());
@@ -265,13 +264,13 @@ TEST(FlacFile, PicturesStillInTheFileKeepTheirOwnNumbers) {
 TEST(FlacFile, WritesInPlaceWhenThePaddingFitsOtherwiseRewrites) {
     const Bytes audio = Audio(40000);
     auto fileWith = [&](std::size_t padding) {
-        return Metadata({{0, StreamInfo()}, {4, Comments("v", {"TITLE=t"})},
-                         {1, Bytes(padding, 0)}}) +
+        return Metadata(
+                   {{0, StreamInfo()}, {4, Comments("v", {"TITLE=t"})}, {1, Bytes(padding, 0)}}) +
                audio;
     };
     const std::size_t commentBlock = 4 + Comments("v", {"TITLE=t"}).size();
     // The same TITLE plus an extra field of this many bytes ("X=" + value).
-    const std::size_t keepLimit = 5120 + audio.size() / 40, fresh = 1024 + audio.size() / 200;
+    const std::size_t keepLimit = 65536 + audio.size() / 40, fresh = 1024 + audio.size() / 200;
     const struct {
         const char* what;
         std::size_t padding;

@@ -35,8 +35,8 @@ TEST(FlacMetadata, CommentsRoundTripAndLyingLengthsAreRefused) {
         {"count larger than the fields",
          LittleEndian32(1) + B("v") + LittleEndian32(2) + LittleEndian32(3) + B("A=1")},
         {"huge count", LittleEndian32(1) + B("v") + LittleEndian32(0xFFFFFFFF)},
-        {"field longer than the block", LittleEndian32(0) + LittleEndian32(1) +
-                                            LittleEndian32(0xFFFFFFF0) + B("A=1")},
+        {"field longer than the block",
+         LittleEndian32(0) + LittleEndian32(1) + LittleEndian32(0xFFFFFFF0) + B("A=1")},
         {"no count", LittleEndian32(1) + B("v")},
     };
     for (const auto& c : bad) {
@@ -75,8 +75,8 @@ TEST(FlacMetadata, ImageDimensionsFromTheImagesOwnHeader) {
     const Bytes rgba = pngHeader + Bytes{8, 6, 0, 0, 0} + Bytes(4, 0);
     const Bytes indexed = pngHeader + Bytes{4, 3, 0, 0, 0} + Bytes(4, 0) + BigEndian32(3 * 5) +
                           B("PLTE") + Bytes(15, 0) + Bytes(4, 0);
-    const Bytes jpeg = Bytes{0xFF, 0xD8, 0xFF, 0xE0, 0, 4, 0, 0, 0xFF, 0xC2, 0, 11, 8, 0, 50, 0,
-                             70, 3, 0, 0, 0};
+    const Bytes jpeg =
+        Bytes{0xFF, 0xD8, 0xFF, 0xE0, 0, 4, 0, 0, 0xFF, 0xC2, 0, 11, 8, 0, 50, 0, 70, 3, 0, 0, 0};
     const Bytes gif = B("GIF89a") + Bytes{20, 0, 10, 0, 0x80 | 0x04, 0, 0};
     const struct {
         const char* what;

@@ -251,8 +251,9 @@ TEST(FlacCodec, UpdateIsLosslessAndStaysInPlace) {
 TEST(FlacCodec, ForeignTagsAreReadAndFoldedIntoTheCommentsInPlace) {
     ScratchFolder folder;
     CodecSettings settings;
-    const Bytes id3v2 = mp3test::Tag(3, {mp3test::Frame23("TIT2", mp3test::Latin1Text("v2 title")),
-                                         mp3test::Frame23("TPE1", mp3test::Latin1Text("v2 artist"))},
+    const Bytes id3v2 = mp3test::Tag(3,
+                                     {mp3test::Frame23("TIT2", mp3test::Latin1Text("v2 title")),
+                                      mp3test::Frame23("TPE1", mp3test::Latin1Text("v2 artist"))},
                                      100);
     const Bytes file = id3v2 + Metadata({{0, StreamInfo()}, {4, Comments("v", {"TITLE=mine"})}}) +
                        kAudio + mp3test::Id3v1("v1", "", "2004", 0, 255);
@@ -303,8 +304,7 @@ TEST(FlacCodec, LeavesFilesThatAreNotFlacUntouched) {
     CodecSettings settings;
     const Bytes bad = Metadata({{0, StreamInfo(0)}}) + kAudio;
     const std::string contents[] = {"", "This is a text file with a .flac name.\r\n",
-                                    "ID3\x03" + std::string(6, '\0') + "OggS no marker",
-                                    Text(bad)};
+                                    "ID3\x03" + std::string(6, '\0') + "OggS no marker", Text(bad)};
     for (const std::string& content : contents) {
         const std::string path = folder.WriteFile("not.flac", content);
         std::vector<Element> elements;
@@ -325,8 +325,8 @@ TEST(FlacCodec, LeavesFilesThatAreNotFlacUntouched) {
 TEST(FlacCodec, UnreadableTagsAreNotWrittenOverButCanBeRemoved) {
     ScratchFolder folder;
     CodecSettings settings;
-    const Bytes lying = LittleEndian32(1) + B("v") + LittleEndian32(1000) + LittleEndian32(3) +
-                        B("A=1");
+    const Bytes lying =
+        LittleEndian32(1) + B("v") + LittleEndian32(1000) + LittleEndian32(3) + B("A=1");
     const std::string original =
         Text(Metadata({{0, StreamInfo()}, {4, lying}, {1, Bytes(10, 0)}}) + kAudio);
     const std::string path = folder.WriteFile("broken.flac", original);
@@ -372,9 +372,9 @@ TEST(FlacCodec, ReadOnlyMissingAndBusyFilesAnswerFalse) {
 TEST(FlacCodec, WritesIntoThePaddingWhenItFitsAndRewritesOtherwise) {
     ScratchFolder folder;
     CodecSettings settings;
-    const Bytes file = Metadata({{0, StreamInfo()}, {4, Comments("v", {"TITLE=old"})},
-                                 {1, Bytes(2000, 0)}}) +
-                       kAudio;
+    const Bytes file =
+        Metadata({{0, StreamInfo()}, {4, Comments("v", {"TITLE=old"})}, {1, Bytes(2000, 0)}}) +
+        kAudio;
     const std::string path = folder.WriteFile("pad.flac", Text(file));
     const std::string identity = FileIdentity(path);
 
@@ -474,7 +474,7 @@ TEST(FlacCodec, ReportsFileNumbersAndTrackInfo) {
     EXPECT_EQ(yearAndTrack, 1993 + 65536 * 4);
     EXPECT_EQ(extra, 0);
 
-    TheCodec().fileInfo((folder.path() + "missing.flac").c_str(), &n[0], &n[1], &n[2], &n[3],
-                        &n[4], buffer);
+    TheCodec().fileInfo((folder.path() + "missing.flac").c_str(), &n[0], &n[1], &n[2], &n[3], &n[4],
+                        buffer);
     EXPECT_EQ((std::vector<int32_t>(n, n + 5)), (std::vector<int32_t>(5, 0)));
 }

@@ -17,16 +17,16 @@ struct FieldName {
 
 // Fields whose element is the MP3 codec's name for the same thing (its ID3v2.4 frame id).
 const FieldName kFieldFrames[] = {
-    {"DATE", "YEAR"},          {"ALBUMARTIST", "TPE2"},    {"COMPOSER", "TCOM"},
-    {"CONDUCTOR", "TPE3"},     {"REMIXER", "TPE4"},        {"LYRICIST", "TEXT"},
-    {"BPM", "TBPM"},           {"COPYRIGHT", "TCOP"},      {"ENCODEDBY", "TENC"},
-    {"ENCODER", "TSSE"},       {"ISRC", "TSRC"},           {"LABEL", "TPUB"},
-    {"MOOD", "TMOO"},          {"ORIGINALDATE", "TDOR"},   {"ALBUMSORT", "TSOA"},
-    {"ARTISTSORT", "TSOP"},    {"TITLESORT", "TSOT"},      {"ALBUMARTISTSORT", "TSO2"},
-    {"COMPOSERSORT", "TSOC"},  {"GROUPING", "TIT1"},       {"SUBTITLE", "TIT3"},
-    {"LANGUAGE", "TLAN"},      {"MEDIA", "TMED"},          {"COMPILATION", "TCMP"},
-    {"DISCSUBTITLE", "TSST"},  {"ORIGINALALBUM", "TOAL"},  {"ORIGINALARTIST", "TOPE"},
-    {"COMMENT", "COMM:XXX:"},  {"LYRICS", "USLT:XXX:"},
+    {"DATE", "YEAR"},         {"ALBUMARTIST", "TPE2"},   {"COMPOSER", "TCOM"},
+    {"CONDUCTOR", "TPE3"},    {"REMIXER", "TPE4"},       {"LYRICIST", "TEXT"},
+    {"BPM", "TBPM"},          {"COPYRIGHT", "TCOP"},     {"ENCODEDBY", "TENC"},
+    {"ENCODER", "TSSE"},      {"ISRC", "TSRC"},          {"LABEL", "TPUB"},
+    {"MOOD", "TMOO"},         {"ORIGINALDATE", "TDOR"},  {"ALBUMSORT", "TSOA"},
+    {"ARTISTSORT", "TSOP"},   {"TITLESORT", "TSOT"},     {"ALBUMARTISTSORT", "TSO2"},
+    {"COMPOSERSORT", "TSOC"}, {"GROUPING", "TIT1"},      {"SUBTITLE", "TIT3"},
+    {"LANGUAGE", "TLAN"},     {"MEDIA", "TMED"},         {"COMPILATION", "TCMP"},
+    {"DISCSUBTITLE", "TSST"}, {"ORIGINALALBUM", "TOAL"}, {"ORIGINALARTIST", "TOPE"},
+    {"COMMENT", "COMM:XXX:"}, {"LYRICS", "USLT:XXX:"},
 };
 
 // Number fields that join their total into one "n/total" element.
@@ -191,8 +191,8 @@ std::vector<std::string> FieldsFromItems(const std::vector<mp3::TagItem>& items)
 }
 
 mp3::TagItem ItemFromPicture(const PictureBlock& picture) {
-    return {"APIC:" + std::to_string(picture.pictureType) + ":" + picture.description,
-            picture.mime, picture.data};
+    return {"APIC:" + std::to_string(picture.pictureType) + ":" + picture.description, picture.mime,
+            picture.data};
 }
 
 bool PictureFromItem(const mp3::TagItem& item, PictureBlock& picture) {

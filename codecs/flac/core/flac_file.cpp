@@ -171,8 +171,7 @@ bool Plan(const FlacScan& scan, std::vector<MetadataBlock> blocks, uint64_t keep
     plan.keepTo = scan.audioEnd;
     const uint64_t size = MetadataSize(blocks);
     const uint64_t gap = scan.audioStart >= size ? scan.audioStart - size : 1;
-    plan.inPlace =
-        gap == 0 || (gap >= kBlockHeaderSize && gap - kBlockHeaderSize <= keepLimit);
+    plan.inPlace = gap == 0 || (gap >= kBlockHeaderSize && gap - kBlockHeaderSize <= keepLimit);
     const uint64_t fresh = FreshPadding(scan, configuredPadding);
     AppendPadding(plan.inPlace ? gap : fresh ? kBlockHeaderSize + fresh : 0, blocks);
     return RenderMetadata(blocks, plan.head);
@@ -193,9 +192,8 @@ bool ScanFlac(mp3::ByteSource& source, FlacScan& scan) {
     }
     scan.audioEnd = trailing.bodyEnd;
     uint8_t sync[2];
-    if (scan.audioStart < scan.audioEnd &&
-        (!source.Read(scan.audioStart, sync, sizeof sync) || sync[0] != 0xFF ||
-         (sync[1] & 0xFE) != 0xF8)) {
+    if (scan.audioStart < scan.audioEnd && (!source.Read(scan.audioStart, sync, sizeof sync) ||
+                                            sync[0] != 0xFF || (sync[1] & 0xFE) != 0xF8)) {
         return false;
     }
     ReadTagBlocks(scan);
@@ -251,7 +249,7 @@ bool PlanTagWrite(const FlacScan& scan, const std::vector<mp3::TagItem>& items,
     }
     const uint64_t keepLimit = configuredPadding >= 0
                                    ? uint64_t(configuredPadding)
-                                   : 5120 + (scan.audioEnd - scan.audioStart) / 40;
+                                   : 65536 + (scan.audioEnd - scan.audioStart) / 40;
     return Plan(scan, std::move(blocks), keepLimit, configuredPadding, plan);
 }
 

@@ -52,8 +52,9 @@ struct WritePlan {
 
 // The file with items as its comments and pictures; every other block stays byte for byte, and
 // the ID3v2 and ID3v1 tags go. In place when the new metadata fits the old space (ID3v2 tags
-// included) and the padding left over is not more than the rule keeps: 5 KiB + 1/40 of the
-// audio, or a configured padding (negative: none configured). Otherwise a rewrite with 1 KiB +
+// included) and the padding left over is not more than the rule keeps: 64 KiB + 1/40 of the
+// audio (encoders leave 8 KiB and more, which small files should keep), or a configured padding
+// (negative: none configured). Otherwise a rewrite with 1 KiB +
 // 1/200 of the audio as padding (at most 1 MiB), or the configured padding. False when a block
 // would be too long for its length field.
 bool PlanTagWrite(const FlacScan& scan, const std::vector<mp3::TagItem>& items,
