@@ -25,6 +25,7 @@ mkdir -p "$install/Compression" "$install/Playdeck/Input" "$library"
 cp "$stage/swxhost.exe" "$install/"
 cp "$stage/Compression/swxtag.dll" "$install/Compression/"
 cp "$stage/Playdeck/Input/mp3codec.dll" "$install/Playdeck/Input/"
+cp "$stage/Playdeck/Input/flaccodec.dll" "$install/Playdeck/Input/"
 
 step "demo: sample library in $library (lame: three seconds of noise, ID3v2.3 and ID3v1 tags)"
 # A 4x4 PNG, for the cover picture.
@@ -41,6 +42,12 @@ encode "01 Morning Light.mp3" --tt "Morning Light" --ta "Åsa Öberg" --tn 1/3 \
     --tc "first take" --ti "$scratch/cover.png"
 encode "02 Harbour.mp3" --tt "Harbour" --ta "Demo Ensemble" --tn 2/3
 encode "03 Late Train.mp3" --tt "Late Train" --ta "Demo Ensemble" --tn 3/3 --tc "live"
+# And one FLAC file: flac's own Vorbis comments, the cover, 8 KiB of padding.
+flac -s --force-raw-format --endian=little --sign=signed --channels=2 --bps=16 \
+    --sample-rate=44100 --padding=8192 -T "TITLE=Quiet Shore" -T "ARTIST=Åsa Öberg" \
+    -T "ARTIST=Demo Ensemble" -T "ALBUM=Demo Library" -T "DATE=2024" -T "TRACKNUMBER=4" \
+    --picture="3|image/png|cover||$scratch/cover.png" -o "$library/04 Quiet Shore.flac" \
+    "$scratch/noise.raw"
 printf 'not audio, and no codec handles .txt\n' >"$library/notes.txt"
 
 args=()
@@ -48,13 +55,15 @@ for f in "$library"/*; do args+=("$(winpath "$f")"); done
 
 show() {
     local f
-    for f in "$library"/*.mp3; do
+    for f in "$library"/*.mp3 "$library"/*.flac; do
         printf -- '-- %s\n' "$(basename "$f")"
         # swxhost prints the narrow (ANSI) forms: Wine's code page here is Windows-1252.
         tags=$(wine "$install/swxhost.exe" tags "$(winpath "$f")" | tr -d '\r' |
             iconv -c -f WINDOWS-1252 -t UTF-8 | sed '/^$/d; s/^/     /')
         printf '   swxhost tags:\n%s\n' "${tags:-     (none)}"
-        if have_mutagen; then
+        if [[ "$f" == *.flac ]]; then
+            printf '   metaflac: %s\n' "$(metaflac --export-tags-to=- "$f" | paste -sd ';')"
+        elif have_mutagen; then
             /usr/bin/python3 "$top/tests/e2e/mp3_check.py" show "$f"
         fi
     done

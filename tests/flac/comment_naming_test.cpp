@@ -34,10 +34,12 @@ TEST(CommentNaming, FieldsReadUnderTheMp3CodecsNamesAndWriteBackUnchanged) {
          {"TRACKNUMBER=7", "TRACKTOTAL=12", "DISCNUMBER=1", "DISCTOTAL=2"}},
         // A total that cannot be joined keeps its own name.
         {{"TRACKTOTAL=12"}, "TRACKTOTAL=12;", {}},
-        {{"TRACKNUMBER=1", "TRACKNUMBER=2", "TRACKTOTAL=9"}, "TRACK=1;TRACK=2;TRACKTOTAL=9;", {}},
-        {{"TRACKNUMBER=3/9", "TRACKTOTAL=9"},
-         "TRACK=3/9;TRACKTOTAL=9;",
-         {"TRACKNUMBER=3", "TRACKTOTAL=9", "TRACKTOTAL=9"}},
+        // Where reading could not join it back, "n/total" is written as it came.
+        {{"TRACKNUMBER=1/4", "TRACKNUMBER=2", "TRACKTOTAL=9"},
+         "TRACK=1/4;TRACK=2;TRACKTOTAL=9;",
+         {}},
+        {{"TRACKNUMBER=3/9", "TRACKTOTAL=9"}, "TRACK=3/9;TRACKTOTAL=9;", {}},
+        {{"TRACKNUMBER=/9"}, "TRACK=/9;", {}},
         {{"COMMENT=c", "LYRICS=l"}, "COMM:XXX:=c;USLT:XXX:=l;", {}},
         // Several values, non-Latin text, names of our own and an empty value stay as they are.
         {{"ARTIST=Иван", "ARTIST=山田", "MUSICBRAINZ_TRACKID=abc", "Performer=p", "EMPTY="},

@@ -169,13 +169,30 @@ std::vector<mp3::TagItem> ItemsFromFields(const std::vector<std::string>& fields
 }
 
 std::vector<std::string> FieldsFromItems(const std::vector<mp3::TagItem>& items) {
+    // "n/total" splits only where reading joins it back: one element of the name, a number
+    // before the slash, and no total of its own beside it.
+    std::set<const NumberPair*> whole;
+    for (const NumberPair& pair : kNumberPairs) {
+        int elements = 0;
+        for (const mp3::TagItem& item : items) {
+            elements += PairOfElement(item.name) == &pair ? 1 : 0;
+            if (SameName(FieldOfElement(item.name), pair.total)) {
+                whole.insert(&pair);
+            }
+        }
+        if (elements > 1) {
+            whole.insert(&pair);
+        }
+    }
     std::vector<std::string> fields;
     for (const mp3::TagItem& item : items) {
         if (!item.payload.empty() || item.value.empty()) {
             continue;
         }
         if (const NumberPair* pair = PairOfElement(item.name)) {
-            const std::size_t slash = item.value.find('/');
+            const std::size_t slash = whole.count(pair) || item.value[0] == '/'
+                                          ? std::string::npos
+                                          : item.value.find('/');
             fields.push_back(std::string(pair->number) + "=" + item.value.substr(0, slash));
             if (slash != std::string::npos) {
                 fields.push_back(std::string(pair->total) + "=" + item.value.substr(slash + 1));
