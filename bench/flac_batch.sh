@@ -79,11 +79,13 @@ metaflac_job() {
 mutagen_job() { "$py" "$top/bench/flac_batch_mutagen.py" "$@"; }
 floor_flushed() { mapfile -t args < <(winpaths "$@") && wine "$floor_exe" --flush "${args[@]}"; }
 
-# Every file of the set has the template's comments and one picture, and its audio decodes.
+# Every file of the set was written after the marker, has the template's comments and one
+# picture, and its audio decodes.
 same_tags() {
     local f
     for f in "$work/$1"/f*.flac; do
-        [ "$(metaflac --export-tags-to=- "$f")" = "$(cat "$work/tags.txt")" ] &&
+        [ "$f" -nt "$work/marker" ] &&
+            [ "$(metaflac --export-tags-to=- "$f")" = "$(cat "$work/tags.txt")" ] &&
             [ "$(metaflac --list --block-type=PICTURE "$f" | grep -c '^METADATA block')" = 1 ] || {
             echo "$1: tags or picture differ after the run: $f" >&2
             return 1
@@ -103,6 +105,8 @@ for name in plugin metaflac_job mutagen_job floor_flushed; do
     runs=()
     for _ in $(seq "$rounds"); do
         make_set "$name"
+        sleep 0.01
+        touch "$work/marker"
         mapfile -t set < <(printf '%s\n' "$work/$name"/f*.flac)
         runs+=("$(seconds "$name" "${set[@]}")")
         if [ "$name" = plugin ]; then

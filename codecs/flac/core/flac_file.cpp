@@ -192,8 +192,11 @@ bool ScanFlac(mp3::ByteSource& source, FlacScan& scan) {
     }
     scan.audioEnd = trailing.bodyEnd;
     uint8_t sync[2];
-    if (scan.audioStart < scan.audioEnd && (!source.Read(scan.audioStart, sync, sizeof sync) ||
-                                            sync[0] != 0xFF || (sync[1] & 0xFE) != 0xF8)) {
+    // The frame sync must lie inside the audio, not run into a tag at the end.
+    if (scan.audioStart < scan.audioEnd &&
+        (scan.audioEnd - scan.audioStart < sizeof sync ||
+         !source.Read(scan.audioStart, sync, sizeof sync) || sync[0] != 0xFF ||
+         (sync[1] & 0xFE) != 0xF8)) {
         return false;
     }
     ReadTagBlocks(scan);
