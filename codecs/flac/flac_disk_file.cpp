@@ -44,6 +44,8 @@ bool FlacDiskFile::Apply(const flac::FlacScan& scan, const flac::WritePlan& plan
     bytes.headSize = plan.head.size();
     bytes.keepFrom = plan.keepFrom;
     bytes.keepTo = plan.keepTo;
+    bytes.tail = plan.tail.data();
+    bytes.tailSize = plan.tail.size();
     return plan.inPlace ? file_.WriteInPlace(bytes, keepFileTime)
                         : file_.Rewrite(bytes, keepFileTime);
 }

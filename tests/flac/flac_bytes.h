@@ -76,8 +76,10 @@ inline Bytes Audio(std::size_t size = 4000) {
 }
 
 inline Bytes Apply(const Bytes& file, const flac::WritePlan& plan) {
-    return plan.head + Bytes(file.begin() + std::ptrdiff_t(plan.keepFrom),
-                             file.begin() + std::ptrdiff_t(plan.keepTo));
+    return plan.head +
+           Bytes(file.begin() + std::ptrdiff_t(plan.keepFrom),
+                 file.begin() + std::ptrdiff_t(plan.keepTo)) +
+           plan.tail;
 }
 
 inline bool Scan(const Bytes& file, flac::FlacScan& scan) {

@@ -324,3 +324,36 @@ TEST(FlacFile, LargePaddingIsSplitIntoBlocksItsLengthFieldCanHold) {
     EXPECT_EQ(back.audioStart, scan.audioStart);
     EXPECT_EQ(AudioOf(Apply(file, plan), back), kAudio);
 }
+
+TEST(FlacFile, TagsAtTheEndAreReadAndOnlyApeStaysOnAWrite) {
+    const Bytes appended = mp3test::Wrap(4, 0x10,
+                                         mp3test::Frame24("TPE1", Bytes{3} + B("appended artist")) +
+                                             B("3DI") + Bytes{4, 0, 0x10} + mp3test::Syncsafe(26),
+                                         10);
+    const Bytes ape = mp3test::Ape(true);
+    const Bytes v1 = mp3test::Id3v1("v1 title", "v1 artist", "1999", 0, 255);
+    const Bytes file =
+        Metadata({{0, StreamInfo()}, {4, Comments("v", {"ALBUM=a"})}, {1, Bytes(300, 0)}}) +
+        kAudio + appended + ape + v1;
+    flac::FlacScan scan;
+    ASSERT_TRUE(Scan(file, scan));
+    EXPECT_EQ(scan.audioEnd, file.size() - appended.size() - ape.size() - v1.size());
+    EXPECT_EQ(Describe(scan.items), "ALBUM=a;ARTIST=appended artist;TITLE=v1 title;YEAR=1999;");
+    EXPECT_EQ(scan.apeTag, ape);
+
+    flac::WritePlan plan;
+    ASSERT_TRUE(flac::PlanTagWrite(scan, scan.items, -1, plan));
+    EXPECT_TRUE(plan.inPlace);
+    const Bytes written = Apply(file, plan);
+    EXPECT_EQ(Bytes(written.end() - std::ptrdiff_t(ape.size()), written.end()), ape);
+    flac::FlacScan back;
+    ASSERT_TRUE(Scan(written, back));
+    EXPECT_EQ(Describe(back.items), Describe(scan.items));
+    EXPECT_EQ(AudioOf(written, back), kAudio);
+
+    ASSERT_TRUE(flac::PlanRemoval(scan, -1, plan));
+    const Bytes removed = Apply(file, plan);
+    ASSERT_TRUE(Scan(removed, back));
+    EXPECT_EQ(removed.size(), back.audioStart + kAudio.size());
+    EXPECT_TRUE(back.items.empty());
+}

@@ -17,6 +17,19 @@ bool IsTagBlock(uint8_t type) {
     return type == VorbisComment || type == Picture;
 }
 
+// Reads the ID3v2 tag at position into items, where items read earlier take precedence; false
+// when it cannot be read in full.
+bool ReadId3v2At(mp3::ByteSource& source, uint64_t position, uint32_t size,
+                 std::vector<mp3::TagItem>& items) {
+    const std::vector<uint8_t> bytes = mp3::ReadBytes(source, position, size);
+    mp3::Id3v2Tag tag;
+    if (bytes.empty() || !mp3::ParseId3v2(bytes.data(), bytes.size(), tag)) {
+        return false;
+    }
+    mp3::AddMissingItems(mp3::FramesToItems(tag), items);
+    return true;
+}
+
 // Reads the ID3v2 tags in front; false when one claims more bytes than the file has.
 bool ReadLeadingId3v2(mp3::ByteSource& source, FlacScan& scan, std::vector<mp3::TagItem>& items) {
     uint64_t at = 0;
@@ -29,14 +42,8 @@ bool ReadLeadingId3v2(mp3::ByteSource& source, FlacScan& scan, std::vector<mp3::
         if (size > scan.fileSize - at) {
             return false;
         }
-        const std::vector<uint8_t> bytes = mp3::ReadBytes(source, at, size);
-        mp3::Id3v2Tag tag;
-        if (bytes.empty() || !mp3::ParseId3v2(bytes.data(), bytes.size(), tag)) {
+        if (!ReadId3v2At(source, at, size, items)) {
             scan.tagsReadable = false;
-        } else if (items.empty()) {
-            items = mp3::FramesToItems(tag);
-        } else {
-            mp3::AddMissingItems(mp3::FramesToItems(tag), items);
         }
         at += size;
     }
@@ -165,10 +172,11 @@ uint64_t FreshPadding(const FlacScan& scan, int64_t configuredPadding) {
 // In place when the blocks fit the old space with a gap that padding can fill and that is not
 // more than keepLimit; otherwise a rewrite with fresh padding.
 bool Plan(const FlacScan& scan, std::vector<MetadataBlock> blocks, uint64_t keepLimit,
-          int64_t configuredPadding, WritePlan& plan) {
+          int64_t configuredPadding, const std::vector<uint8_t>& tail, WritePlan& plan) {
     plan = WritePlan();
     plan.keepFrom = scan.audioStart;
     plan.keepTo = scan.audioEnd;
+    plan.tail = tail;
     const uint64_t size = MetadataSize(blocks);
     const uint64_t gap = scan.audioStart >= size ? scan.audioStart - size : 1;
     plan.inPlace = gap == 0 || (gap >= kBlockHeaderSize && gap - kBlockHeaderSize <= keepLimit);
@@ -193,14 +201,23 @@ bool ScanFlac(mp3::ByteSource& source, FlacScan& scan) {
     scan.audioEnd = trailing.bodyEnd;
     uint8_t sync[2];
     // The frame sync must lie inside the audio, not run into a tag at the end.
-    if (scan.audioStart < scan.audioEnd &&
-        (scan.audioEnd - scan.audioStart < sizeof sync ||
-         !source.Read(scan.audioStart, sync, sizeof sync) || sync[0] != 0xFF ||
-         (sync[1] & 0xFE) != 0xF8)) {
+    if (scan.audioStart < scan.audioEnd && (scan.audioEnd - scan.audioStart < sizeof sync ||
+                                            !source.Read(scan.audioStart, sync, sizeof sync) ||
+                                            sync[0] != 0xFF || (sync[1] & 0xFE) != 0xF8)) {
         return false;
     }
     ReadTagBlocks(scan);
     mp3::AddMissingItems(id3Items, scan.items);
+    if (trailing.hasAppendedId3v2 &&
+        !ReadId3v2At(source, trailing.appendedAt, uint32_t(trailing.appendedSize), scan.items)) {
+        scan.tagsReadable = false;
+    }
+    if (trailing.hasApe) {
+        scan.apeTag = mp3::ReadBytes(source, trailing.apeAt, std::size_t(trailing.apeSize));
+        if (scan.apeTag.size() != trailing.apeSize) {
+            return false;
+        }
+    }
     if (trailing.hasId3v1) {
         uint8_t v1[mp3::kId3v1Size];
         std::vector<mp3::TagItem> fallback;
@@ -253,7 +270,7 @@ bool PlanTagWrite(const FlacScan& scan, const std::vector<mp3::TagItem>& items,
     const uint64_t keepLimit = configuredPadding >= 0
                                    ? uint64_t(configuredPadding)
                                    : 65536 + (scan.audioEnd - scan.audioStart) / 40;
-    return Plan(scan, std::move(blocks), keepLimit, configuredPadding, plan);
+    return Plan(scan, std::move(blocks), keepLimit, configuredPadding, scan.apeTag, plan);
 }
 
 bool PlanRemoval(const FlacScan& scan, int64_t configuredPadding, WritePlan& plan) {
@@ -261,7 +278,7 @@ bool PlanRemoval(const FlacScan& scan, int64_t configuredPadding, WritePlan& pla
     if (scan.hasComments) {
         blocks.push_back(CommentBlock(scan.vendor, {}));
     }
-    return Plan(scan, std::move(blocks), UINT64_MAX, configuredPadding, plan);
+    return Plan(scan, std::move(blocks), UINT64_MAX, configuredPadding, {}, plan);
 }
 
 } // namespace flac

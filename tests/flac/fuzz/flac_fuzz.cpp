@@ -17,6 +17,7 @@ void Check(bool condition, const char* what) {
 std::vector<uint8_t> Apply(const uint8_t* data, const flac::WritePlan& plan) {
     std::vector<uint8_t> out = plan.head;
     out.insert(out.end(), data + plan.keepFrom, data + plan.keepTo);
+    out.insert(out.end(), plan.tail.begin(), plan.tail.end());
     return out;
 }
 
@@ -34,11 +35,13 @@ flac::FlacScan CheckPlan(const uint8_t* data, const flac::FlacScan& scan,
     Check(again.tagsReadable, "written tags read in full");
     Check(again.metadataStart == 0, "no ID3v2 tag in front after a write");
     // (Audio that itself ends like an ID3v1 tag is read as one again, so audioEnd may be less.)
+    const uint64_t audio = scan.audioEnd - scan.audioStart;
     Check(again.audioStart == plan.head.size() &&
-              out.size() - again.audioStart == scan.audioEnd - scan.audioStart &&
-              std::equal(out.begin() + std::ptrdiff_t(again.audioStart), out.end(),
-                         data + scan.audioStart),
+              out.size() - again.audioStart == audio + plan.tail.size() &&
+              std::equal(data + scan.audioStart, data + scan.audioEnd,
+                         out.begin() + std::ptrdiff_t(again.audioStart)),
           "audio bytes unchanged");
+    Check(plan.tail.empty() || again.apeTag == plan.tail, "an APEv2 tag stays at the end");
     return again;
 }
 

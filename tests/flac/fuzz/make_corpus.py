@@ -44,6 +44,20 @@ def id3v1():
     return bytes(tag)
 
 
+def appended_id3v2():
+    frame = b"TPE1" + bytes([0, 0, 0, 4]) + b"\0\0" + b"\3abc"
+    size = bytes([0, 0, 0, len(frame)])
+    return b"ID3\x04\x00\x10" + size + frame + b"3DI\x04\x00\x10" + size
+
+
+def ape():
+    item = struct.pack("<II", 5, 0) + b"Title\0hello"
+    size = len(item) + 32
+    footer = b"APETAGEX" + struct.pack("<IIII", 2000, size, 1, 0x80000000) + bytes(8)
+    header = b"APETAGEX" + struct.pack("<IIII", 2000, size, 1, 0xA0000000) + bytes(8)
+    return header + item + footer
+
+
 AUDIO = b"\xFF\xF8\x69\x08" + bytes((i * 7 + 3) & 0xFF for i in range(300))
 SI = block(0, streaminfo())
 VC = block(4, comments(b"reference libFLAC 1.4.2", [b"TITLE=t", b"ARTIST=\xd0\x98", b"TRACKNUMBER=1", b"TRACKTOTAL=2"]))
@@ -73,6 +87,8 @@ CASES = {
     "invalid_block_type.bin": b"fLaC" + SI + block(127, bytes(4), True) + AUDIO,
     "id3v2_past_file.bin": id3v2(b"", 0x0FFFFFFF) + b"fLaC" + block(0, streaminfo(), True),
     "not_flac.bin": b"OggS" + bytes(60),
+    "ape_and_appended_id3v2.bin": b"fLaC" + SI + block(4, comments(b"v", [b"ALBUM=a"]), True) + AUDIO +
+                                  appended_id3v2() + ape() + id3v1(),
 }
 
 
