@@ -41,6 +41,10 @@ TEST(CommentNaming, FieldsReadUnderTheMp3CodecsNamesAndWriteBackUnchanged) {
         {{"TRACKNUMBER=3/9", "TRACKTOTAL=9"}, "TRACK=3/9;TRACKTOTAL=9;", {}},
         {{"TRACKNUMBER=/9"}, "TRACK=/9;", {}},
         {{"COMMENT=c", "LYRICS=l"}, "COMM:XXX:=c;USLT:XXX:=l;", {}},
+        // Fields that look like element names of ours are told apart from them.
+        {{"TPE2=x", "track=5", "TXXX:CAT=c", "YEAR=1999", "COMM:eng:=d"},
+         "TXXX:TPE2=x;TXXX:track=5;TXXX:TXXX:CAT=c;TXXX:YEAR=1999;TXXX:COMM:eng:=d;",
+         {}},
         // Several values, non-Latin text, names of our own and an empty value stay as they are.
         {{"ARTIST=Иван", "ARTIST=山田", "MUSICBRAINZ_TRACKID=abc", "Performer=p", "EMPTY="},
          "ARTIST=Иван;ARTIST=山田;MUSICBRAINZ_TRACKID=abc;Performer=p;EMPTY=;",

@@ -107,6 +107,16 @@ const NumberPair* PairOfElement(const std::string& element) {
     return nullptr;
 }
 
+// The element of a field, so that writing it gives the same field again: a field that merely
+// looks like an element name of ours ("TPE2", "TRACK", "TXXX:x", "YEAR") comes as "TXXX:" + it.
+std::string ItemNameOfField(const std::string& field) {
+    const std::string element = ElementOfField(field);
+    if (element == field && (PairOfElement(field) || FieldOfElement(field) != field)) {
+        return "TXXX:" + field;
+    }
+    return element;
+}
+
 } // namespace
 
 std::vector<mp3::TagItem> ItemsFromFields(const std::vector<std::string>& fields) {
@@ -149,7 +159,7 @@ std::vector<mp3::TagItem> ItemsFromFields(const std::vector<std::string>& fields
             }
         }
         if (pair == nullptr) {
-            items.push_back({ElementOfField(f.name), f.value, {}});
+            items.push_back({ItemNameOfField(f.name), f.value, {}});
             continue;
         }
         if (!SameName(f.name, pair->number)) {
