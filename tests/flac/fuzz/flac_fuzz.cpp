@@ -32,16 +32,19 @@ flac::FlacScan CheckPlan(const uint8_t* data, const flac::FlacScan& scan,
     flac::FlacScan again;
     mp3::MemorySource written(out);
     Check(flac::ScanFlac(written, again), "written file is FLAC");
-    Check(again.tagsReadable, "written tags read in full");
     Check(again.metadataStart == 0, "no ID3v2 tag in front after a write");
-    // (Audio that itself ends like an ID3v1 tag is read as one again, so audioEnd may be less.)
+    // Audio that itself ends like a tag at the end is read as one once the real one is gone; only
+    // then may the new file's audio seem shorter, and its "tags" be unreadable.
     const uint64_t audio = scan.audioEnd - scan.audioStart;
+    const bool audioLooksLikeTags = again.audioEnd - again.audioStart < audio;
+    Check(again.tagsReadable || audioLooksLikeTags, "written tags read in full");
     Check(again.audioStart == plan.head.size() &&
               out.size() - again.audioStart == audio + plan.tail.size() &&
               std::equal(data + scan.audioStart, data + scan.audioEnd,
                          out.begin() + std::ptrdiff_t(again.audioStart)),
           "audio bytes unchanged");
-    Check(plan.tail.empty() || again.apeTag == plan.tail, "an APEv2 tag stays at the end");
+    Check(plan.tail.empty() || again.apeTag == plan.tail || audioLooksLikeTags,
+          "an APEv2 tag stays at the end");
     return again;
 }
 
@@ -91,6 +94,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     if (flac::PlanRemoval(scan, -1, plan)) {
         const flac::FlacScan after = CheckPlan(data, scan, plan, removed);
         Check(after.items.empty() || after.audioEnd < removed.size(), "removal leaves no tags");
+        if (!after.tagsReadable) {
+            return 0; // audio that looks like an unreadable tag: the codec refuses to write
+        }
     }
     if (!scan.tagsReadable) {
         return 0; // the codec refuses to write over tags it could not read
@@ -101,11 +107,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
             continue;
         }
         const flac::FlacScan first = CheckPlan(data, scan, plan, once);
+        const bool audioLooksLikeTags =
+            first.audioEnd - first.audioStart < scan.audioEnd - scan.audioStart;
+        if (!first.tagsReadable) {
+            break;
+        }
         // A second trip through the codec changes no element.
         flac::WritePlan again;
         Check(flac::PlanTagWrite(first, first.items, padding, again), "own tags plan again");
         const flac::FlacScan second = CheckPlan(once.data(), first, again, twice);
-        Check(SameItems(first.items, second.items) || first.audioEnd < once.size(),
+        Check(SameItems(first.items, second.items) || audioLooksLikeTags,
               "own tags read back the same");
     }
     return 0;
