@@ -357,3 +357,25 @@ TEST(FlacFile, TagsAtTheEndAreReadAndOnlyApeStaysOnAWrite) {
     EXPECT_EQ(removed.size(), back.audioStart + kAudio.size());
     EXPECT_TRUE(back.items.empty());
 }
+
+TEST(FlacFile, AudioEndingInTagIsNoId3v1Tag) {
+    // The last 128 bytes start with "TAG" but hold binary data, not text fields.
+    Bytes audio = Audio();
+    const Bytes fake = B("TAG") + Bytes{0x01, 0x9C, 0x00, 0x41} + Bytes(121, 0x7F);
+    std::copy(fake.begin(), fake.end(), audio.end() - 128);
+    const Bytes file =
+        Metadata({{0, StreamInfo()}, {4, Comments("v", {"TITLE=t"})}, {1, Bytes(100, 0)}}) + audio;
+    flac::FlacScan scan;
+    ASSERT_TRUE(Scan(file, scan));
+    EXPECT_EQ(scan.audioEnd, file.size());
+    EXPECT_EQ(Describe(scan.items), "TITLE=t;");
+    flac::WritePlan plan;
+    ASSERT_TRUE(flac::PlanRemoval(scan, -1, plan));
+    const Bytes removed = Apply(file, plan);
+    EXPECT_EQ(Bytes(removed.end() - std::ptrdiff_t(audio.size()), removed.end()), audio);
+    // An ID3v1 tag padded with spaces is one.
+    Bytes spaced = mp3test::Id3v1("title", "artist", "1999", 0, 255);
+    std::fill(spaced.begin() + 8, spaced.begin() + 33, ' ');
+    ASSERT_TRUE(Scan(file + spaced, scan));
+    EXPECT_EQ(scan.audioEnd, file.size());
+}

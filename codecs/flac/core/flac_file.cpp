@@ -116,6 +116,27 @@ void ReadTagBlocks(FlacScan& scan) {
     scan.items.insert(scan.items.end(), pictures.begin(), pictures.end());
 }
 
+// True when the 128 bytes after "TAG" read like an ID3v1 tag: text fields without control
+// characters, ended (if at all) by zeros or spaces. The last bytes of the audio start with "TAG"
+// about once in 16 million files; they must not be cut off as a tag.
+bool PlausibleId3v1(const uint8_t* tag) {
+    const bool v11 = tag[125] == 0;
+    const struct {
+        int at, size;
+    } fields[] = {{3, 30}, {33, 30}, {63, 30}, {93, 4}, {97, v11 ? 28 : 30}};
+    for (const auto& field : fields) {
+        bool ended = false;
+        for (int i = field.at; i < field.at + field.size; ++i) {
+            const uint8_t b = tag[i];
+            if ((b != 0 && b < 0x20) || (ended && b != 0 && b != ' ')) {
+                return false;
+            }
+            ended = ended || b == 0;
+        }
+    }
+    return true;
+}
+
 // Appends padding blocks that take exactly bytes, headers included (0 or at least 4).
 void AppendPadding(uint64_t bytes, std::vector<MetadataBlock>& blocks) {
     while (bytes >= kBlockHeaderSize) {
@@ -195,8 +216,18 @@ bool ScanFlac(mp3::ByteSource& source, FlacScan& scan) {
         return false;
     }
     mp3::TrailingTags trailing;
-    if (!mp3::FindTrailingTags(source, scan.audioStart, trailing)) {
+    uint8_t v1[mp3::kId3v1Size];
+    if (!mp3::FindTrailingTags(source, scan.audioStart, trailing) ||
+        (trailing.hasId3v1 && !source.Read(trailing.id3v1At, v1, sizeof v1))) {
         return false;
+    }
+    if (trailing.hasId3v1 && !PlausibleId3v1(v1)) {
+        // Audio, and so is what was taken for tags before it.
+        const uint64_t v1End = trailing.id3v1At + mp3::kId3v1Size;
+        trailing.hasId3v1 = false;
+        trailing.hasApe = trailing.hasApe && trailing.apeAt >= v1End;
+        trailing.hasAppendedId3v2 = trailing.hasAppendedId3v2 && trailing.appendedAt >= v1End;
+        trailing.bodyEnd = v1End;
     }
     scan.audioEnd = trailing.bodyEnd;
     uint8_t sync[2];
@@ -219,9 +250,8 @@ bool ScanFlac(mp3::ByteSource& source, FlacScan& scan) {
         }
     }
     if (trailing.hasId3v1) {
-        uint8_t v1[mp3::kId3v1Size];
         std::vector<mp3::TagItem> fallback;
-        if (source.Read(trailing.id3v1At, v1, sizeof v1) && mp3::ParseId3v1(v1, fallback)) {
+        if (mp3::ParseId3v1(v1, fallback)) {
             mp3::AddMissingItems(fallback, scan.items);
         }
     }
