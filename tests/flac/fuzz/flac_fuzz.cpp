@@ -33,10 +33,11 @@ flac::FlacScan CheckPlan(const uint8_t* data, const flac::FlacScan& scan,
     mp3::MemorySource written(out);
     Check(flac::ScanFlac(written, again), "written file is FLAC");
     Check(again.metadataStart == 0, "no ID3v2 tag in front after a write");
-    // Audio that itself ends like a tag at the end is read as one once the real one is gone; only
-    // then may the new file's audio seem shorter, and its "tags" be unreadable.
+    // Audio that itself ends like a tag is read as one once the real tag is gone, and a tag whose
+    // last 128 bytes start with "TAG" but are no ID3v1 tag is read as audio: only then may the
+    // new file's audio seem to have another length, and its "tags" be unreadable.
     const uint64_t audio = scan.audioEnd - scan.audioStart;
-    const bool audioLooksLikeTags = again.audioEnd - again.audioStart < audio;
+    const bool audioLooksLikeTags = again.audioEnd - again.audioStart != audio;
     Check(again.tagsReadable || audioLooksLikeTags, "written tags read in full");
     Check(again.audioStart == plan.head.size() &&
               out.size() - again.audioStart == audio + plan.tail.size() &&
@@ -108,7 +109,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
         }
         const flac::FlacScan first = CheckPlan(data, scan, plan, once);
         const bool audioLooksLikeTags =
-            first.audioEnd - first.audioStart < scan.audioEnd - scan.audioStart;
+            first.audioEnd - first.audioStart != scan.audioEnd - scan.audioStart;
         if (!first.tagsReadable) {
             break;
         }
