@@ -26,5 +26,7 @@ fi
 (cd "$work" && "$work/flac_fuzz" "${parallel[@]}" -max_total_time="$seconds" -max_len=65536 \
     -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 "$work/found" "$src/tests/flac/corpus" \
     2>"$work/fuzz.log") || { tail -60 "$work/fuzz.log"; exit 1; }
-grep -E 'stat::number_of_executed_units|stat::peak_rss_mb' "$work/fuzz.log" | tr '\n' ' '
+# With workers, libFuzzer prints no final stats: the last progress line says as much.
+{ grep -E 'stat::number_of_executed_units|stat::peak_rss_mb' "$work/fuzz.log" ||
+    grep -E '^#[0-9]+: ' "$work/fuzz.log" | tail -n 1; } | tr '\n' ' '
 echo
