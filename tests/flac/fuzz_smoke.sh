@@ -15,7 +15,7 @@ clang++ -std=c++17 -g -O1 -fsanitize=fuzzer,address,undefined -fno-sanitize-reco
     "$src/tests/flac/fuzz/flac_fuzz.cpp" -o "$work/flac_fuzz"
 
 echo "== fuzz: replay $(ls "$src/tests/flac/corpus" | wc -l) corpus files"
-"$work/flac_fuzz" -runs=0 "$src/tests/flac/corpus" 2>"$work/replay.log" ||
+(cd "$work" && "$work/flac_fuzz" -runs=0 "$src/tests/flac/corpus" 2>"$work/replay.log") ||
     { tail -40 "$work/replay.log"; exit 1; }
 
 echo "== fuzz: ${seconds}s from the corpus with $workers worker(s) (new inputs in $work/found)"
