@@ -27,6 +27,7 @@ mkdir -p "$install/Compression" "$install/Playdeck/Input" "$library"
 cp "$stage/swxhost.exe" "$install/"
 cp "$stage/Compression/swxtag.dll" "$install/Compression/"
 cp "$stage/Playdeck/Input/mp3codec.dll" "$install/Playdeck/Input/"
+cp "$stage/Playdeck/Input/flaccodec.dll" "$install/Playdeck/Input/"
 
 step "demo: sample library in $library (lame: three seconds of noise, ID3v2.3 and ID3v1 tags)"
 # A 4x4 PNG, for the cover picture.
@@ -44,6 +45,13 @@ encode "01 Morning Light.mp3" --tt "Morning Light" --ta "Åsa Öberg" --tn 1/3 \
 encode "02 Harbour.mp3" --tt "Harbour" --ta "Demo Ensemble" --tn 2/3
 encode "03 Late Train.mp3" --tt "Late Train" --ta "Demo Ensemble" --tn 3/3 --tc "live"
 printf 'not audio, and no codec handles .txt\n' >"$library/notes.txt"
+
+# And one FLAC file: flac's own Vorbis comments, the cover, 8 KiB of padding.
+flac -s --force-raw-format --endian=little --sign=signed --channels=2 --bps=16 \
+    --sample-rate=44100 --padding=8192 -T "TITLE=Quiet Shore" -T "ARTIST=Åsa Öberg" \
+    -T "ARTIST=Demo Ensemble" -T "ALBUM=Demo Library" -T "DATE=2024" -T "TRACKNUMBER=4" \
+    --picture="3|image/png|cover||$scratch/cover.png" -o "$library/04 Quiet Shore.flac" \
+    "$scratch/noise.raw"
 
 args=()
 for f in "$library"/*; do args+=("$(winpath "$f")"); done
@@ -80,42 +88,68 @@ fail() {
 
 declare -A listed_before=() frames_before=()
 
-# show STAGE: prints every MP3's tags as swxhost and mutagen see them, and checks that they are
-# what STAGE (before, updated, removed) must leave.
+# What metaflac finds in a FLAC file, one Vorbis comment a line, sorted.
+flac_state_of() {
+    metaflac --export-tags-to=- "$1" | sort
+}
+
+# show STAGE: prints every MP3's and FLAC file's tags as swxhost and mutagen (or metaflac) see
+# them, and checks that they are what STAGE (before, updated, removed) must leave.
 show() {
     local f name listed state expected
-    for f in "$library"/*.mp3; do
+    for f in "$library"/*.mp3 "$library"/*.flac; do
         name=$(basename "$f")
         printf -- '-- %s\n' "$name"
         listed=$(tags_of "$f") || fail "swxhost tags failed on $name"
         printf '   swxhost tags:\n%s\n' "$(sed 's/^/     /' <<<"${listed:-(none)}")"
-        /usr/bin/python3 "$top/tests/e2e/mp3_check.py" show "$f"
-        state=$(state_of "$f")
+        if [[ "$f" == *.flac ]]; then
+            state=$(flac_state_of "$f")
+            printf '   metaflac: %s\n' "$(paste -sd ';' <<<"$state")"
+            case $1 in
+            before) [ -n "$state" ] || fail "$name: metaflac reads no comments" ;;
+            updated) [ "$state" = "${frames_before[$name]}" ] ||
+                fail "$name: metaflac reads other comments after the update than before" ;;
+            removed) [ -z "$state" ] || fail "$name: comments left after the remove: $state" ;;
+            esac
+        else
+            /usr/bin/python3 "$top/tests/e2e/mp3_check.py" show "$f"
+            state=$(state_of "$f")
+            case $1 in
+            before)
+                [[ $state == "ID3v2.3 v1 "* && " $state " == *" TYER "* ]] ||
+                    fail "$name: expected ID3v2.3 with TYER and an ID3v1 tag, mutagen reads: $state"
+                ;;
+            updated)
+                expected="ID3v2.4 - $(tr ' ' '\n' <<<"${frames_before[$name]}" |
+                    sed 's/^TYER$/TDRC/' | sort | paste -sd ' ')"
+                [ "$state" = "$expected" ] ||
+                    fail "$name: expected \"$expected\" after the update, mutagen reads: $state"
+                ;;
+            removed)
+                [ "$state" = "none -" ] ||
+                    fail "$name: tags left after the remove, mutagen reads: $state"
+                ;;
+            esac
+            if [ "$1" = before ]; then state=${state#* * }; fi
+        fi
         case $1 in
         before)
-            [[ $state == "ID3v2.3 v1 "* && " $state " == *" TYER "* ]] ||
-                fail "$name: expected ID3v2.3 with TYER and an ID3v1 tag, mutagen reads: $state"
             [ -n "$listed" ] || fail "$name: swxhost tags lists nothing"
             listed_before[$name]=$listed
-            frames_before[$name]=${state#* * }
+            frames_before[$name]=$state
             ;;
         updated)
-            expected="ID3v2.4 - $(tr ' ' '\n' <<<"${frames_before[$name]}" | sed 's/^TYER$/TDRC/' |
-                sort | paste -sd ' ')"
-            [ "$state" = "$expected" ] ||
-                fail "$name: expected \"$expected\" after the update, mutagen reads: $state"
             [ "$listed" = "${listed_before[$name]}" ] ||
                 fail "$name: swxhost tags lists other tags after the update than before"
             ;;
         removed)
-            [ "$state" = "none -" ] || fail "$name: tags left after the remove, mutagen reads: $state"
             [ -z "$listed" ] || fail "$name: swxhost tags still lists tags after the remove"
             ;;
         esac
     done
 }
 
-# drive COMMAND: swxhost COMMAND on the whole library; every MP3 must come back ok and
+# drive COMMAND: swxhost COMMAND on the whole library; every MP3 and FLAC file must come back ok and
 # notes.txt failed with code 3 and a message, which makes swxhost's own status 1.
 drive() {
     local output status=0 f line
@@ -123,7 +157,7 @@ drive() {
     sed 's/^/   /' <<<"$output"
     [ "$status" = 1 ] || fail "swxhost $1 ended with status $status, not 1 (notes.txt fails)"
     [ "$(wc -l <<<"$output")" = "${#args[@]}" ] || fail "swxhost $1 did not report every file once"
-    for f in "$library"/*.mp3; do
+    for f in "$library"/*.mp3 "$library"/*.flac; do
         grep -Fxq "ok: $(winpath "$f")" <<<"$output" || fail "swxhost $1: $(basename "$f") not ok"
     done
     line=$(grep -F "failed (3): $(winpath "$library/notes.txt"): " <<<"$output") ||

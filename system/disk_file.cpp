@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "system/file_calls.h"
 #include "system/file_operations.h"
 
 DiskFile::DiskFile(const char* filePath, DWORD desiredAccess, DWORD creationDisposition,
@@ -9,8 +10,8 @@ DiskFile::DiskFile(const char* filePath, DWORD desiredAccess, DWORD creationDisp
     : path(), showErrors(showErrors) {
     CopyPath(path, filePath);
     const DWORD sharing = shareReadWrite ? FILE_SHARE_READ | FILE_SHARE_WRITE : 0;
-    HANDLE opened = CreateFileA(filePath, desiredAccess, sharing, nullptr, creationDisposition,
-                                FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE opened = CallCreateFile(filePath, desiredAccess, sharing, creationDisposition,
+                                   FILE_ATTRIBUTE_NORMAL);
     if (opened != INVALID_HANDLE_VALUE) {
         handle.Reset(opened);
         return;
@@ -58,7 +59,7 @@ uint32_t DiskFile::Read(void* buffer, uint32_t count, int32_t position, bool* fa
     DWORD got = 0;
     // A short read at the end of the file sets no error code; clear any older one first.
     SetLastError(NO_ERROR);
-    if (ReadFile(handle.Get(), buffer, count, &got, nullptr) && got == count) {
+    if (CallReadFile(handle.Get(), buffer, count, &got) && got == count) {
         return count;
     }
     const DWORD error = GetLastError();
@@ -78,7 +79,7 @@ bool DiskFile::Write(const void* buffer, uint32_t count, int32_t position) {
     }
     MoveForTransfer(position);
     DWORD put = 0;
-    if (WriteFile(handle.Get(), buffer, count, &put, nullptr) && put == count) {
+    if (CallWriteFile(handle.Get(), buffer, count, &put) && put == count) {
         return true;
     }
     ShowError("Unable to write to '", "Disk Write Error");

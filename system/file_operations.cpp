@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "system/file_calls.h"
+
 namespace {
 
 constexpr int64_t kLargestSigned32 = 0x7FFFFFFF;
@@ -21,13 +23,13 @@ FileHandle OpenExisting(const char* path, DWORD access) {
 bool ReadAt(HANDLE file, int64_t position, void* buffer, DWORD count) {
     DWORD done = 0;
     return MoveFilePointer(file, position, FILE_BEGIN) &&
-           ReadFile(file, buffer, count, &done, nullptr) && done == count;
+           CallReadFile(file, buffer, count, &done) && done == count;
 }
 
 bool WriteAt(HANDLE file, int64_t position, const void* buffer, DWORD count) {
     DWORD done = 0;
     return MoveFilePointer(file, position, FILE_BEGIN) &&
-           WriteFile(file, buffer, count, &done, nullptr) && done == count;
+           CallWriteFile(file, buffer, count, &done) && done == count;
 }
 
 // Sum of wordCount little-endian 32-bit words at a 16-byte aligned address. Eight vectors a
@@ -71,14 +73,14 @@ template <typename Unit> bool ReadLineUnits(HANDLE file, Unit* out, int32_t size
     while (stored < size - 1) {
         Unit unit = 0;
         DWORD got = 0;
-        if (!ReadFile(file, &unit, sizeof unit, &got, nullptr) || got < sizeof unit) {
+        if (!CallReadFile(file, &unit, sizeof unit, &got) || got < sizeof unit) {
             out[stored] = 0;
             return stored > 0;
         }
         if (unit == 13) {
             // The line feed expected after a carriage return is dropped unseen.
             Unit skipped;
-            ReadFile(file, &skipped, sizeof skipped, &got, nullptr);
+            CallReadFile(file, &skipped, sizeof skipped, &got);
             break;
         }
         if (unit == 10) {
@@ -106,8 +108,7 @@ bool MoveForBlock(HANDLE file, int32_t position) {
 } // namespace
 
 FileHandle OpenFile(const char* path, DWORD access, DWORD sharing, DWORD disposition) {
-    return FileHandle(
-        CreateFileA(path, access, sharing, nullptr, disposition, FILE_ATTRIBUTE_NORMAL, nullptr));
+    return FileHandle(CallCreateFile(path, access, sharing, disposition, FILE_ATTRIBUTE_NORMAL));
 }
 
 bool MoveFilePointer(HANDLE file, int64_t distance, DWORD method) {
@@ -168,7 +169,7 @@ uint32_t FileChecksum(HANDLE file) {
     for (int64_t remaining = size; remaining > 0;) {
         const DWORD want = remaining < chunk ? static_cast<DWORD>(remaining) : chunk;
         DWORD got = 0;
-        if (!ReadFile(file, buffer, want, &got, nullptr) || got != want) {
+        if (!CallReadFile(file, buffer, want, &got) || got != want) {
             readError = true;
             break;
         }
@@ -225,7 +226,7 @@ void ShiftFileTail(HANDLE file, int32_t offset, int32_t shift) {
             from += block;
         }
         if (moved && MoveFilePointer(file, newSize, FILE_BEGIN)) {
-            SetEndOfFile(file);
+            CallSetEndOfFile(file);
         }
     }
     std::free(buffer);
@@ -243,7 +244,7 @@ void TruncateFile(HANDLE file, int32_t length) {
         return;
     }
     if (MoveFilePointer(file, length, FILE_BEGIN)) {
-        SetEndOfFile(file);
+        CallSetEndOfFile(file);
     }
 }
 
@@ -300,7 +301,7 @@ bool ReadBlock(const char* path, HANDLE handle, void* buffer, uint32_t count, in
         return file.IsValid() && ReadBlock(nullptr, file.Get(), buffer, count, position);
     }
     DWORD done = 0;
-    return MoveForBlock(handle, position) && ReadFile(handle, buffer, count, &done, nullptr) &&
+    return MoveForBlock(handle, position) && CallReadFile(handle, buffer, count, &done) &&
            done == count;
 }
 
@@ -311,6 +312,6 @@ bool WriteBlock(const char* path, HANDLE handle, const void* buffer, uint32_t co
         return file.IsValid() && WriteBlock(nullptr, file.Get(), buffer, count, position);
     }
     DWORD done = 0;
-    return MoveForBlock(handle, position) && WriteFile(handle, buffer, count, &done, nullptr) &&
+    return MoveForBlock(handle, position) && CallWriteFile(handle, buffer, count, &done) &&
            done == count;
 }

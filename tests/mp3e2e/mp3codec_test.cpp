@@ -6,6 +6,7 @@
 #include "support/guarded_buffer.h"
 #include "support/scratch.h"
 #include "support/temporary_registry_value.h"
+#include "system/side_files.h"
 #include "test_paths.h"
 
 #include <gtest/gtest.h>
@@ -476,4 +477,40 @@ TEST(Mp3Codec, ReportsFileNumbersAndTrackInfo) {
     TheCodec().fileInfo((folder.path() + "missing.mp3").c_str(), &n[0], &n[1], &n[2], &n[3], &n[4],
                         buffer);
     EXPECT_EQ((std::vector<int32_t>(n, n + 5)), (std::vector<int32_t>(5, 0)));
+}
+
+// Side files get their names in a bounded buffer and a long-path form, so a folder near the path
+// limit still holds them; what a killed writer left is removed by the next write to that file.
+TEST(Mp3Codec, SideFilesWorkNearThePathLimitAndStaleOnesGo) {
+    ScratchFolder folder;
+    Id3Settings settings;
+    const Bytes file = Tag(4, {Frame24("TIT2", Bytes{3, 'o', 'l', 'd'})}, 2000) + kAudio;
+    for (const std::size_t length : {std::size_t(249), std::size_t(253)}) {
+        const std::size_t fill = length - folder.path().size();
+        const std::string deep = folder.Make(std::string(fill / 2, 'd') + "\\" +
+                                             std::string(fill - fill / 2 - 1, 'e') + "\\");
+        ASSERT_EQ(deep.size(), length + 1);
+        const std::string path = deep + "a.mp3";
+        ASSERT_LT(path.size(), std::size_t(MAX_PATH));
+        folder.WriteFile(path.substr(folder.path().size()), std::string(file.begin(), file.end()));
+        char stale[MAX_PATH + 64];
+        ASSERT_TRUE(SideFilePath(path.c_str(), sideNewFile, stale, sizeof stale));
+        HANDLE leftover =
+            CreateFileW((L"\\\\?\\" + std::wstring(stale, stale + std::strlen(stale))).c_str(),
+                        GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+        ASSERT_NE(leftover, INVALID_HANDLE_VALUE) << length;
+        CloseHandle(leftover);
+        ASSERT_EQ(FolderEntries(deep).size(), 2u);
+
+        EXPECT_TRUE(TheCodec().setElement(path.c_str(), "TITLE", "in place")) << length;
+        EXPECT_EQ(FolderEntries(deep), std::vector<std::string>{"a.mp3"}) << length;
+        EXPECT_TRUE(TheCodec().setElement(path.c_str(), "TXXX:big", std::string(3000, 'b').c_str()))
+            << length;
+        EXPECT_EQ(FolderEntries(deep), std::vector<std::string>{"a.mp3"}) << length;
+        std::vector<Element> elements;
+        ASSERT_TRUE(ReadTags(path, elements));
+        EXPECT_EQ(elements, (std::vector<Element>{{"TITLE", "in place", {}},
+                                                  {"TXXX:big", std::string(3000, 'b'), {}}}));
+        EXPECT_EQ(AudioOf(ReadWholeFile(path), false), kAudio);
+    }
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include <windows.h>
 
@@ -42,5 +43,7 @@ private:
 std::string UpperCase(std::string text);
 // Reads a whole file; empty when it cannot be read.
 std::string ReadWholeFile(const std::string& path);
+// The names in a folder other than "." and "..", sorted.
+std::vector<std::string> FolderEntries(const std::string& folder);
 // Deletes a folder tree, clearing read-only attributes on the way.
 void RemoveTree(const std::string& folder);

@@ -1,0 +1,138 @@
+#!/usr/bin/env bash
+# The FLAC batch job: 100 FLAC files of about 10 MB (flac's own comments, a cover, 8 KiB of
+# padding) updated through the plug-in (swxhost update, one process for all files), timed in the
+# same run against metaflac (every comment and picture removed in one process, then imported
+# back in a second), mutagen (bench/flac_batch_mutagen.py, one process) and the floor of the MP3
+# flow (two flushed copies of each file), each on its own copies of the same files.
+# Usage: flac_batch.sh BUILD. FLAC_BATCH_FILES sets the number of files (default 100).
+set -euo pipefail
+build=$1
+top=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+py=/usr/bin/python3
+stage="$build/stage"
+floor_exe="$build/bench/batch_copy_bench.exe"
+files=${FLAC_BATCH_FILES:-100}
+rounds=3
+
+# shellcheck source=host/codec_settings.sh
+source "$top/host/codec_settings.sh"
+codec_settings=(Padding KeepFileTime)
+
+step() { printf '== %s\n' "$*"; }
+winpaths() {
+    local f
+    for f in "$@"; do
+        f=${f//\//\\}
+        printf 'Z:%s\n' "$f"
+    done
+}
+
+mkdir -p "$build/bench"
+work=$(mktemp -d "$build/bench/flac_batch.XXXXXX")
+save_codec_settings
+cleanup() {
+    restore_codec_settings
+    rm -rf "$work"
+}
+trap cleanup EXIT
+set_codec_setting Padding -
+set_codec_setting KeepFileTime -
+
+step "flac batch: template of about 10 MB in $work (57 s of noise, flac -0, tags, a cover)"
+head -c $((44100 * 4 * 57)) /dev/urandom >"$work/noise.raw"
+ffmpeg -loglevel error -f lavfi -i testsrc=s=500x500 -frames:v 1 "$work/cover.jpg"
+flac -s -0 --force-raw-format --endian=little --sign=signed --channels=2 --bps=16 \
+    --sample-rate=44100 --padding=8192 -T "TITLE=Batch Title" -T "ARTIST=Батч Артист" \
+    -T "ARTIST=Second Artist" -T "ALBUM=Batch Album" -T "DATE=2024" -T "TRACKNUMBER=1" \
+    -T "TRACKTOTAL=100" -T "GENRE=Noise" -T "COMMENT=benchmark file" \
+    --picture="3|image/jpeg|cover||$work/cover.jpg" -o "$work/template.flac" "$work/noise.raw"
+rm "$work/noise.raw"
+metaflac --export-tags-to="$work/tags.txt" "$work/template.flac"
+size=$(stat -c %s "$work/template.flac")
+
+make_set() {
+    local k
+    rm -rf "${work:?}/$1"
+    mkdir -p "$work/$1"
+    for k in $(seq -w 1 "$files"); do cp "$work/template.flac" "$work/$1/f$k.flac"; done
+    sync
+}
+
+seconds() {
+    local start end
+    start=$(date +%s.%N)
+    "$@" >"$work/last.log" 2>&1 || {
+        echo "failed: $*" >&2
+        tail -n 5 "$work/last.log" >&2
+        return 1
+    }
+    end=$(date +%s.%N)
+    echo "$end - $start" | bc -l
+}
+
+plugin() { mapfile -t args < <(winpaths "$@") && wine "$stage/swxhost.exe" update "${args[@]}"; }
+metaflac_job() {
+    metaflac --remove --block-type=VORBIS_COMMENT,PICTURE "$@" &&
+        metaflac --import-tags-from="$work/tags.txt" \
+            --import-picture-from="3|image/jpeg|cover||$work/cover.jpg" "$@"
+}
+mutagen_job() { "$py" "$top/bench/flac_batch_mutagen.py" "$@"; }
+floor_flushed() { mapfile -t args < <(winpaths "$@") && wine "$floor_exe" --flush "${args[@]}"; }
+
+# Every file of the set was written after the marker, has the template's comments and one
+# picture, and its audio decodes.
+same_tags() {
+    local f
+    for f in "$work/$1"/f*.flac; do
+        [ "$f" -nt "$work/marker" ] &&
+            [ "$(metaflac --export-tags-to=- "$f")" = "$(cat "$work/tags.txt")" ] &&
+            [ "$(metaflac --list --block-type=PICTURE "$f" | grep -c '^METADATA block')" = 1 ] || {
+            echo "$1: tags or picture differ after the run: $f" >&2
+            return 1
+        }
+    done
+    flac -t -s "$work/$1/f$(seq -w 1 "$files" | head -n 1).flac"
+}
+
+best() { printf '%s\n' "$@" | sort -g | head -n 1; }
+ratio() { printf '%.2f' "$(echo "$1 / $2" | bc -l)"; }
+rate() { printf '%.1f' "$(echo "$1 / $2" | bc -l)"; }
+
+# name and command of each contender, timed best of $rounds on fresh copies each round.
+declare -A times=()
+for name in plugin metaflac_job mutagen_job floor_flushed; do
+    step "flac batch: $name, $files files, best of $rounds rounds on fresh copies"
+    runs=()
+    for _ in $(seq "$rounds"); do
+        make_set "$name"
+        sleep 0.01
+        touch "$work/marker"
+        mapfile -t set < <(printf '%s\n' "$work/$name"/f*.flac)
+        runs+=("$(seconds "$name" "${set[@]}")")
+        if [ "$name" = plugin ]; then
+            grep -c '^ok: ' "$work/last.log" | grep -qx "$files" || {
+                echo "the plug-in did not report ok for every file" >&2
+                exit 1
+            }
+        fi
+    done
+    [ "$name" = floor_flushed ] || same_tags "$name"
+    rm -rf "${work:?}/$name"
+    times[$name]=$(best "${runs[@]}")
+done
+
+# What one swxhost process costs before any file: Wine's start, the plug-in and codec loads.
+printf 'not audio\n' >"$work/text.flac"
+t_start=$(best "$(seconds plugin "$work/text.flac")" "$(seconds plugin "$work/text.flac")")
+
+printf '   file size %d bytes\n' "$size"
+printf '   %-44s %7.2f s %7s files/s\n' "plug-in (swxhost update)" "${times[plugin]}" "$(rate "$files" "${times[plugin]}")"
+printf '   %-44s %7.2f s %7s files/s\n' "metaflac (remove, then import; 2 processes)" "${times[metaflac_job]}" "$(rate "$files" "${times[metaflac_job]}")"
+printf '   %-44s %7.2f s %7s files/s\n' "mutagen (remove and save, add and save)" "${times[mutagen_job]}" "$(rate "$files" "${times[mutagen_job]}")"
+printf '   %-44s %7.2f s %7s files/s\n' "floor of the MP3 flow: two flushed copies" "${times[floor_flushed]}" "$(rate "$files" "${times[floor_flushed]}")"
+printf '   plug-in time / metaflac time: %s; / mutagen time: %s; / two-copy floor: %s\n' \
+    "$(ratio "${times[plugin]}" "${times[metaflac_job]}")" \
+    "$(ratio "${times[plugin]}" "${times[mutagen_job]}")" \
+    "$(ratio "${times[plugin]}" "${times[floor_flushed]}")"
+printf '   swxhost start-up alone %.2f s; plug-in per file after it %.1f ms\n' "$t_start" \
+    "$(echo "(${times[plugin]} - $t_start) * 1000 / $files" | bc -l)"

@@ -1,0 +1,52 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include <windows.h>
+
+#include "system/file_operations.h"
+
+// What a codec writes: head, then the old file's bytes [keepFrom, keepTo), then tail. The bytes
+// are the codec's; the plan only points at them.
+struct FileWritePlan {
+    const uint8_t* head = nullptr;
+    std::size_t headSize = 0;
+    uint64_t keepFrom = 0, keepTo = 0;
+    const uint8_t* tail = nullptr;
+    std::size_t tailSize = 0;
+};
+
+// One audio file opened for one codec call, and the two ways a codec changes it. Opening it
+// finishes what a killed writer left beside it: a half-made new file is removed, an interrupted
+// in-place write is rolled back from its record.
+class CodecFile {
+public:
+    // forWriting refuses read-only files and keeps others from writing while the file is open.
+    bool Open(const char* path, bool forWriting);
+    bool IsOpen() const { return file_.IsValid(); }
+    uint64_t Size() const { return size_; }
+    // Exactly count bytes at position.
+    bool ReadAt(uint64_t position, void* buffer, std::size_t count);
+
+    // The new file is written beside the old one (free space checked first), flushed, closed and
+    // moved over the old one; the old file's creation time and attributes carry over, and its
+    // last-write time too when keepFileTime. The old file is closed afterwards. On failure the old
+    // file is as it was and no new file is left.
+    bool Rewrite(const FileWritePlan& plan, bool keepFileTime);
+    // Without moving the kept bytes: needs headSize == keepFrom. The old head and the old bytes
+    // after keepTo go into a rollback record beside the file first (flushed), then the head is
+    // written, the file cut at keepTo, the tail appended and the file flushed, and the record
+    // removed. Whatever stops it midway, the next Open puts the old file back.
+    bool WriteInPlace(const FileWritePlan& plan, bool keepFileTime);
+
+private:
+    bool SideFile(const char* kind, wchar_t* out, std::size_t size) const;
+    void FinishInterruptedWrites(bool forWriting);
+
+    std::string path_; // absolute
+    DWORD attributes_ = 0;
+    uint64_t size_ = 0;
+    FileHandle file_;
+};

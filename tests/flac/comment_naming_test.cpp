@@ -1,0 +1,115 @@
+#include "codecs/flac/core/comment_naming.h"
+
+#include <gtest/gtest.h>
+
+using mp3::TagItem;
+using Fields = std::vector<std::string>;
+
+namespace {
+
+std::string Describe(const std::vector<TagItem>& items) {
+    std::string text;
+    for (const TagItem& item : items) {
+        text += item.name + "=" + item.value + (item.payload.empty() ? "" : "+bytes") + ";";
+    }
+    return text;
+}
+
+} // namespace
+
+TEST(CommentNaming, FieldsReadUnderTheMp3CodecsNamesAndWriteBackUnchanged) {
+    const struct {
+        Fields fields;
+        const char* elements;
+        Fields written; // when it differs from fields
+    } cases[] = {
+        {{"ARTIST=a", "title=t", "Album=b", "GENRE=Rock"},
+         "ARTIST=a;TITLE=t;ALBUM=b;GENRE=Rock;",
+         {"ARTIST=a", "TITLE=t", "ALBUM=b", "GENRE=Rock"}},
+        {{"DATE=1993-07-05", "ALBUMARTIST=x", "COMPOSER=y", "ORIGINALDATE=1970"},
+         "YEAR=1993-07-05;TPE2=x;TCOM=y;TDOR=1970;",
+         {}},
+        {{"TRACKNUMBER=7", "DISCNUMBER=1", "TRACKTOTAL=12", "DISCTOTAL=2"},
+         "TRACK=7/12;TPOS=1/2;",
+         {"TRACKNUMBER=7", "TRACKTOTAL=12", "DISCNUMBER=1", "DISCTOTAL=2"}},
+        // A total that cannot be joined keeps its own name.
+        {{"TRACKTOTAL=12"}, "TRACKTOTAL=12;", {}},
+        // Where reading could not join it back, "n/total" is written as it came.
+        {{"TRACKNUMBER=1/4", "TRACKNUMBER=2", "TRACKTOTAL=9"},
+         "TRACK=1/4;TRACK=2;TRACKTOTAL=9;",
+         {}},
+        {{"TRACKNUMBER=3/9", "TRACKTOTAL=9"}, "TRACK=3/9;TRACKTOTAL=9;", {}},
+        {{"TRACKNUMBER=/9"}, "TRACK=/9;", {}},
+        {{"COMMENT=c", "LYRICS=l"}, "COMM:XXX:=c;USLT:XXX:=l;", {}},
+        // Fields that look like element names of ours are told apart from them.
+        {{"TPE2=x", "track=5", "TXXX:CAT=c", "YEAR=1999", "COMM:eng:=d"},
+         "TXXX:TPE2=x;TXXX:track=5;TXXX:TXXX:CAT=c;TXXX:YEAR=1999;TXXX:COMM:eng:=d;",
+         {}},
+        // Several values, non-Latin text, names of our own and an empty value stay as they are.
+        {{"ARTIST=Иван", "ARTIST=山田", "MUSICBRAINZ_TRACKID=abc", "Performer=p", "EMPTY="},
+         "ARTIST=Иван;ARTIST=山田;MUSICBRAINZ_TRACKID=abc;Performer=p;EMPTY=;",
+         {"ARTIST=Иван", "ARTIST=山田", "MUSICBRAINZ_TRACKID=abc", "Performer=p"}},
+        // A value may hold '=' and newlines; a field without a name is no field.
+        {{"TITLE=a=b\nc", "=x", "nothing"}, "TITLE=a=b\nc;", {"TITLE=a=b\nc"}},
+    };
+    for (const auto& c : cases) {
+        const std::vector<TagItem> items = flac::ItemsFromFields(c.fields);
+        EXPECT_EQ(Describe(items), c.elements);
+        EXPECT_EQ(flac::FieldsFromItems(items), c.written.empty() ? c.fields : c.written)
+            << c.elements;
+    }
+}
+
+TEST(CommentNaming, ElementsOfTheMp3CodecBecomeFields) {
+    const std::vector<TagItem> items = {
+        {"track", "5", {}},
+        {"TXXX:CATALOG", "c1", {}},
+        {"COMM:eng:", "hello", {}},
+        {"COMM:deu:note", "n", {}},
+        {"USLT:eng:", "words", {}},
+        {"TSOP", "Sorted", {}},
+        {"Name=with \xC3\xA9", "v", {}},
+        {"PRIV", "", {1, 2, 3}},
+        {"APIC:3:", "image/png", {1}},
+        {"GONE", "", {}},
+    };
+    EXPECT_EQ(flac::FieldsFromItems(items),
+              (Fields{"TRACKNUMBER=5", "CATALOG=c1", "COMMENT=hello", "COMMENT:note=n",
+                      "LYRICS=words", "ARTISTSORT=Sorted", "Name_with __=v"}));
+}
+
+TEST(CommentNaming, PicturesTravelAsApicElements) {
+    flac::PictureBlock picture;
+    picture.pictureType = 3;
+    picture.mime = "image/png";
+    picture.description = "Front: cover";
+    picture.data = {1, 2, 3};
+    const TagItem item = flac::ItemFromPicture(picture);
+    EXPECT_EQ(item.name, "APIC:3:Front: cover");
+    EXPECT_EQ(item.value, "image/png");
+
+    flac::PictureBlock back;
+    ASSERT_TRUE(flac::PictureFromItem(item, back));
+    EXPECT_EQ(back.pictureType, 3u);
+    EXPECT_EQ(back.description, "Front: cover");
+    EXPECT_EQ(back.mime, "image/png");
+    EXPECT_EQ(back.data, picture.data);
+
+    for (const TagItem& bad : {TagItem{"APIC:3:", "image/png", {}}, TagItem{"APIC:x:", "", {1}},
+                               TagItem{"APIC:3", "", {1}}, TagItem{"TITLE", "t", {1}}}) {
+        EXPECT_FALSE(flac::PictureFromItem(bad, back)) << bad.name;
+    }
+}
+
+TEST(CommentNaming, MergeReplacesNamesInAnyCaseAndEmptyValuesRemove) {
+    const std::vector<TagItem> existing = {
+        {"ARTIST", "a", {}}, {"Mood", "m", {}}, {"APIC:3:", "image/png", {9}}, {"KEYS", "k", {}}};
+    const std::vector<TagItem> updates = {
+        {"artist", "b", {}},
+        {"artist", "c", {}},
+        {"MOOD", "", {}},
+        {"APIC:3:", "image/jpeg", {}}, // text alone cannot replace a picture
+        {"KEYS", "k2", {}}};
+    EXPECT_EQ(Describe(flac::MergeItems(existing, updates)),
+              "APIC:3:=image/png+bytes;artist=b;artist=c;KEYS=k2;");
+}

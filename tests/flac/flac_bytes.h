@@ -1,0 +1,90 @@
+#pragma once
+
+// Hand-made FLAC files for the codec's tests: metadata blocks built field by field in front of
+// stand-in audio frames.
+
+#include "codecs/flac/core/flac_file.h"
+#include "mp3/mp3_bytes.h"
+
+#include <utility>
+
+namespace flactest {
+
+using mp3test::B;
+using mp3test::BigEndian32;
+using mp3test::Bytes;
+using mp3test::operator+;
+
+inline Bytes LittleEndian32(uint32_t v) {
+    return {uint8_t(v), uint8_t(v >> 8), uint8_t(v >> 16), uint8_t(v >> 24)};
+}
+
+inline Bytes StreamInfo(uint32_t rate = 44100, uint32_t channels = 2, uint32_t bits = 16,
+                        uint64_t samples = 441000) {
+    Bytes b = {0x10, 0x00, 0x10, 0x00, 0, 0, 0, 0, 0, 0};
+    b.push_back(uint8_t(rate >> 12));
+    b.push_back(uint8_t(rate >> 4));
+    b.push_back(uint8_t(((rate & 0x0F) << 4) | ((channels - 1) << 1) | ((bits - 1) >> 4)));
+    b.push_back(uint8_t((((bits - 1) & 0x0F) << 4) | uint8_t((samples >> 32) & 0x0F)));
+    b = b + BigEndian32(uint32_t(samples));
+    b.resize(34, 0xAB); // the MD5 signature
+    return b;
+}
+
+inline Bytes Comments(const std::string& vendor, const std::vector<std::string>& fields) {
+    Bytes b = LittleEndian32(uint32_t(vendor.size())) + B(vendor) +
+              LittleEndian32(uint32_t(fields.size()));
+    for (const std::string& f : fields) {
+        b = b + LittleEndian32(uint32_t(f.size())) + B(f);
+    }
+    return b;
+}
+
+inline Bytes PictureBody(uint32_t type, const std::string& mime, const std::string& desc,
+                         const Bytes& data, uint32_t width = 0, uint32_t height = 0) {
+    return BigEndian32(type) + BigEndian32(uint32_t(mime.size())) + B(mime) +
+           BigEndian32(uint32_t(desc.size())) + B(desc) + BigEndian32(width) + BigEndian32(height) +
+           BigEndian32(24) + BigEndian32(0) + BigEndian32(uint32_t(data.size())) + data;
+}
+
+struct Block {
+    uint8_t type;
+    Bytes body;
+};
+
+// "fLaC", the blocks (the last one flagged unless lastFlag is false), then audio.
+inline Bytes Metadata(const std::vector<Block>& blocks, bool lastFlag = true) {
+    Bytes b = B("fLaC");
+    for (std::size_t i = 0; i < blocks.size(); ++i) {
+        const uint32_t n = uint32_t(blocks[i].body.size());
+        const bool last = lastFlag && i + 1 == blocks.size();
+        b = b +
+            Bytes{uint8_t((last ? 0x80 : 0) | blocks[i].type), uint8_t(n >> 16), uint8_t(n >> 8),
+                  uint8_t(n)} +
+            blocks[i].body;
+    }
+    return b;
+}
+
+// Bytes that start like a FLAC frame; every byte differs from its neighbours.
+inline Bytes Audio(std::size_t size = 4000) {
+    Bytes b = {0xFF, 0xF8};
+    for (std::size_t i = 2; i < size; ++i) {
+        b.push_back(uint8_t(i * 7 + 3));
+    }
+    return b;
+}
+
+inline Bytes Apply(const Bytes& file, const flac::WritePlan& plan) {
+    return plan.head +
+           Bytes(file.begin() + std::ptrdiff_t(plan.keepFrom),
+                 file.begin() + std::ptrdiff_t(plan.keepTo)) +
+           plan.tail;
+}
+
+inline bool Scan(const Bytes& file, flac::FlacScan& scan) {
+    mp3::MemorySource source(file);
+    return flac::ScanFlac(source, scan);
+}
+
+} // namespace flactest

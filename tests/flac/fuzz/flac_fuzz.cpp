@@ -1,0 +1,124 @@
+// libFuzzer target over the FLAC tag core: parse any bytes as a file and its blocks, then check
+// that both write plans give a FLAC file again, with the same audio, that reads back stably.
+#include "codecs/flac/core/comment_naming.h"
+#include "codecs/flac/core/flac_file.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace {
+void Check(bool condition, const char* what) {
+    if (!condition) {
+        std::fprintf(stderr, "invariant broken: %s\n", what);
+        std::abort();
+    }
+}
+
+std::vector<uint8_t> Apply(const uint8_t* data, const flac::WritePlan& plan) {
+    std::vector<uint8_t> out = plan.head;
+    out.insert(out.end(), data + plan.keepFrom, data + plan.keepTo);
+    out.insert(out.end(), plan.tail.begin(), plan.tail.end());
+    return out;
+}
+
+// Carries out the plan and checks what it must keep; returns the new file's scan.
+flac::FlacScan CheckPlan(const uint8_t* data, const flac::FlacScan& scan,
+                         const flac::WritePlan& plan, std::vector<uint8_t>& out) {
+    Check(plan.keepFrom == scan.audioStart && plan.keepTo == scan.audioEnd, "audio kept whole");
+    if (plan.inPlace) {
+        Check(plan.head.size() == plan.keepFrom, "in-place metadata fills the old space");
+    }
+    out = Apply(data, plan);
+    flac::FlacScan again;
+    mp3::MemorySource written(out);
+    Check(flac::ScanFlac(written, again), "written file is FLAC");
+    Check(again.metadataStart == 0, "no ID3v2 tag in front after a write");
+    // Audio that itself ends like a tag is read as one once the real tag is gone, and a tag whose
+    // last 128 bytes start with "TAG" but are no ID3v1 tag is read as audio: only then may the
+    // new file's audio seem to have another length, and its "tags" be unreadable.
+    const uint64_t audio = scan.audioEnd - scan.audioStart;
+    const bool audioLooksLikeTags = again.audioEnd - again.audioStart != audio;
+    Check(again.tagsReadable || audioLooksLikeTags, "written tags read in full");
+    Check(again.audioStart == plan.head.size() &&
+              out.size() - again.audioStart == audio + plan.tail.size() &&
+              std::equal(data + scan.audioStart, data + scan.audioEnd,
+                         out.begin() + std::ptrdiff_t(again.audioStart)),
+          "audio bytes unchanged");
+    Check(plan.tail.empty() || again.apeTag == plan.tail || audioLooksLikeTags,
+          "an APEv2 tag stays at the end");
+    return again;
+}
+
+bool SameItems(const std::vector<mp3::TagItem>& a, const std::vector<mp3::TagItem>& b) {
+    if (a.size() != b.size()) {
+        return false;
+    }
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        if (a[i].name != b[i].name || a[i].value != b[i].value || a[i].payload != b[i].payload) {
+            return false;
+        }
+    }
+    return true;
+}
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
+    flac::VorbisComments comments;
+    if (flac::ParseVorbisComments(data, size, comments)) {
+        const std::vector<uint8_t> rendered = flac::RenderVorbisComments(comments);
+        flac::VorbisComments back;
+        Check(flac::ParseVorbisComments(rendered.data(), rendered.size(), back) &&
+                  back.vendor == comments.vendor && back.fields == comments.fields,
+              "comments read back as rendered");
+        flac::ItemsFromFields(comments.fields);
+    }
+    flac::PictureBlock picture;
+    if (flac::ParsePicture(data, size, picture)) {
+        const std::vector<uint8_t> rendered = flac::RenderPicture(picture);
+        Check(rendered.size() <= size && std::equal(rendered.begin(), rendered.end(), data),
+              "picture renders as the bytes it was read from");
+    }
+    flac::ReadImageDimensions(std::vector<uint8_t>(data, data + size), picture);
+
+    mp3::MemorySource source(data, size);
+    flac::FlacScan scan;
+    if (!flac::ScanFlac(source, scan)) {
+        return 0;
+    }
+    Check(scan.metadataStart < scan.audioStart && scan.audioStart <= scan.audioEnd &&
+              scan.audioEnd <= size,
+          "layout order");
+    flac::NumbersOf(scan);
+
+    std::vector<uint8_t> removed;
+    flac::WritePlan plan;
+    if (flac::PlanRemoval(scan, -1, plan)) {
+        const flac::FlacScan after = CheckPlan(data, scan, plan, removed);
+        Check(after.items.empty() || after.audioEnd < removed.size(), "removal leaves no tags");
+        if (!after.tagsReadable) {
+            return 0; // audio that looks like an unreadable tag: the codec refuses to write
+        }
+    }
+    if (!scan.tagsReadable) {
+        return 0; // the codec refuses to write over tags it could not read
+    }
+    for (int64_t padding : {int64_t(-1), int64_t(0)}) {
+        std::vector<uint8_t> once, twice;
+        if (!flac::PlanTagWrite(scan, scan.items, padding, plan)) {
+            continue;
+        }
+        const flac::FlacScan first = CheckPlan(data, scan, plan, once);
+        const bool audioLooksLikeTags =
+            first.audioEnd - first.audioStart != scan.audioEnd - scan.audioStart;
+        if (!first.tagsReadable) {
+            break;
+        }
+        // A second trip through the codec changes no element.
+        flac::WritePlan again;
+        Check(flac::PlanTagWrite(first, first.items, padding, again), "own tags plan again");
+        const flac::FlacScan second = CheckPlan(once.data(), first, again, twice);
+        Check(SameItems(first.items, second.items) || audioLooksLikeTags,
+              "own tags read back the same");
+    }
+    return 0;
+}
