@@ -99,7 +99,7 @@ bool __cdecl GetTags(const char* path, TagList* list, char*) {
 
 void __cdecl ClearTags(TagList* list) {
     if (list) {
-        FreeElements(list);
+        FreeTagList(list);
     }
 }
 

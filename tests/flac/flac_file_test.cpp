@@ -159,17 +159,17 @@ TEST(FlacFile, UnreadableTagsAreMarkedAndStillRemovable) {
     const Bytes lyingCount =
         LittleEndian32(1) + B("v") + LittleEndian32(1000) + LittleEndian32(3) + B("A=1");
     const Bytes badPicture = BigEndian32(3) + BigEndian32(0xFFFFFFFF) + B("image/png");
-    // A tag of 20 bytes whose one frame claims 50.
-    Bytes badId3 = mp3test::Wrap(3, 0, mp3test::Frame23("TIT2", Bytes(50, 'x')));
-    badId3[9] = 20;
-    badId3.resize(30);
+    // The extended header claims more bytes than the tag has.
+    const Bytes badId3 = mp3test::Wrap(3, 0x40,
+                                       BigEndian32(5000) + Bytes(6, 0) +
+                                           mp3test::Frame23("TIT2", Bytes{0, 'k', 'e', 'p', 't'}));
     const struct {
         const char* what;
         Bytes file;
     } cases[] = {
         {"comment count that lies", Metadata({{0, StreamInfo()}, {4, lyingCount}}) + kAudio},
         {"picture length that overflows", Metadata({{0, StreamInfo()}, {6, badPicture}}) + kAudio},
-        {"ID3v2 frame past its tag", badId3 + Metadata({{0, StreamInfo()}}) + kAudio},
+        {"ID3v2 extended header past its tag", badId3 + Metadata({{0, StreamInfo()}}) + kAudio},
     };
     for (const auto& c : cases) {
         flac::FlacScan scan;

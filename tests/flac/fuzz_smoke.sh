@@ -12,7 +12,7 @@ work=$(cd "$2" && pwd)
 echo "== fuzz: build $work/flac_fuzz"
 clang++ -std=c++17 -g -O1 -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=all \
     -Wall -Wextra -Werror -I"$src" "$src"/codecs/mp3/core/*.cpp "$src"/codecs/flac/core/*.cpp \
-    "$src/tests/flac/fuzz/flac_fuzz.cpp" -o "$work/flac_fuzz"
+    "$src/tests/flac/fuzz/flac_fuzz.cpp" -lz -o "$work/flac_fuzz"
 
 echo "== fuzz: replay $(ls "$src/tests/flac/corpus" | wc -l) corpus files"
 (cd "$work" && "$work/flac_fuzz" -runs=0 "$src/tests/flac/corpus" 2>"$work/replay.log") ||

@@ -4,6 +4,7 @@
 #include "codecs/mp3/core/frames_to_items.h"
 #include "codecs/mp3/core/id3v1.h"
 #include "codecs/mp3/core/id3v2_tag.h"
+#include "codecs/mp3/core/tag_precedence.h"
 #include "codecs/mp3/core/trailing_tags.h"
 
 namespace flac {
