@@ -259,10 +259,12 @@ def check_id3v1(found, tags):
         if frame is None:
             return {""}
         values = [str(t) for t in frame.text]
-        return {latin1_field(values[0], width), latin1_field(V23_SEPARATOR.join(values), width)}
+        first = values[0].split(V23_SEPARATOR)[0]  # a v2.3 frame's values are joined
+        return {latin1_field(v, width) for v in (values[0], first, V23_SEPARATOR.join(values))}
 
     year = str(tags["TDRC"].text[0])[:4] if "TDRC" in tags else ""
-    track = str(tags["TRCK"].text[0]).split("/")[0] if "TRCK" in tags else ""
+    # ID3v1 holds the track as a number: "07" is 7.
+    track = str(tags["TRCK"].text[0]).split("/")[0].lstrip("0") if "TRCK" in tags else ""
     comments = {latin1_field(str(c.text[0]), 28) for c in tags.getall("COMM")} | {""}
     expected = {
         "Title": allowed("TIT2", 30),
@@ -270,7 +272,7 @@ def check_id3v1(found, tags):
         "Album": allowed("TALB", 30),
         "Year": {year},
         "Track": {track},
-        "Genre": {tags["TCON"].genres[0]} if "TCON" in tags else {""},
+        "Genre": {tags["TCON"].genres[0]} if "TCON" in tags else {"", "None"},  # exiftool's 255
         "Comment": comments,
     }
     for name, values in expected.items():

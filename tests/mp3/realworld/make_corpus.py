@@ -12,6 +12,7 @@ not byte-for-byte reproducible across versions, so a rerun is only needed for ne
 Run with Debian's /usr/bin/python3 (python3-mutagen).
 """
 import os
+import re
 import shutil
 import struct
 import subprocess
@@ -53,7 +54,8 @@ def run(*args, **kw):
 
 def first_line(*args):
     out = subprocess.run(list(args), capture_output=True, text=True)
-    return (out.stdout + out.stderr).strip().splitlines()[0]
+    line = (out.stdout + out.stderr).strip().splitlines()[0]
+    return re.split(r" \(c\)| Copyright", line)[0]
 
 
 # ---------------------------------------------------------------- bytes written here
