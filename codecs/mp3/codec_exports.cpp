@@ -3,7 +3,7 @@
 #include "codec/tag_element.h"
 #include "codec/track_info.h"
 #include "codecs/mp3/codec_settings.h"
-#include "codecs/mp3/core/frame_naming.h"
+#include "codecs/mp3/core/element_names.h"
 #include "codecs/mp3/core/mp3_file.h"
 #include "codecs/mp3/mp3_disk_file.h"
 #include "codecs/mp3/tag_list_bridge.h"

@@ -1,4 +1,4 @@
-#include "codecs/mp3/core/frame_naming.h"
+#include "codecs/mp3/core/frames_to_items.h"
 #include "codecs/mp3/core/id3v2_tag.h"
 #include "mp3/mp3_bytes.h"
 

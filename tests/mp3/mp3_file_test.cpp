@@ -1,4 +1,4 @@
-#include "codecs/mp3/core/frame_naming.h"
+#include "codecs/mp3/core/element_names.h"
 #include "codecs/mp3/core/id3v1.h"
 #include "codecs/mp3/core/id3v2_writer.h"
 #include "codecs/mp3/core/mp3_file.h"

@@ -1,6 +1,7 @@
 #include "codecs/mp3/core/id3v1.h"
 
-#include "codecs/mp3/core/frame_naming.h"
+#include "codecs/mp3/core/element_names.h"
+#include "codecs/mp3/core/genre_table.h"
 #include "codecs/mp3/core/text_encoding.h"
 
 #include <cstdlib>

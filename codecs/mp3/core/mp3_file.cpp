@@ -1,9 +1,10 @@
 #include "codecs/mp3/core/mp3_file.h"
 
-#include "codecs/mp3/core/frame_naming.h"
+#include "codecs/mp3/core/frames_to_items.h"
 #include "codecs/mp3/core/id3v1.h"
 #include "codecs/mp3/core/id3v2_tag.h"
 #include "codecs/mp3/core/id3v2_writer.h"
+#include "codecs/mp3/core/items_to_frames.h"
 
 namespace mp3 {
 

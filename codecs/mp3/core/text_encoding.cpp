@@ -1,5 +1,7 @@
 #include "codecs/mp3/core/text_encoding.h"
 
+#include <cctype>
+
 namespace mp3 {
 
 void AppendUtf8(char32_t c, std::string& out) {
@@ -194,6 +196,18 @@ void AppendTerminator(TextEncoding encoding, std::vector<uint8_t>& out) {
     if (encoding == Utf16Bom || encoding == Utf16BigEndian) {
         out.push_back(0);
     }
+}
+
+bool IsDigits(const std::string& text, std::size_t count) {
+    if (text.size() != count) {
+        return false;
+    }
+    for (char c : text) {
+        if (!std::isdigit(static_cast<unsigned char>(c))) {
+            return false;
+        }
+    }
+    return true;
 }
 
 } // namespace mp3

@@ -34,4 +34,7 @@ bool FitsLatin1(const std::string& utf8);
 std::u32string Utf8ToCodePoints(const std::string& utf8);
 void AppendUtf8(char32_t codePoint, std::string& out);
 
+// True when text is exactly count ASCII digits.
+bool IsDigits(const std::string& text, std::size_t count);
+
 } // namespace mp3

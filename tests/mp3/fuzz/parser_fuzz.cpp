@@ -1,9 +1,10 @@
 // libFuzzer target over the tag core: parse any bytes as a file and as a bare tag, then check
 // that what we render reads back to the same elements and renders to the same bytes again.
-#include "codecs/mp3/core/frame_naming.h"
+#include "codecs/mp3/core/frames_to_items.h"
 #include "codecs/mp3/core/id3v1.h"
 #include "codecs/mp3/core/id3v2_tag.h"
 #include "codecs/mp3/core/id3v2_writer.h"
+#include "codecs/mp3/core/items_to_frames.h"
 #include "codecs/mp3/core/mp3_file.h"
 
 #include <cstdio>

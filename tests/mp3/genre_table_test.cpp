@@ -1,0 +1,19 @@
+#include "codecs/mp3/core/genre_table.h"
+
+#include <gtest/gtest.h>
+
+TEST(GenreTable, GenreReferencesReadAsNames) {
+    const std::pair<const char*, std::vector<std::string>> cases[] = {
+        {"(17)", {"Rock"}},
+        {"17", {"Rock"}},
+        {"(17)Rock & More", {"Rock & More"}},
+        {"(9)(138)", {"Metal", "Black Metal"}},
+        {"((odd)", {"(odd)"}},
+        {"(RX)(CR)", {"Remix", "Cover"}},
+        {"Synthwave", {"Synthwave"}},
+        {"(999)", {"(999)"}},
+    };
+    for (const auto& [text, expected] : cases) {
+        EXPECT_EQ(mp3::ReadGenres(text), expected) << text;
+    }
+}
