@@ -9,12 +9,12 @@
   mp3_check.py removed AFTER AUDIO
       AFTER is AUDIO byte for byte: no ID3v2, ID3v1 or APEv2 tag is left, and neither reader
       finds one.
-  mp3_check.py corpus updated|removed BEFORE_DIR AFTER_DIR VERSION V1 NAME...
+  mp3_check.py corpus updated|removed BEFORE_DIR AFTER_DIR VERSION V1 [--via-v23] NAME...
       For each real-world file NAME: after an update, every element it had (ID3v2 first, APEv2
       filling what ID3v2 lacks, then Lyrics3, ID3v1 last) is in its new ID3v2.VERSION tag,
       duplicates collapsed and nothing joined, in frames the version has; its audio is
       unchanged, with an ID3v1 tag behind it only when V1 is 1. After a remove, it is its
-      audio alone. One line per file.
+      audio alone. One line per file. --via-v23: the file was written as v2.3 in between.
   mp3_check.py show FILE...
       What mutagen reads in each file, one frame a line (for the demo).
 
@@ -35,7 +35,7 @@ from mutagen.id3 import ID3, ID3NoHeaderError, ParseID3v1, TCON
 # whose description is the frame id.
 V24_ONLY_TEXT = {"TMOO", "TPRO", "TSST", "TDEN", "TDRL", "TDTG"}
 V24_ONLY_FRAMES = V24_ONLY_TEXT | {"TDRC", "TDOR", "TIPL", "TMCL", "ASPI", "EQU2", "RVA2", "SEEK", "SIGN"}
-V23_ONLY_FRAMES = {"TYER", "TDAT", "TIME", "TORY", "IPLS", "TRDA", "TSIZ"}
+V23_ONLY_FRAMES = {"TYER", "TDAT", "TIME", "TORY", "IPLS", "TRDA", "TSIZ", "RVAD", "EQUA"}
 # v2.3 has no multiple values: a v2.4 list is written joined with "/".
 V23_SEPARATOR = "/"
 
@@ -164,38 +164,37 @@ def check_raw_frames(path, version):
     if raw.version != (2, version, 0):
         fail("mutagen reads version %s, expected 2.%d" % (".".join(map(str, raw.version)), version))
     banned = V24_ONLY_FRAMES if version == 3 else V23_ONLY_FRAMES
+    # The ids as stored: mutagen leaves out the frames it does not know (EQUA).
+    with open(path, "rb") as f:
+        data = f.read()
+    for fid, _, _ in raw_frames(data[: id3v2_size(data)]):
+        if fid in banned:
+            fail("frame %s is not a v2.%d frame" % (fid, version))
     for frame in raw.values():
-        if frame.FrameID in banned:
-            fail("frame %s is not a v2.%d frame" % (frame.FrameID, version))
         encoding = getattr(frame, "encoding", None)
         if version == 3 and encoding is not None and int(encoding) not in (0, 1):
             fail("frame %s has text encoding %d in a v2.3 tag" % (frame.HashKey, int(encoding)))
 
 
-def exiftool_many(paths):
-    """exiftool's reading of the ID3 (with Lyrics3) and APE groups of each file, one process for
-    all. -G1:4 adds copy numbers, so that a second frame of the same kind (two TXXX) survives in
-    the JSON object."""
+def exiftool(path):
+    """exiftool's reading of a file's ID3 (with Lyrics3) and APE groups. -G1:4 adds copy
+    numbers, so that a second frame of the same kind (two TXXX) survives in the JSON object.
+    One process per file: what exiftool reads in one file depends on the files it read before
+    (after a v2.4 tag it reads TSOP in v2.3 tags too)."""
     out = subprocess.run(
-        ["exiftool", "-j", "-a", "-G1:4", "-u", "-ID3:all", "-APE:all"] + list(paths),
+        ["exiftool", "-j", "-a", "-G1:4", "-u", "-ID3:all", "-APE:all", path],
         check=True,
         capture_output=True,
         text=True,
     ).stdout
-    result = {}
-    for pairs in json.loads(out):
-        tags = collections.Counter()
-        for key, value in pairs.items():
-            if key == "SourceFile":
-                continue
-            parts = key.split(":")
-            tags[(parts[0], parts[-1], str(value))] += 1
-        result[pairs["SourceFile"]] = tags
-    return [result[p] for p in paths]
-
-
-def exiftool(path):
-    return exiftool_many([path])[0]
+    pairs = json.loads(out)[0]
+    tags = collections.Counter()
+    for key, value in pairs.items():
+        if key == "SourceFile":
+            continue
+        parts = key.split(":")
+        tags[(parts[0], parts[-1], str(value))] += 1
+    return tags
 
 
 def exif_meaning(tags, joined):
@@ -319,7 +318,7 @@ def check_written(after_path, after_data, audio, version, v1, exif_after, after_
 
 def check_updated(before_path, after_path, audio_path, version, v1):
     after_data, audio = read_file(after_path), read_file(audio_path)
-    exif_before, exif_after = exiftool_many([before_path, after_path])
+    exif_before, exif_after = exiftool(before_path), exiftool(after_path)
     # mutagen would add the ID3v1 fields it finds no frame for; ID3v1 is checked on its own.
     before_tags = ID3(before_path, load_v1=False)
     after_tags = ID3(after_path, load_v1=False) if after_data[:3] == b"ID3" else None
@@ -498,12 +497,12 @@ def name_of(record):
     return record[0]
 
 
-def corpus_elements(before, layout, version, raw_before):
+def corpus_elements(before, layout, version, via_v23):
     """The elements of the source file, in the order of precedence."""
     id3 = None
     if layout.leading:
         id3 = ID3(before, load_v1=False)
-    joined = version == 3 or (id3 is not None and id3.version[1] == 3)
+    joined = version == 3 or via_v23 or (id3 is not None and id3.version[1] == 3)
     elements = Elements(joined)
     if id3 is not None:
         for record in meaning(id3, joined):
@@ -562,7 +561,7 @@ def check_version_frames(raw_before, raw_after, after_tag, version):
     after_bodies = collections.defaultdict(list)
     for fid, _, body in raw_after:
         after_bodies[fid].append(body)
-    banned = V24_ONLY_FRAMES if version == 3 else V23_ONLY_FRAMES | {"RVAD", "EQUA"}
+    banned = V24_ONLY_FRAMES if version == 3 else V23_ONLY_FRAMES
     for fid, _, body in raw_before:
         if fid not in VERSION_PAIRS:
             continue
@@ -573,7 +572,7 @@ def check_version_frames(raw_before, raw_after, after_tag, version):
             fail("%s, which v2.%d lacks, is neither %s nor kept" % (fid, version, VERSION_PAIRS[fid]))
 
 
-def check_corpus_updated(before, after, exif_after, version, v1):
+def check_corpus_updated(before, after, exif_after, version, v1, via_v23):
     before_data, after_data = read_file(before), read_file(after)
     layout = file_layout(before_data)
     after_tags = ID3(after, load_v1=False) if after_data[:3] == b"ID3" else None
@@ -582,7 +581,7 @@ def check_corpus_updated(before, after, exif_after, version, v1):
     raw_before = [f for _, tag in layout.leading for f in raw_frames(tag)]
     after_tag = file_layout(after_data).leading[0][1]
     raw_after = raw_frames(after_tag)
-    elements = corpus_elements(before, layout, version, raw_before)
+    elements = corpus_elements(before, layout, version, via_v23)
     found = meaning(after_tags, elements.joined)
     for label, matcher in elements.needed:
         if not any(matcher(r) for r in found):
@@ -611,16 +610,16 @@ def check_corpus_updated(before, after, exif_after, version, v1):
     check_version_frames(raw_before, raw_after, after_tag, version)
 
 
-def corpus(mode, before_dir, after_dir, version, v1, names):
-    """Checks every corpus file in after_dir against its source in before_dir."""
-    afters = [os.path.join(after_dir, n) for n in names]
-    exifs = exiftool_many(afters)
+def corpus(mode, before_dir, after_dir, version, v1, via_v23, names):
+    """Checks every corpus file in after_dir against its source in before_dir; via_v23: the
+    file was a v2.3 file in between, whose values are joined."""
     bad = 0
-    for name, after, exif_after in zip(names, afters, exifs):
+    for name in names:
         del failures[:]
-        before = os.path.join(before_dir, name)
+        before, after = os.path.join(before_dir, name), os.path.join(after_dir, name)
+        exif_after = exiftool(after)
         if mode == "updated":
-            check_corpus_updated(before, after, exif_after, version, v1)
+            check_corpus_updated(before, after, exif_after, version, v1, via_v23)
         else:
             check_removed(after, file_layout(read_file(before)).audio, exif_after)
         print("%s %s" % ("FAILED" if failures else "checked", name))
@@ -669,7 +668,9 @@ def main():
         global quiet_failures
         quiet_failures = True
         mode, before_dir, after_dir, version, v1 = args[1:6]
-        sys.exit(1 if corpus(mode, before_dir, after_dir, int(version), v1 == "1", args[6:]) else 0)
+        via_v23 = "--via-v23" in args[6:]
+        names = [a for a in args[6:] if a != "--via-v23"]
+        sys.exit(1 if corpus(mode, before_dir, after_dir, int(version), v1 == "1", via_v23, names) else 0)
     if len(args) >= 5 and args[0] == "updated":
         check_updated(args[1], args[2], args[3], int(args[4]), "--v1" in args[5:])
         what = args[2]

@@ -37,10 +37,10 @@ while read -r pass name _; do
     [ -n "$pass" ] && [ "${pass:0:1}" != "#" ] && known["$pass $name"]=1
 done <"$corpus/known_failures.txt"
 
-# run_pass NAME MODE FROM VERSION V1: copies FROM's files into SCRATCH/NAME, runs
+# run_pass NAME MODE FROM VERSION V1 [--via-v23]: copies FROM's files into SCRATCH/NAME, runs
 # `swxhost MODE` on all of them with the settings, and checks them against the corpus.
 run_pass() {
-    local pass=$1 mode=$2 from=$3 version=$4 v1=$5 dir="$scratch/$1" name line result
+    local pass=$1 mode=$2 from=$3 version=$4 v1=$5 via=(${6:+"$6"}) dir="$scratch/$1" name line result
     step "mp3 real world: $pass: $mode ${#names[@]} files from ${from##*/} (WriteVersion $version, WriteID3v1 $v1)"
     rm -rf "$dir"
     mkdir -p "$dir"
@@ -49,7 +49,8 @@ run_pass() {
     set_codec_setting WriteID3v1 "$v1"
     (cd "$dir" && wine "$stage/swxhost.exe" "$mode" "${names[@]}" 2>&1 | tr -d '\r') >"$dir.host" || true
     local checked="$dir.check"
-    "$py" "$here/mp3_check.py" corpus "${mode}d" "$corpus" "$dir" "$version" "$v1" "${names[@]}" \
+    "$py" "$here/mp3_check.py" corpus "${mode}d" "$corpus" "$dir" "$version" "$v1" "${via[@]}" \
+        "${names[@]}" \
         >"$checked" || true
     for name in "${names[@]}"; do
         line=$(grep -F -- "$name" "$dir.host" | head -n 1) || true
@@ -77,7 +78,7 @@ mkdir -p "$scratch"
 run_pass v24 update "$corpus" 4 0
 run_pass v23-id3v1 update "$corpus" 3 1
 run_pass v24-to-v23 update "$scratch/v24" 3 0
-run_pass v23-to-v24-id3v1 update "$scratch/v23-id3v1" 4 1
+run_pass v23-to-v24-id3v1 update "$scratch/v23-id3v1" 4 1 --via-v23
 run_pass remove remove "$corpus" 4 0
 
 # The checks themselves, on files built by mutagen from what mp3gain wrote: its APEv2 items as
