@@ -3,6 +3,7 @@
 #include "mp3/mp3_bytes.h"
 
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 using namespace mp3test;
 
@@ -19,6 +20,14 @@ std::vector<std::string> Read(const Bytes& bytes) {
         out.push_back(item.name + "=" + item.value +
                       (item.payload.empty() ? "" : "+" + std::to_string(item.payload.size())));
     }
+    return out;
+}
+
+Bytes Deflate(const Bytes& data) {
+    uLongf size = compressBound(uLong(data.size()));
+    Bytes out(size);
+    EXPECT_EQ(compress(out.data(), &size, data.data(), uLong(data.size())), Z_OK);
+    out.resize(size);
     return out;
 }
 
@@ -48,6 +57,16 @@ TEST(Id3v2Tag, ReadsEveryVersionAndLayout) {
         {"v2.4 extended header",
          Wrap(4, 0x40, Syncsafe(6) + Bytes{1, 0} + Frame24("TIT2", Bytes{3, 'y'})),
          {"TITLE=y"}},
+        {"v2.4 extended-header flag without an extended header",
+         Wrap(4, 0x40, Frame24("TIT2", Bytes{3, 'y'})),
+         {"TITLE=y"}},
+        {"v2.3 extended-header flag without an extended header",
+         Wrap(3, 0x40, Frame23("TIT2", Latin1Text("x"))),
+         {"TITLE=x"}},
+        {"a frame one byte past the tag is cut at its end",
+         Wrap(3, 0, Frame23("TPE1", Latin1Text("a")) + B("TIT2") + BigEndian32(4) + Bytes{0, 0} +
+                        Latin1Text("xy")),
+         {"ARTIST=a", "TITLE=xy"}},
         {"v2.4 footer",
          Wrap(4, 0x10, Frame24("TIT2", Bytes{3, 'z'}) + B("3DI") + Bytes{4, 0, 0x10} + Syncsafe(12),
               10),
@@ -65,7 +84,7 @@ TEST(Id3v2Tag, ReadsEveryVersionAndLayout) {
         {"zero-length frames are skipped",
          Tag(3, {Frame23("TIT2", {}), Frame23("TALB", Latin1Text("a"))}),
          {"ALBUM=a"}},
-        {"a compressed frame is kept as stored",
+        {"a compressed frame that does not inflate is kept as stored",
          Tag(3, {Frame23("TIT2", BigEndian32(9) + Bytes{0x78, 0x9C}, 0x80)}),
          {"TIT2#380=+6"}},
         {"a bogus encoding keeps the frame as bytes",
@@ -87,9 +106,6 @@ TEST(Id3v2Tag, RefusesTagsThatCannotBeReadInFull) {
     const Bytes tooLong = Tag(3, {Frame23("TIT2", Latin1Text("x"))});
     const ParseCase cases[] = {
         {"tag size past the bytes", Bytes(tooLong.begin(), tooLong.end() - 1), {"<unparsed>"}},
-        {"frame size past the tag",
-         TagHeader(3, 0, 12) + B("TIT2") + BigEndian32(1000) + Bytes{0, 0, 0, 'x'},
-         {"<unparsed>"}},
         {"huge v2.3 extended header",
          TagHeader(3, 0x40, 20) + BigEndian32(0xFFFFFFF0) + Bytes(16, 0),
          {"<unparsed>"}},
@@ -144,4 +160,32 @@ TEST(Id3v2Tag, V22PictureBecomesApicWithMimeTypeAndSameBytes) {
     EXPECT_EQ(items[1].name, "APIC:4:");
     EXPECT_EQ(items[1].value, "image/jpeg");
     EXPECT_EQ(items[1].payload, jpg);
+}
+
+TEST(Id3v2Tag, CompressedFramesInflateAndEncryptedOnesStayAsStored) {
+    const Bytes title = Latin1Text("Packed title");
+    const Bytes packed = Deflate(title);
+    const uint32_t n = uint32_t(title.size());
+    const ParseCase cases[] = {
+        {"v2.3: decompressed size, then the data",
+         Tag(3, {Frame23("TIT2", BigEndian32(n) + packed, 0x80)}),
+         {"TITLE=Packed title"}},
+        {"v2.3 grouped: size, group id, data",
+         Tag(3, {Frame23("TIT2", BigEndian32(n) + Bytes{9} + packed, 0xA0)}),
+         {"TITLE=Packed title"}},
+        {"v2.4: group id, data length, data",
+         Tag(4, {Frame24("TIT2", Bytes{9} + Syncsafe(n) + packed, 0x49)}),
+         {"TITLE=Packed title"}},
+        {"v2.4 without a group: data length, data",
+         Tag(4, {Frame24("TIT2", Syncsafe(n) + packed, 0x09)}),
+         {"TITLE=Packed title"}},
+        {"v2.3 encrypted and compressed",
+         Tag(3, {Frame23("TIT2", BigEndian32(n) + Bytes{1} + packed, 0xC0)}),
+         {"TIT2#3c0=+" + std::to_string(5 + packed.size())}},
+        {"v2.4 encrypted", Tag(4, {Frame24("TIT2", Bytes{1} + title, 0x04)}),
+         {"TIT2#404=+" + std::to_string(1 + title.size())}},
+    };
+    for (const ParseCase& c : cases) {
+        EXPECT_EQ(Read(c.tag), c.expected) << c.what;
+    }
 }

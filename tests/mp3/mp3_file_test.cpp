@@ -3,6 +3,8 @@
 #include "codecs/mp3/core/id3v2_writer.h"
 #include "codecs/mp3/core/mp3_file.h"
 #include "mp3/mp3_bytes.h"
+#include "mp3/mp3_scan.h"
+#include "mp3/trailing_tag_bytes.h"
 
 #include <gtest/gtest.h>
 
@@ -10,33 +12,10 @@ using namespace mp3test;
 
 namespace {
 
-mp3::Mp3Scan Scan(const Bytes& file) {
-    mp3::MemorySource source(file);
-    mp3::Mp3Scan scan;
-    EXPECT_TRUE(mp3::ScanMp3(source, scan));
-    return scan;
-}
-
 bool HasAudio(const Bytes& file) {
     mp3::MemorySource source(file);
     mp3::Mp3Scan scan;
     return mp3::ScanMp3(source, scan);
-}
-
-Bytes Apply(const Bytes& file, const mp3::WritePlan& plan) {
-    return plan.head +
-           Bytes(file.begin() + std::ptrdiff_t(plan.keepFrom),
-                 file.begin() + std::ptrdiff_t(plan.keepTo)) +
-           plan.tail;
-}
-
-std::string ValueOf(const mp3::Mp3Scan& scan, const std::string& name) {
-    for (const mp3::TagItem& item : scan.items) {
-        if (item.name == name) {
-            return item.value;
-        }
-    }
-    return "<none>";
 }
 
 const Bytes kAudio = Audio(5);
@@ -48,6 +27,9 @@ TEST(Mp3File, FindsEveryTrailingTagAndKeepsOnlyAudioOnRemoval) {
     const Bytes v1 = Id3v1("t", "a", "1999", 1, 17);
     const Bytes appended = Wrap(
         4, 0x10, Frame24("TIT2", Bytes{3, 'z'}) + B("3DI") + Bytes{4, 0, 0x10} + Syncsafe(12), 10);
+    const Bytes lyrics2 = Lyrics3v2({{"IND", "10"}, {"LYR", "la la"}});
+    const Bytes lyrics1 = Lyrics3v1("la la LYRICSEND");
+    const Bytes withHeader = Ape(true);
     const struct {
         const char* what;
         Bytes tail;
@@ -56,9 +38,18 @@ TEST(Mp3File, FindsEveryTrailingTagAndKeepsOnlyAudioOnRemoval) {
         {"ID3v1", v1},
         {"APEv2 with header, then ID3v1", Ape(true) + v1},
         {"APEv2 without header, then ID3v1", Ape(false) + v1},
+        {"APEv1, then ID3v1", ApeTag({{"Title", B("t")}}, false, 1000) + v1},
+        {"APEv2 flagged with a header it lacks",
+         Bytes(withHeader.begin() + 32, withHeader.end()) + v1},
         {"ID3v1, then APEv2", v1 + Ape(true)},
         {"APEv2 alone", Ape(false)},
+        {"APEv2, Lyrics3v2, ID3v1", Ape(true) + lyrics2 + v1},
+        {"Lyrics3v2, APEv2, ID3v1", lyrics2 + Ape(false) + v1},
+        {"Lyrics3v1, ID3v1", lyrics1 + v1},
+        {"APEv2, Lyrics3v1 (with LYRICSEND in the lyrics), ID3v1", Ape(true) + lyrics1 + v1},
+        {"Lyrics3v2 alone", lyrics2},
         {"appended ID3v2, APEv2, ID3v1", appended + Ape(true) + v1},
+        {"appended ID3v2, Lyrics3v2, APEv2, ID3v1", appended + lyrics2 + Ape(true) + v1},
     };
     for (const auto& c : cases) {
         for (const Bytes& head : {Bytes(), v2, v2 + Tag(4, {Frame24("TPE1", Bytes{3, 'b'})})}) {
@@ -164,30 +155,33 @@ TEST(Mp3File, WritesInPlaceOnlyWhenTheTagFitsAndThePaddingIsSane) {
     EXPECT_TRUE(mp3::PlanChangesNothing(untagged, plan));
 }
 
-TEST(Mp3File, AnAppendedTagIsFoldedIntoTheNewOne) {
+TEST(Mp3File, AnUpdateFoldsEveryTrailingTagButId3v1IntoTheNewOne) {
     const Bytes appended = Wrap(4, 0x10,
                                 Frame24("TIT2", Bytes{3, 'z'}) + Frame24("TALB", Bytes{3, 'q'}) +
                                     B("3DI") + Bytes{4, 0, 0x10} + Syncsafe(24),
                                 10);
+    const Bytes ape = ApeTag({{"Album", B("ape album")}, {"REPLAYGAIN_TRACK_GAIN", B("-1 dB")}});
+    const Bytes lyrics = Lyrics3v2({{"EAL", "lyrics album"}, {"LYR", "words"}});
     const Bytes file = Tag(3, {Frame23("TIT2", Latin1Text("front"))}, 500) + kAudio + appended +
-                       Ape(true) + Id3v1("t", "", "", 0, 0);
+                       ape + lyrics + Id3v1("t", "", "", 0, 0);
     const mp3::Mp3Scan scan = Scan(file);
     EXPECT_EQ(ValueOf(scan, "TITLE"), "front");
     EXPECT_EQ(ValueOf(scan, "ALBUM"), "q");
     mp3::WritePlan plan;
-    // The album is removed: it must not come back from the appended tag.
+    // The album is removed: it must not come back from any of the trailing tags.
     ASSERT_TRUE(
         mp3::PlanTagWrite(scan, mp3::MergeItems(scan.items, {{"ALBUM", "", {}}}), {}, plan));
-    EXPECT_FALSE(plan.inPlace);
     const Bytes written = Apply(file, plan);
     const mp3::Mp3Scan again = Scan(written);
     EXPECT_EQ(ValueOf(again, "ALBUM"), "<none>");
+    EXPECT_EQ(ValueOf(again, "TXXX:REPLAYGAIN_TRACK_GAIN"), "-1 dB");
+    EXPECT_EQ(ValueOf(again, "USLT:eng:"), "words");
     EXPECT_FALSE(again.trailing.hasAppendedId3v2);
-    EXPECT_TRUE(again.trailing.hasApe);
-    EXPECT_TRUE(again.trailing.hasId3v1);
-    EXPECT_EQ(Bytes(written.begin() + std::ptrdiff_t(again.headEnd),
-                    written.begin() + std::ptrdiff_t(again.trailing.bodyEnd)),
-              kAudio);
+    EXPECT_FALSE(again.trailing.hasApe);
+    EXPECT_FALSE(again.trailing.hasLyrics3);
+    ASSERT_TRUE(again.trailing.hasId3v1);
+    EXPECT_EQ(again.trailing.id3v1At + 128, written.size());
+    EXPECT_EQ(BodyOf(written), kAudio);
 }
 
 TEST(Mp3File, Id3v1IsWrittenWhenConfiguredAndRefreshedWhenPresent) {

@@ -289,10 +289,9 @@ TEST(Mp3Codec, LeavesFilesWithoutMpegAudioUntouched) {
 TEST(Mp3Codec, AnUnreadableTagIsNotWrittenOverButCanBeRemoved) {
     ScratchFolder folder;
     Id3Settings settings;
-    // The second frame claims more bytes than the tag has.
-    const Bytes broken = Wrap(3, 0,
-                              Frame23("TIT2", Latin1Text("kept")) + B("TPE1") + BigEndian32(5000) +
-                                  Bytes{0, 0, 0, 'x'});
+    // The extended header claims more bytes than the tag has.
+    const Bytes broken =
+        Wrap(3, 0x40, BigEndian32(5000) + Bytes(6, 0) + Frame23("TIT2", Latin1Text("kept")));
     const std::string original =
         std::string(broken.begin(), broken.end()) + std::string(kAudio.begin(), kAudio.end());
     const std::string path = folder.WriteFile("broken.mp3", original);

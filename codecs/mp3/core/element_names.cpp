@@ -23,6 +23,19 @@ const std::set<std::string> kV24Only = {"TMOO", "TPRO", "TSST", "TDEN", "TDRL", 
 // Frames that only v2.3 defines and that have no v2.4 equivalent: TXXX in v2.4.
 const std::set<std::string> kV23Only = {"TRDA", "TSIZ", "TDAT", "TIME"};
 
+// Every id that one version defines and the other lacks. TSOA, TSOP and TSOT count as v2.3
+// frames too: v2.3 writers and readers have long used them.
+const std::set<std::string> kOnlyInV23 = {"EQUA", "IPLS", "RVAD", "TDAT", "TIME",
+                                          "TORY", "TRDA", "TSIZ", "TYER"};
+const std::set<std::string> kOnlyInV24 = {"ASPI", "EQU2", "RVA2", "SEEK", "SIGN", "TDEN",
+                                          "TDOR", "TDRC", "TDRL", "TDTG", "TIPL", "TMCL",
+                                          "TMOO", "TPRO", "TSST"};
+
+// Dates, numbers and codes: one value each, whatever several frames said.
+const std::set<std::string> kSingleValue = {"TBPM", "TCMP", "TDAT", "TDEN", "TDLY", "TDOR",
+                                            "TDRC", "TDRL", "TDTG", "TIME", "TKEY", "TLEN",
+                                            "TORY", "TPOS", "TRCK", "TSIZ", "TSRC", "TYER"};
+
 } // namespace
 
 bool IsV24OnlyFrame(const std::string& id) {
@@ -31,6 +44,18 @@ bool IsV24OnlyFrame(const std::string& id) {
 
 bool IsV23OnlyFrame(const std::string& id) {
     return kV23Only.count(id) != 0;
+}
+
+bool VersionLacksFrame(int version, const std::string& id) {
+    return (version >= 4 ? kOnlyInV23 : kOnlyInV24).count(id) != 0;
+}
+
+bool IsSingleValueFrame(const std::string& id) {
+    return kSingleValue.count(id) != 0;
+}
+
+bool IsPeopleList(const std::string& id) {
+    return id == "TIPL" || id == "TMCL" || id == "IPLS";
 }
 
 bool IsFrameIdText(const std::string& id) {
@@ -99,11 +124,36 @@ std::string CanonicalName(const std::string& name) {
 bool NeedsPayload(const std::string& name) {
     std::string id;
     uint8_t version, flags;
-    if (name.compare(0, 5, "APIC:") == 0 || ParseOpaqueName(name, id, version, flags)) {
+    if (IsPictureName(name) || ParseOpaqueName(name, id, version, flags)) {
         return true;
     }
     return FrameOfCommonName(CanonicalName(name)).empty() && IsFrameIdText(name) &&
            name[0] != 'T' && name[0] != 'W' && name != "IPLS";
+}
+
+bool IsPictureName(const std::string& name) {
+    return name.compare(0, 5, "APIC:") == 0;
+}
+
+std::vector<TagItem> CollapseDuplicates(const std::vector<TagItem>& items) {
+    std::vector<TagItem> kept;
+    for (const TagItem& item : items) {
+        const std::string name = CanonicalName(item.name);
+        bool repeat = false;
+        if (!IsPeopleList(name)) {
+            for (const TagItem& earlier : kept) {
+                if (earlier.value == item.value && earlier.payload == item.payload &&
+                    CanonicalName(earlier.name) == name) {
+                    repeat = true;
+                    break;
+                }
+            }
+        }
+        if (!repeat) {
+            kept.push_back(item);
+        }
+    }
+    return kept;
 }
 
 std::vector<TagItem> MergeItems(const std::vector<TagItem>& existing,
@@ -111,8 +161,10 @@ std::vector<TagItem> MergeItems(const std::vector<TagItem>& existing,
     std::set<std::string> replaced;
     std::vector<const TagItem*> kept;
     for (const TagItem& update : updates) {
-        // Text alone cannot stand for a frame of bytes: such an update changes nothing.
-        if (update.payload.empty() && !update.value.empty() && NeedsPayload(update.name)) {
+        // Text alone cannot stand for a frame of bytes: such an update changes nothing. A
+        // picture is the exception: without image bytes it is a placeholder, kept as one.
+        if (update.payload.empty() && !update.value.empty() && NeedsPayload(update.name) &&
+            !IsPictureName(update.name)) {
             continue;
         }
         replaced.insert(CanonicalName(update.name));

@@ -4,6 +4,8 @@
 #include "codecs/mp3/core/genre_table.h"
 #include "codecs/mp3/core/text_encoding.h"
 
+#include <algorithm>
+
 namespace mp3 {
 
 namespace {
@@ -28,10 +30,41 @@ std::vector<std::string> DecodeTextList(const uint8_t* p, std::size_t size, Text
     return values;
 }
 
+bool LackedByEitherVersion(const std::string& id) {
+    return VersionLacksFrame(3, id) || VersionLacksFrame(4, id);
+}
+
+// A frame kept in a PRIV frame because the version written had no place for it: its element
+// again. Only frames that one version lacks are taken out, so another owner's PRIV stays one.
+bool TakeCarriedFrame(const Id3Frame& frame, TagItem& item) {
+    const std::size_t prefix = sizeof kCarriedFrameOwner - 1;
+    const std::vector<uint8_t>& b = frame.body;
+    if (frame.id != "PRIV" || b.size() <= prefix ||
+        !std::equal(kCarriedFrameOwner, kCarriedFrameOwner + prefix, b.begin())) {
+        return false;
+    }
+    const auto end = std::find(b.begin() + std::ptrdiff_t(prefix), b.end(), uint8_t(0));
+    if (end == b.end() || end + 1 == b.end()) {
+        return false;
+    }
+    const std::string name(b.begin() + std::ptrdiff_t(prefix), end);
+    std::string id;
+    uint8_t version, flags;
+    if (!LackedByEitherVersion(ParseOpaqueName(name, id, version, flags) ? id : name)) {
+        return false;
+    }
+    item.name = name;
+    item.value.clear();
+    item.payload.assign(end + 1, b.end());
+    return true;
+}
+
 TagItem RawItem(const Id3Frame& frame) {
     TagItem item;
-    item.name = frame.id;
-    item.payload = frame.body;
+    if (!TakeCarriedFrame(frame, item)) {
+        item.name = frame.id;
+        item.payload = frame.body;
+    }
     return item;
 }
 
@@ -149,7 +182,12 @@ std::vector<TagItem> FramesToItems(const Id3v2Tag& tag) {
             TagItem item;
             item.name = "APIC:" + std::to_string(p[typeAt]) + ":" +
                         DecodeText(p + typeAt + 1, desc.length, e);
+            // No type is "image/", as the writer names it: a picture without a type and without
+            // image bytes (a placeholder) is still a picture, not an empty element.
             item.value = DecodeText(p + 1, mime.length, Latin1);
+            if (item.value.empty()) {
+                item.value = "image/";
+            }
             item.payload.assign(p + typeAt + 1 + desc.consumed, p + n);
             items.push_back(std::move(item));
         } else {
@@ -190,7 +228,7 @@ std::vector<TagItem> FramesToItems(const Id3v2Tag& tag) {
         }
         items.insert(items.begin() + std::ptrdiff_t(yearSlot), dateItems.begin(), dateItems.end());
     }
-    return items;
+    return CollapseDuplicates(items);
 }
 
 } // namespace mp3

@@ -2,8 +2,10 @@
 
 #include "codecs/mp3/core/element_names.h"
 #include "codecs/mp3/core/genre_table.h"
+#include "codecs/mp3/core/tag_precedence.h"
 #include "codecs/mp3/core/text_encoding.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -95,23 +97,16 @@ std::vector<uint8_t> RenderId3v1(const std::vector<TagItem>& items) {
     return tag;
 }
 
-void AddMissingItems(const std::vector<TagItem>& fallback, std::vector<TagItem>& items) {
-    bool haveComment = false;
+void AddMissingId3v1Items(std::vector<TagItem> v1, std::vector<TagItem>& items) {
     for (const TagItem& item : items) {
-        haveComment = haveComment || IsComment(item.name);
-    }
-    std::vector<TagItem> added;
-    for (const TagItem& candidate : fallback) {
-        const std::string name = CanonicalName(candidate.name);
-        bool present = IsComment(name) && haveComment;
-        for (const TagItem& item : items) {
-            present = present || CanonicalName(item.name) == name;
-        }
-        if (!present) {
-            added.push_back(candidate);
+        if (IsComment(item.name)) {
+            v1.erase(std::remove_if(v1.begin(), v1.end(),
+                                    [](const TagItem& field) { return IsComment(field.name); }),
+                     v1.end());
+            break;
         }
     }
-    items.insert(items.end(), added.begin(), added.end());
+    AddMissingItems(v1, items);
 }
 
 } // namespace mp3

@@ -16,7 +16,8 @@ bool ParseId3v1(const uint8_t* tag, std::vector<TagItem>& items);
 // Text is cut to the fields and turned into Latin-1 ('?' for what it cannot hold).
 std::vector<uint8_t> RenderId3v1(const std::vector<TagItem>& items);
 
-// Adds the v1 elements whose names the richer tag does not have (any COMM counts as a comment).
-void AddMissingItems(const std::vector<TagItem>& fallback, std::vector<TagItem>& items);
+// Adds the v1 elements that the richer tags lack (AddMissingItems). Writers fill the comment
+// field from whatever comment they hold, so any comment there stands for it.
+void AddMissingId3v1Items(std::vector<TagItem> v1, std::vector<TagItem>& items);
 
 } // namespace mp3

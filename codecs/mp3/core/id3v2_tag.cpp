@@ -1,6 +1,7 @@
 #include "codecs/mp3/core/id3v2_tag.h"
 
 #include "codecs/mp3/core/byte_source.h"
+#include "codecs/mp3/core/opaque_frame.h"
 
 #include <cctype>
 #include <cstring>
@@ -168,7 +169,8 @@ bool ParseId3v2(const uint8_t* data, std::size_t size, Id3v2Tag& tag) {
     if (tag.major == 2 && (flags & 0x40)) {
         return true; // v2.2 compression was never defined: the frames cannot be read
     }
-    if (tag.major >= 3 && (flags & 0x40)) {
+    // Some writers set the extended-header flag and write none: a frame follows at once.
+    if (tag.major >= 3 && (flags & 0x40) && !(end >= 4 && IsFrameId(p, 4))) {
         if (end < 4) {
             return false;
         }
@@ -208,7 +210,7 @@ bool ParseId3v2(const uint8_t* data, std::size_t size, Id3v2Tag& tag) {
             formatFlags = p[at + 9];
         }
         if (frameSize > end - at - headerSize) {
-            return false;
+            frameSize = uint32_t(end - at - headerSize); // cut at the tag's end, as readers do
         }
         Id3Frame frame;
         frame.id.assign(reinterpret_cast<const char*>(p + at), idSize);
@@ -232,6 +234,19 @@ bool ParseId3v2(const uint8_t* data, std::size_t size, Id3v2Tag& tag) {
         } else {
             const bool compressed = tag.major == 3 ? (formatFlags & 0x80) : (formatFlags & 0x08);
             const bool encrypted = tag.major == 3 ? (formatFlags & 0x40) : (formatFlags & 0x04);
+            if (compressed && !encrypted) {
+                // Header extras: v2.3 [decompressed size][group], v2.4 [group][data length].
+                const bool grouped = tag.major == 3 ? (formatFlags & 0x20) : (formatFlags & 0x40);
+                const std::size_t skip = (grouped ? 1 : 0) +
+                                         (tag.major == 3 || (formatFlags & 0x01) ? 4 : 0);
+                if (skip < bytes.size() &&
+                    InflateFrameData(bytes.data() + skip, bytes.size() - skip, frame.body)) {
+                    if (!frame.body.empty()) {
+                        tag.frames.push_back(std::move(frame));
+                    }
+                    continue;
+                }
+            }
             if (compressed || encrypted) {
                 frame.opaque = true;
                 frame.opaqueVersion = tag.major;

@@ -4,6 +4,7 @@
 #include "codecs/mp3/core/opaque_frame.h"
 #include "codecs/mp3/core/text_encoding.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <map>
 
@@ -52,6 +53,31 @@ struct PendingFrame {
     std::vector<uint8_t> payload;
     uint8_t opaqueVersion = 0, opaqueFlags = 0;
 };
+
+// A value for a frame being built: an exact repeat adds nothing (people lists excepted, whose
+// values are pairs), and a frame of one value keeps its first.
+void AddValue(PendingFrame& f, const std::string& value) {
+    const std::string& id = f.kind == PendingFrame::UserText ? f.desc : f.id;
+    if (IsSingleValueFrame(id) && !f.values.empty()) {
+        return;
+    }
+    if (!IsPeopleList(id) && std::find(f.values.begin(), f.values.end(), value) != f.values.end()) {
+        return;
+    }
+    f.values.push_back(value);
+}
+
+// A frame the version has no place for, kept whole in a PRIV frame named after the element.
+PendingFrame CarriedFrame(const std::string& name, const std::vector<uint8_t>& payload) {
+    PendingFrame f;
+    f.id = "PRIV";
+    f.kind = PendingFrame::Raw;
+    const std::string owner = kCarriedFrameOwner + name;
+    f.payload.assign(owner.begin(), owner.end());
+    f.payload.push_back(0);
+    f.payload.insert(f.payload.end(), payload.begin(), payload.end());
+    return f;
+}
 
 void AppendValues(const std::vector<std::string>& values, TextEncoding e, int version,
                   std::vector<uint8_t>& out) {
@@ -115,12 +141,7 @@ Id3Frame BuildFrame(PendingFrame& f, int version) {
         out.insert(out.end(), f.lang.begin(), f.lang.end());
         EncodeText(f.desc, e, out);
         AppendTerminator(e, out);
-        // One text per comment frame: values of one name are joined like text frames in v2.3.
-        std::string joined;
-        for (std::size_t i = 0; i < f.values.size(); ++i) {
-            joined += (i ? "/" : "") + f.values[i];
-        }
-        EncodeText(joined, e, out);
+        EncodeText(f.values.front(), e, out);
         break;
     }
     case PendingFrame::Picture: {
@@ -164,7 +185,7 @@ std::vector<Id3Frame> ItemsToFrames(const std::vector<TagItem>& items, int versi
         PendingFrame proto;
         proto.id = id;
         proto.kind = PendingFrame::Text;
-        frameFor(id, proto).values.push_back(value);
+        AddValue(frameFor(id, proto), value);
     };
     // v2.3's date frames always come together in one order, wherever their parts came from.
     auto addDatePart = [&](const std::string& id, const std::string& value) {
@@ -183,10 +204,10 @@ std::vector<Id3Frame> ItemsToFrames(const std::vector<TagItem>& items, int versi
         proto.id = "TXXX";
         proto.kind = PendingFrame::UserText;
         proto.desc = desc;
-        frameFor("TXXX:" + desc, proto).values.push_back(value);
+        AddValue(frameFor("TXXX:" + desc, proto), value);
     };
 
-    for (const TagItem& item : items) {
+    for (const TagItem& item : CollapseDuplicates(items)) {
         const std::string name = CanonicalName(item.name);
         const std::string& value = item.value;
         const bool hasPayload = !item.payload.empty();
@@ -197,7 +218,7 @@ std::vector<Id3Frame> ItemsToFrames(const std::vector<TagItem>& items, int versi
         uint8_t opaqueVersion, opaqueFlags;
 
         const std::string commonFrame = FrameOfCommonName(name);
-        if (name == "YEAR") {
+        if (name == "YEAR" || (name == "TDRC" && !hasPayload)) {
             if (value.empty()) {
                 continue;
             }
@@ -235,7 +256,9 @@ std::vector<Id3Frame> ItemsToFrames(const std::vector<TagItem>& items, int versi
             proto.kind = PendingFrame::Comment;
             proto.lang = name.substr(5, 3);
             proto.desc = name.substr(9);
-            frameFor(name, proto).values.push_back(value);
+            proto.values.assign(1, value);
+            // Texts are never joined: each one of a name is a frame of its own.
+            frameFor(name + '\n' + value, proto);
         } else if (name.compare(0, 5, "APIC:") == 0 && name.find(':', 5) != std::string::npos &&
                    IsDigits(name.substr(5, name.find(':', 5) - 5), name.find(':', 5) - 5) &&
                    name.find(':', 5) - 5 <= 3 && std::atoi(name.c_str() + 5) <= 255) {
@@ -249,6 +272,10 @@ std::vector<Id3Frame> ItemsToFrames(const std::vector<TagItem>& items, int versi
             f.payload = item.payload;
             pending.push_back(std::move(f)); // several pictures may share a description
         } else if (hasPayload && ParseOpaqueName(name, opaqueId, opaqueVersion, opaqueFlags)) {
+            if (VersionLacksFrame(version, opaqueId)) {
+                pending.push_back(CarriedFrame(name, item.payload));
+                continue;
+            }
             PendingFrame f;
             f.id = opaqueId;
             f.kind = PendingFrame::Opaque;
@@ -259,6 +286,10 @@ std::vector<Id3Frame> ItemsToFrames(const std::vector<TagItem>& items, int versi
                 pending.push_back(std::move(f));
             }
         } else if (hasPayload && IsFrameIdText(name)) {
+            if (VersionLacksFrame(version, name)) {
+                pending.push_back(CarriedFrame(name, item.payload));
+                continue;
+            }
             PendingFrame f;
             f.id = name;
             f.kind = PendingFrame::Raw;

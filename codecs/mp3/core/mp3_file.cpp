@@ -1,14 +1,20 @@
 #include "codecs/mp3/core/mp3_file.h"
 
+#include "codecs/mp3/core/apev2.h"
 #include "codecs/mp3/core/frames_to_items.h"
 #include "codecs/mp3/core/id3v1.h"
 #include "codecs/mp3/core/id3v2_tag.h"
 #include "codecs/mp3/core/id3v2_writer.h"
 #include "codecs/mp3/core/items_to_frames.h"
+#include "codecs/mp3/core/lyrics3.h"
+#include "codecs/mp3/core/tag_precedence.h"
 
 namespace mp3 {
 
 namespace {
+// Beyond what an ID3v2 tag can measure, a trailing tag is not read into memory.
+constexpr uint64_t kMaxTrailingTag = uint64_t(1) << 28;
+
 // Reads and parses the ID3v2 tag at position; items of tags read earlier take precedence.
 bool ReadTagAt(ByteSource& source, uint64_t position, uint32_t size, Mp3Scan& scan) {
     const std::vector<uint8_t> bytes = ReadBytes(source, position, size);
@@ -56,19 +62,34 @@ bool ScanMp3(ByteSource& source, Mp3Scan& scan) {
         if (!ReadTagAt(source, t.appendedAt, uint32_t(t.appendedSize), scan)) {
             scan.tagsReadable = false;
         }
-        const uint64_t from = t.appendedAt + t.appendedSize;
-        const bool v1AtEnd = t.hasId3v1 && t.id3v1At + kId3v1Size == scan.fileSize;
-        const uint64_t to = v1AtEnd ? t.id3v1At : scan.fileSize;
-        scan.afterAppended = ReadBytes(source, from, std::size_t(to - from));
-        if (scan.afterAppended.size() != to - from) {
-            return false;
+    }
+    using Reader = bool (*)(const uint8_t*, std::size_t, std::vector<TagItem>&);
+    const struct {
+        bool present;
+        uint64_t at, size;
+        Reader read;
+    } poorer[] = {
+        {t.hasApe, t.apeAt, t.apeSize, ReadApeItems},
+        {t.hasLyrics3, t.lyrics3At, t.lyrics3Size, ReadLyrics3Items},
+    };
+    for (const auto& tag : poorer) {
+        if (!tag.present) {
+            continue;
         }
+        std::vector<TagItem> fallback;
+        const std::vector<uint8_t> bytes = tag.size <= kMaxTrailingTag
+                                               ? ReadBytes(source, tag.at, std::size_t(tag.size))
+                                               : std::vector<uint8_t>();
+        if (bytes.empty() || !tag.read(bytes.data(), bytes.size(), fallback)) {
+            scan.tagsReadable = false;
+        }
+        AddMissingItems(fallback, scan.items);
     }
     if (t.hasId3v1) {
         uint8_t v1[kId3v1Size];
         std::vector<TagItem> fallback;
         if (source.Read(t.id3v1At, v1, sizeof v1) && ParseId3v1(v1, fallback)) {
-            AddMissingItems(fallback, scan.items);
+            AddMissingId3v1Items(std::move(fallback), scan.items);
         }
     }
     return true;
@@ -83,28 +104,18 @@ bool PlanTagWrite(const Mp3Scan& scan, const std::vector<TagItem>& items,
         return false;
     }
     const TrailingTags& t = scan.trailing;
-    const bool v1AtEnd = t.hasId3v1 && t.id3v1At + kId3v1Size == scan.fileSize;
     plan.keepFrom = scan.headEnd;
-    plan.keepTo = v1AtEnd ? t.id3v1At : scan.fileSize;
-    if (t.hasAppendedId3v2) {
-        plan.keepTo = t.appendedAt;
-        plan.tail = scan.afterAppended;
+    plan.keepTo = t.bodyEnd;
+    if (t.hasId3v1 || settings.writeId3v1) {
+        plan.tail = RenderId3v1(items);
     }
-    // An ID3v1 tag with another tag after it is left where it is rather than doubled.
-    if (v1AtEnd || (settings.writeId3v1 && !t.hasId3v1)) {
-        const std::vector<uint8_t> v1 = RenderId3v1(items);
-        plan.tail.insert(plan.tail.end(), v1.begin(), v1.end());
-    }
-    const uint64_t audioSize = t.bodyEnd - scan.headEnd;
-    // Taking bytes out from before the end needs a new file: never in place then.
-    const uint64_t oldSpace = t.hasAppendedId3v2 ? 0 : scan.headEnd;
     const PaddingChoice choice =
-        ChoosePadding(frames.size(), oldSpace, audioSize, settings.padding);
+        ChoosePadding(frames.size(), scan.headEnd, t.bodyEnd - scan.headEnd, settings.padding);
     plan.inPlace = choice.inPlace;
     if (frames.empty() && !plan.inPlace) {
         // Nothing to tag with: the file gets no ID3v2 tag, and without an old one to drop only
         // its end can change.
-        plan.inPlace = scan.headEnd == 0 && !t.hasAppendedId3v2;
+        plan.inPlace = scan.headEnd == 0;
         return true;
     }
     return RenderTag(frames, version, choice.padding, plan.head);

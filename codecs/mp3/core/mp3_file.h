@@ -17,16 +17,13 @@ struct Mp3Scan {
     uint64_t headEnd = 0;
     TrailingTags trailing;
     AudioInfo audio;
-    bool tagsReadable = true; // every ID3v2 tag was read in full
+    bool tagsReadable = true; // every tag was read in full
     std::vector<TagItem> items;
-    // With an appended ID3v2 tag: the bytes after it up to an ID3v1 tag at the end (APEv2 and
-    // the like), which a new tag keeps while the appended one goes.
-    std::vector<uint8_t> afterAppended;
 };
 
-// Reads the layout and the elements: the leading tags first, an appended ID3v2 tag and the
-// ID3v1 tag only for names the richer tags lack. False when there is no MPEG audio (or a
-// leading tag claims more bytes than the file has).
+// Reads the layout and the elements. Each tag only adds names the ones before it lack, in this
+// order: the leading ID3v2 tags, an appended ID3v2 tag, APEv2, Lyrics3, ID3v1. False when there
+// is no MPEG audio (or a leading tag claims more bytes than the file has).
 bool ScanMp3(ByteSource& source, Mp3Scan& scan);
 
 struct WriteSettings {
@@ -45,10 +42,11 @@ struct WritePlan {
     std::vector<uint8_t> tail;
 };
 
-// The file with items as its tag, in the configured version. An ID3v1 tag is written when
-// configured, and one already at the end of the file is brought up to date; APEv2 and other
-// trailing bytes stay. An appended ID3v2 tag, whose elements the new tag already holds, goes.
-// False when the tag cannot be rendered.
+// The file with items as its tag, in the configured version, followed by an ID3v1 tag when one is
+// configured or the file had one. The other trailing tags (an appended ID3v2 tag, APEv2, Lyrics3),
+// whose elements the scan read into items, go: a second copy would bring back names the update
+// removed, and could not all stay where readers look for them. False when the tag cannot be
+// rendered.
 bool PlanTagWrite(const Mp3Scan& scan, const std::vector<TagItem>& items,
                   const WriteSettings& settings, WritePlan& plan);
 

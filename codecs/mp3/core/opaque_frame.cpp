@@ -2,6 +2,8 @@
 
 #include "codecs/mp3/core/byte_source.h"
 
+#include <zlib.h>
+
 namespace mp3 {
 
 bool ConvertOpaqueFrame(std::vector<uint8_t>& stored, uint8_t& storedVersion, uint8_t& flags,
@@ -107,6 +109,38 @@ bool ConvertOpaqueFrame(std::vector<uint8_t>& stored, uint8_t& storedVersion, ui
     out.insert(out.end(), b.begin() + at, b.end());
     stored = std::move(out);
     storedVersion = uint8_t(version);
+    return true;
+}
+
+bool InflateFrameData(const uint8_t* data, std::size_t size, std::vector<uint8_t>& out) {
+    out.clear();
+    z_stream z{};
+    if (inflateInit(&z) != Z_OK) {
+        return false;
+    }
+    z.next_in = const_cast<Bytef*>(data);
+    z.avail_in = uInt(size);
+    uint8_t chunk[16384];
+    int status = Z_OK;
+    while (status == Z_OK) {
+        z.next_out = chunk;
+        z.avail_out = sizeof chunk;
+        status = inflate(&z, Z_NO_FLUSH);
+        if (status != Z_OK && status != Z_STREAM_END) {
+            break;
+        }
+        const std::size_t produced = sizeof chunk - z.avail_out;
+        if (out.size() + produced > kMaxInflatedFrame) {
+            status = Z_MEM_ERROR;
+            break;
+        }
+        out.insert(out.end(), chunk, chunk + produced);
+    }
+    inflateEnd(&z);
+    if (status != Z_STREAM_END) {
+        out.clear();
+        return false;
+    }
     return true;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -12,5 +13,10 @@ namespace mp3 {
 // does not fit the target's field.
 bool ConvertOpaqueFrame(std::vector<uint8_t>& stored, uint8_t& storedVersion, uint8_t& flags,
                         int version);
+
+// The data of a compressed frame (zlib), inflated; false when it is no complete zlib stream or
+// inflates to more than kMaxInflatedFrame bytes. Such a frame is kept as stored instead.
+constexpr std::size_t kMaxInflatedFrame = 16u << 20;
+bool InflateFrameData(const uint8_t* data, std::size_t size, std::vector<uint8_t>& out);
 
 } // namespace mp3

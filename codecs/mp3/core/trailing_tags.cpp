@@ -1,7 +1,9 @@
 #include "codecs/mp3/core/trailing_tags.h"
 
+#include "codecs/mp3/core/apev2.h"
 #include "codecs/mp3/core/id3v1.h"
 #include "codecs/mp3/core/id3v2_tag.h"
+#include "codecs/mp3/core/lyrics3.h"
 
 #include <cstring>
 
@@ -10,6 +12,7 @@ namespace mp3 {
 bool FindTrailingTags(ByteSource& source, uint64_t bodyStart, TrailingTags& tags) {
     tags = TrailingTags();
     uint64_t end = source.Size();
+    // Each kind is taken once; a pass that finds none of them ends the search.
     for (;;) {
         const uint64_t room = end > bodyStart ? end - bodyStart : 0;
         uint8_t block[kId3v1Size];
@@ -24,21 +27,29 @@ bool FindTrailingTags(ByteSource& source, uint64_t bodyStart, TrailingTags& tags
                 continue;
             }
         }
-        if (!tags.hasApe && room >= 32) {
-            if (!source.Read(end - 32, block, 32)) {
+        uint64_t size = 0;
+        if (!tags.hasApe) {
+            if (!MeasureApe(source, bodyStart, end, size)) {
                 return false;
             }
-            if (std::memcmp(block, "APETAGEX", 8) == 0) {
-                const uint32_t size = ReadLittleEndian32(block + 12); // footer and items
-                const bool header = ReadLittleEndian32(block + 20) & 0x80000000u;
-                const uint64_t total = uint64_t(size) + (header ? 32 : 0);
-                if (size >= 32 && total <= room) {
-                    tags.hasApe = true;
-                    tags.apeAt = end - total;
-                    tags.apeSize = total;
-                    end = tags.apeAt;
-                    continue;
-                }
+            if (size != 0) {
+                tags.hasApe = true;
+                tags.apeAt = end - size;
+                tags.apeSize = size;
+                end = tags.apeAt;
+                continue;
+            }
+        }
+        if (!tags.hasLyrics3) {
+            if (!MeasureLyrics3(source, bodyStart, end, size)) {
+                return false;
+            }
+            if (size != 0) {
+                tags.hasLyrics3 = true;
+                tags.lyrics3At = end - size;
+                tags.lyrics3Size = size;
+                end = tags.lyrics3At;
+                continue;
             }
         }
         if (!tags.hasAppendedId3v2 && room >= 20) {

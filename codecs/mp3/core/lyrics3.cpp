@@ -1,0 +1,138 @@
+#include "codecs/mp3/core/lyrics3.h"
+
+#include "codecs/mp3/core/text_encoding.h"
+
+#include <cstring>
+
+namespace mp3 {
+
+namespace {
+
+const char kBegin[] = "LYRICSBEGIN";
+const char kEndV1[] = "LYRICSEND";
+const char kEndV2[] = "LYRICS200";
+constexpr std::size_t kBeginSize = sizeof kBegin - 1;
+constexpr std::size_t kEndSize = sizeof kEndV1 - 1; // the same for both versions
+constexpr std::size_t kV2SizeDigits = 6;
+constexpr std::size_t kV1MaxLyrics = 5100;
+
+bool ReadDigits(const uint8_t* p, std::size_t n, uint32_t& value) {
+    value = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+        if (p[i] < '0' || p[i] > '9') {
+            return false;
+        }
+        value = value * 10 + uint32_t(p[i] - '0');
+    }
+    return true;
+}
+
+const char* FieldName(const std::string& id) {
+    static const struct {
+        const char* id;
+        const char* name;
+    } kFields[] = {{"LYR", "USLT:eng:"}, {"INF", "COMM:eng:"}, {"ETT", "TITLE"},
+                   {"EAR", "ARTIST"},    {"EAL", "ALBUM"},     {"AUT", "TEXT"}};
+    for (const auto& field : kFields) {
+        if (id == field.id) {
+            return field.name;
+        }
+    }
+    return nullptr;
+}
+
+bool ReadV2Fields(const uint8_t* p, std::size_t n, std::vector<TagItem>& items) {
+    std::size_t at = 0;
+    while (at < n) {
+        uint32_t size = 0;
+        if (n - at < 8 || !ReadDigits(p + at + 3, 5, size) || size > n - at - 8) {
+            return false;
+        }
+        const std::string id(reinterpret_cast<const char*>(p + at), 3);
+        for (char c : id) {
+            if (c < 'A' || c > 'Z') {
+                return false;
+            }
+        }
+        const uint8_t* data = p + at + 8;
+        at += 8 + size;
+        // The indicators only describe the block itself, which goes when the tags are written.
+        if (id == "IND" || size == 0) {
+            continue;
+        }
+        const char* name = FieldName(id);
+        items.push_back(
+            {name ? std::string(name) : "TXXX:LYRICS3_" + id, DecodeText(data, size, Latin1), {}});
+    }
+    return true;
+}
+
+} // namespace
+
+bool MeasureLyrics3(ByteSource& source, uint64_t floor, uint64_t end, uint64_t& size) {
+    size = 0;
+    const uint64_t room = end >= floor ? end - floor : 0;
+    if (room < kBeginSize + kEndSize) {
+        return true;
+    }
+    uint8_t tail[kV2SizeDigits + kEndSize];
+    const std::size_t tailSize = room >= kBeginSize + sizeof tail ? sizeof tail : kEndSize;
+    if (!source.Read(end - tailSize, tail, tailSize)) {
+        return false;
+    }
+    const uint8_t* marker = tail + tailSize - kEndSize;
+    uint8_t begin[kBeginSize];
+    uint32_t counted = 0;
+    if (tailSize == sizeof tail && std::memcmp(marker, kEndV2, kEndSize) == 0 &&
+        ReadDigits(tail, kV2SizeDigits, counted)) {
+        // The six digits count the bytes from "LYRICSBEGIN" up to themselves.
+        const uint64_t total = uint64_t(counted) + sizeof tail;
+        if (counted >= kBeginSize && total <= room) {
+            if (!source.Read(end - total, begin, kBeginSize)) {
+                return false;
+            }
+            if (std::memcmp(begin, kBegin, kBeginSize) == 0) {
+                size = total;
+            }
+        }
+        return true;
+    }
+    if (std::memcmp(marker, kEndV1, kEndSize) != 0) {
+        return true;
+    }
+    // Version 1 has no size: its start is the last "LYRICSBEGIN" within reach, since lyrics
+    // cannot hold the word and the audio is never taken for lyrics beyond that.
+    const uint64_t reach = kBeginSize + kV1MaxLyrics + kEndSize;
+    const uint64_t from = end - (room < reach ? room : reach);
+    const std::vector<uint8_t> window = ReadBytes(source, from, std::size_t(end - from));
+    if (window.empty()) {
+        return false;
+    }
+    for (std::size_t at = window.size() - kEndSize - kBeginSize + 1; at-- > 0;) {
+        if (std::memcmp(&window[at], kBegin, kBeginSize) == 0) {
+            size = window.size() - at;
+            break;
+        }
+    }
+    return true;
+}
+
+bool ReadLyrics3Items(const uint8_t* block, std::size_t size, std::vector<TagItem>& items) {
+    if (size < kBeginSize + kEndSize || std::memcmp(block, kBegin, kBeginSize) != 0) {
+        return false;
+    }
+    const uint8_t* end = block + size - kEndSize;
+    if (std::memcmp(end, kEndV1, kEndSize) == 0) {
+        const std::size_t n = std::size_t(end - block) - kBeginSize;
+        if (n > 0) {
+            items.push_back({"USLT:eng:", DecodeText(block + kBeginSize, n, Latin1), {}});
+        }
+        return true;
+    }
+    if (std::memcmp(end, kEndV2, kEndSize) != 0 || size < kBeginSize + kV2SizeDigits + kEndSize) {
+        return false;
+    }
+    return ReadV2Fields(block + kBeginSize, size - kBeginSize - kV2SizeDigits - kEndSize, items);
+}
+
+} // namespace mp3

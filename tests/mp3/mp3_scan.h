@@ -1,0 +1,80 @@
+#pragma once
+
+// Whole files through the tag core, as the codec drives it: scan, plan, and the bytes a plan
+// leaves.
+
+#include "codecs/mp3/core/mp3_file.h"
+#include "mp3/mp3_bytes.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+namespace mp3test {
+
+inline mp3::Mp3Scan Scan(const Bytes& file) {
+    mp3::MemorySource source(file);
+    mp3::Mp3Scan scan;
+    EXPECT_TRUE(mp3::ScanMp3(source, scan));
+    return scan;
+}
+
+inline Bytes Apply(const Bytes& file, const mp3::WritePlan& plan) {
+    return plan.head +
+           Bytes(file.begin() + std::ptrdiff_t(plan.keepFrom),
+                 file.begin() + std::ptrdiff_t(plan.keepTo)) +
+           plan.tail;
+}
+
+// The file after the update that writes its own elements back, as the tag job does.
+inline Bytes Update(const Bytes& file, int version, bool writeId3v1 = false) {
+    mp3::WriteSettings settings;
+    settings.version = version;
+    settings.writeId3v1 = writeId3v1;
+    mp3::WritePlan plan;
+    EXPECT_TRUE(mp3::PlanTagWrite(Scan(file), Scan(file).items, settings, plan));
+    return Apply(file, plan);
+}
+
+// The bytes between the leading and the trailing tags.
+inline Bytes BodyOf(const Bytes& file) {
+    const mp3::Mp3Scan scan = Scan(file);
+    return Bytes(file.begin() + std::ptrdiff_t(scan.headEnd),
+                 file.begin() + std::ptrdiff_t(scan.trailing.bodyEnd));
+}
+
+// "name=value" for each element, payloads in hex, so that a whole list compares in one assertion.
+inline std::vector<std::string> Describe(const std::vector<mp3::TagItem>& items) {
+    std::vector<std::string> out;
+    for (const mp3::TagItem& item : items) {
+        std::string text = item.name + "=" + item.value;
+        if (!item.payload.empty()) {
+            text += " +";
+            for (uint8_t b : item.payload) {
+                static const char kHex[] = "0123456789abcdef";
+                text += kHex[b >> 4];
+                text += kHex[b & 15];
+            }
+        }
+        out.push_back(std::move(text));
+    }
+    return out;
+}
+
+inline std::vector<std::string> Sorted(std::vector<std::string> texts) {
+    std::sort(texts.begin(), texts.end());
+    return texts;
+}
+
+inline std::string ValueOf(const mp3::Mp3Scan& scan, const std::string& name) {
+    for (const mp3::TagItem& item : scan.items) {
+        if (item.name == name) {
+            return item.value;
+        }
+    }
+    return "<none>";
+}
+
+} // namespace mp3test
