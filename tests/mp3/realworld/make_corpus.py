@@ -4,7 +4,9 @@
 here where no writer makes the layout (Lyrics3, duplicate frames, lenient headers, ID3v2.2,
 compressed frames).
 
-  make_corpus.py [OUT_DIR]        default: the folder of this script
+  make_corpus.py [OUT_DIR [NAME...]]
+                                  OUT_DIR defaults to the folder of this script; with NAMEs,
+                                  only those files are made again
 
 Writes OUT_DIR/*.mp3 and OUT_DIR/corpus.txt (each file, its writer with version, what it holds).
 The committed files are the regression data; this script says how they were made. Writers are
@@ -342,12 +344,13 @@ def cases(audio, work):
         ape["Album"] = "APE fills the album"
         ape["REPLAYGAIN_TRACK_PEAK"] = "0.812"
         ape.save(out)
-        with open(out, "ab") as f:
-            f.write(id3v1("V1 loses", "V1 loses too", "V1 album loses", "1970", "v1 fills the comment", 0, 255))
         tags = ID3()
         tags.add(TIT2(encoding=1, text=["ID3v2 wins"]))
         tags.add(TPE1(encoding=1, text=["ID3v2 Artist"]))
-        tags.save(out, v2_version=3, v1=1)
+        tags.save(out, v2_version=3, v1=0)
+        # Appended after mutagen's save, which would write its own ID3v1 from the ID3v2 tag.
+        with open(out, "ab") as f:
+            f.write(id3v1("V1 loses", "V1 loses too", "V1 album loses", "1970", "v1 fills the comment", 5, 255))
 
     v = "mutagen " + mutagen.version_string
     own = "bytes written by make_corpus.py"
@@ -403,8 +406,18 @@ def main():
         # A real file's audio: lame's Info frame first, then the MPEG frames.
         run("lame", "--quiet", "-b", "128", wav, audio)
         table = cases(audio, work)
+        listing = os.path.join(out_dir, "corpus.txt")
+        only = sys.argv[2:]
+        kept = {}
+        if only and os.path.exists(listing):
+            with open(listing) as f:
+                kept = dict(line.split("\t", 1) for line in f.read().splitlines()[1:])
         lines = []
         for name, writer, holds, make in table:
+            if only and name not in only:
+                if name in kept:
+                    lines.append("%s\t%s" % (name, kept[name]))
+                continue
             out = os.path.join(out_dir, name)
             if os.path.exists(out):
                 os.remove(out)
@@ -414,7 +427,7 @@ def main():
                 sys.exit("%s: no MPEG frame where the audio should start" % name)
             lines.append("%s\t%s\t%s" % (name, writer, holds))
             print("made %s (%d bytes, %d of audio)" % (name, os.path.getsize(out), len(layout.audio)))
-        with open(os.path.join(out_dir, "corpus.txt"), "w") as f:
+        with open(listing, "w") as f:
             f.write("# file\twriter\twhat it holds (made by make_corpus.py)\n")
             f.write("\n".join(lines) + "\n")
 
