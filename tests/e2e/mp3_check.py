@@ -197,6 +197,16 @@ def exiftool(path):
     return tags
 
 
+# exiftool's names for the v2.4-only text frames that travel as TXXX in v2.3.
+V24_ONLY_EXIF_NAMES = {"TMOO": "Mood", "TPRO": "ProducedNotice", "TSST": "SetSubtitle",
+                       "TDEN": "EncodingTime", "TDRL": "ReleaseTime", "TDTG": "TaggingTime"}
+# What exiftool cannot see after a correct update: the volume and equalisation frames that the
+# other version keeps losslessly (checked byte for byte from the stored frames instead), and
+# the image format field of v2.2's PIC, which APIC replaces with a MIME type.
+EXIF_NOT_CARRIED = {"RelativeVolumeAdjustment", "ID3_RVAD", "ID3_RVA2", "ID3_EQUA", "ID3_EQU2",
+                    "Equalization", "PictureFormat"}
+
+
 def exif_meaning(tags, joined):
     """exiftool's ID3v2 tags without their version group, dates combined as v2.4 has them, and
     with joined (a v2.3 tag on either side) people of both kinds in one list."""
@@ -216,7 +226,9 @@ def exif_meaning(tags, joined):
             continue
         m = re.match(r"\((TMOO|TPRO|TSST|TDEN|TDRL|TDTG)\) (.*)$", value, re.S)
         if name == "UserDefinedText" and group == "ID3v2_3" and m:
-            name, value = {"TMOO": "Mood"}.get(m.group(1), m.group(1)), m.group(2)
+            name, value = V24_ONLY_EXIF_NAMES[m.group(1)], m.group(2)
+            if name.endswith("Time"):  # exiftool's form of a v2.4 timestamp
+                value = value.replace("-", ":").replace("T", " ")
         if name in ("RecordingTime", "OriginalReleaseTime"):
             value = re.sub(r"( \d\d:\d\d):00$", r"\1", value)
         if name == "PerformerSortOrder" and joined:
@@ -608,6 +620,11 @@ def check_corpus_updated(before, after, exif_after, version, v1, via_v23):
         if not any(t == text for f, _, d, t in comment_frames(raw_after) if f == fid and d == desc):
             fail("the %s frame %r is not a frame of its own" % (fid, text[:40]))
     check_version_frames(raw_before, raw_after, after_tag, version)
+    # exiftool's own reading of the source's ID3v2 tag must be found in the new one.
+    exif_found = exif_meaning(exif_after, elements.joined)
+    for record in exif_meaning(exiftool(before), elements.joined):
+        if record not in exif_found and record[0] not in EXIF_NOT_CARRIED:
+            fail("exiftool: %s before, not after" % repr(record)[:100])
 
 
 def corpus(mode, before_dir, after_dir, version, v1, via_v23, names):
