@@ -55,13 +55,15 @@ def read_file(path):
         return f.read()
 
 
+def syncsafe(data):
+    return sum((b & 0x7F) << (7 * (3 - i)) for i, b in enumerate(data[:4]))
+
+
 def id3v2_size(data):
     """Bytes of a leading ID3v2 tag, from its own header: syncsafe size, footer flag."""
     if len(data) < 10 or data[:3] != b"ID3":
         return 0
-    size = 0
-    for b in data[6:10]:
-        size = (size << 7) | (b & 0x7F)
+    size = syncsafe(data[6:10])
     footer = 10 if data[3] == 4 and data[5] & 0x10 else 0
     return 10 + size + footer
 
@@ -395,24 +397,23 @@ LYRICS3_NAMES = {"ETT": "TIT2", "EAR": "TPE1", "EAL": "TALB"}
 
 def raw_frames(tag):
     """(id, flags, body) of each frame of an ID3v2 tag as stored, for what mutagen folds
-    together (frames with one key) or does not know (EQUA). Ends at padding or the tag's end."""
+    together (frames with one key) or does not know (EQUA). Ends at padding or the tag's end;
+    an extended-header flag with a frame right behind the header is taken as mutagen takes it."""
     version, flags = tag[3], tag[5]
     head, id_size = (6, 3) if version == 2 else (10, 4)
     pos, end = 10, len(tag) - (10 if version == 4 and flags & 0x10 else 0)
     if flags & 0x40 and version > 2 and not re.match(rb"[A-Z0-9]{4}", tag[10:14]):
-        pos += struct.unpack(">I", tag[10:14])[0] + (4 if version == 3 else 0)
-        if version == 4:
-            pos = 10 + id3v2_size(b"ID3\x04\x00\x00" + tag[10:14]) - 10
+        pos += syncsafe(tag[10:14]) if version == 4 else 4 + struct.unpack(">I", tag[10:14])[0]
     frames = []
     while pos + head <= end and re.match(rb"[A-Z0-9]{%d}" % id_size, tag[pos : pos + id_size]):
         fid = tag[pos : pos + id_size].decode()
         if version == 2:
-            size, fflags = int.from_bytes(tag[pos + 3 : pos + 6], "big"), 0
+            fid, size, fflags = V22_IDS.get(fid, fid), int.from_bytes(tag[pos + 3 : pos + 6], "big"), 0
         else:
-            size = id3v2_size(b"ID3\x04\x00\x00" + tag[pos + 4 : pos + 8]) - 10 if version == 4 else \
-                struct.unpack(">I", tag[pos + 4 : pos + 8])[0]
+            size_bytes = tag[pos + 4 : pos + 8]
+            size = syncsafe(size_bytes) if version == 4 else struct.unpack(">I", size_bytes)[0]
             fflags = struct.unpack(">H", tag[pos + 8 : pos + 10])[0]
-        frames.append((V22_IDS.get(fid, fid) if version == 2 else fid, fflags, tag[pos + head : pos + head + size]))
+        frames.append((fid, fflags, tag[pos + head : pos + head + size]))
         pos += head + size
     return frames
 

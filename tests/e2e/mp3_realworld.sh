@@ -53,11 +53,9 @@ run_pass() {
         "${names[@]}" \
         >"$checked" || true
     for name in "${names[@]}"; do
-        line=$(grep -F -- "$name" "$dir.host" | head -n 1) || true
+        line=$(grep -F -- " $name" "$dir.host" | head -n 1) || true
         result=$(awk -v n="$name" '$2 == n { print $1 }' "$checked")
-        if [[ "$line" != "ok: "* ]]; then
-            result=FAILED
-        fi
+        [ "$line" = "ok: $name" ] || result=FAILED
         if [ "$result" = checked ] && [ -z "${known["$pass $name"]:-}" ]; then
             continue
         fi

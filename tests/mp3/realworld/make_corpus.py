@@ -30,12 +30,10 @@ import mutagen  # noqa: E402
 from mutagen.apev2 import APEv2, APEValue, BINARY, EXTERNAL  # noqa: E402
 from mutagen.id3 import (  # noqa: E402
     APIC,
-    COMM,
     EQU2,
     ID3,
     PRIV,
     RVA2,
-    TALB,
     TDOR,
     TDRC,
     TIT2,
