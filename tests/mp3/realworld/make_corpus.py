@@ -256,6 +256,12 @@ def cases(audio, work):
         items = [("Title", 0, b"APEv1 Title"), ("Album", 0, b"APEv1 Album"), ("Mood", 0, b"sunny")]
         bytes_file(out, read(audio), ape_tag(items, version=1000, header=False))
 
+    def apev2_no_header(out):
+        # APEv2 with its footer only, as some taggers write it, before an ID3v1 tag.
+        items = [("Artist", 0, b"Footer Only"), ("Year", 0, b"2012"), ("Lyricist", 0, b"Somebody")]
+        bytes_file(out, read(audio), ape_tag(items, header=False),
+                   id3v1("No Header", "V1 Artist", "", "1999", "", 4, 2))
+
     def lyrics3v2_layout(out):
         # audio, APEv2, Lyrics3v2, ID3v1: the layout some Winamp-era tools leave.
         items = [("REPLAYGAIN_TRACK_GAIN", 0, b"+1.10 dB"), ("Composer", 0, b"Ape Composer")]
@@ -373,6 +379,7 @@ def cases(audio, work):
          "APEv2 only: common keys, two values, covers, binary and locator items", ape_only),
         ("ape-after-id3v1.mp3", own, "ID3v1, then APEv2 behind it", ape_after_v1),
         ("apev1.mp3", own, "APEv1 (no header) only", ape_v1),
+        ("apev2-no-header-v1.mp3", own, "APEv2 without header, then ID3v1", apev2_no_header),
         ("lyrics3v2-ape-v1.mp3", own, "audio, APEv2, Lyrics3v2, ID3v1", lyrics3v2_layout),
         ("lyrics3v1-v1.mp3", own, "audio, Lyrics3v1, ID3v1", lyrics3v1_layout),
         ("duplicates-v24.mp3", own, "TDRC+TYER, seven USLT, seven TRCK, two COMM with one key", duplicates),
