@@ -64,8 +64,9 @@ TEST(Id3v2Tag, ReadsEveryVersionAndLayout) {
          Wrap(3, 0x40, Frame23("TIT2", Latin1Text("x"))),
          {"TITLE=x"}},
         {"a frame one byte past the tag is cut at its end",
-         Wrap(3, 0, Frame23("TPE1", Latin1Text("a")) + B("TIT2") + BigEndian32(4) + Bytes{0, 0} +
-                        Latin1Text("xy")),
+         Wrap(3, 0,
+              Frame23("TPE1", Latin1Text("a")) + B("TIT2") + BigEndian32(4) + Bytes{0, 0} +
+                  Latin1Text("xy")),
          {"ARTIST=a", "TITLE=xy"}},
         {"v2.4 footer",
          Wrap(4, 0x10, Frame24("TIT2", Bytes{3, 'z'}) + B("3DI") + Bytes{4, 0, 0x10} + Syncsafe(12),
@@ -182,7 +183,8 @@ TEST(Id3v2Tag, CompressedFramesInflateAndEncryptedOnesStayAsStored) {
         {"v2.3 encrypted and compressed",
          Tag(3, {Frame23("TIT2", BigEndian32(n) + Bytes{1} + packed, 0xC0)}),
          {"TIT2#3c0=+" + std::to_string(5 + packed.size())}},
-        {"v2.4 encrypted", Tag(4, {Frame24("TIT2", Bytes{1} + title, 0x04)}),
+        {"v2.4 encrypted",
+         Tag(4, {Frame24("TIT2", Bytes{1} + title, 0x04)}),
          {"TIT2#404=+" + std::to_string(1 + title.size())}},
     };
     for (const ParseCase& c : cases) {

@@ -93,3 +93,100 @@ TEST(ItemsToFrames, TextFramesOutsideTheTablesTravelAsTxxx) {
                                                   {"ARTIST", "Low", {}},
                                                   {"TXXX:PRIV", "text without bytes", {}}});
 }
+
+TEST(ItemsToFrames, RepeatsCollapseOneValueFramesKeepOneAndTextsStaySeparate) {
+    // As some writers leave them: a date twice over, seven identical lyrics, repeated tracks.
+    std::vector<Bytes> frames = {
+        Frame24("TDRC", Bytes{3} + B("2007")),
+        Frame24("TYER", Bytes{3} + B("2007")),
+        Frame24("TPE1", Bytes{3} + B("A") + Bytes{0} + B("A")),
+        Frame24("TPE1", Bytes{3} + B("B")),
+        Frame24("TIPL", Bytes{3} + B(std::string("bass\0Ann\0guitar\0Ann", 19))),
+        Frame24("COMM", Bytes{3} + B("eng") + Bytes{0} + B("one")),
+        Frame24("COMM", Bytes{3} + B("eng") + Bytes{0} + B("two"))};
+    for (int i = 0; i < 7; ++i) {
+        frames.push_back(Frame24("USLT", Bytes{3} + B("eng") + Bytes{0} + B("la la")));
+        frames.push_back(Frame24("TRCK", Bytes{3} + B(i < 6 ? "3" : "4/9")));
+        frames.push_back(Frame24("TBPM", Bytes{3} + B(i ? "120" : "121")));
+    }
+    const std::vector<TagItem> items = ReadItems(Tag(4, frames));
+    const Bytes people = B(std::string("bass\0Ann\0guitar\0Ann", 19));
+    const std::map<std::string, std::vector<Bytes>> v24 = {
+        {"TDRC", {Bytes{3} + B("2007")}},
+        {"TPE1", {Bytes{3} + B("A") + Bytes{0} + B("B")}},
+        {"TIPL", {Bytes{3} + people}},
+        {"COMM",
+         {Bytes{3} + B("eng") + Bytes{0} + B("one"), Bytes{3} + B("eng") + Bytes{0} + B("two")}},
+        {"USLT", {Bytes{3} + B("eng") + Bytes{0} + B("la la")}},
+        {"TRCK", {Bytes{3} + B("3")}},
+        {"TBPM", {Bytes{3} + B("121")}},
+    };
+    EXPECT_EQ(FramesOf(Render(items, 4)), v24);
+    const std::map<std::string, std::vector<Bytes>> v23 = {
+        {"TYER", {Latin1Text("2007")}},
+        {"TPE1", {Latin1Text("A/B")}},
+        {"IPLS", {Latin1Text("") + people}},
+        {"COMM",
+         {Latin1Text("eng") + Bytes{0} + B("one"), Latin1Text("eng") + Bytes{0} + B("two")}},
+        {"USLT", {Latin1Text("eng") + Bytes{0} + B("la la")}},
+        {"TRCK", {Latin1Text("3")}},
+        {"TBPM", {Latin1Text("121")}},
+    };
+    EXPECT_EQ(FramesOf(Render(items, 3)), v23);
+}
+
+TEST(ItemsToFrames, FramesAVersionLacksTravelInPrivAndComeBack) {
+    const Bytes rvad = Bytes{0x03, 0x10, 0x01, 0x00, 0x02, 0x00};
+    const Bytes rva2 = B("track") + Bytes{0, 1, 0xFE, 0x00, 0x10, 0x7F, 0xFF};
+    const Bytes equ2 = Bytes{0, 'x', 0, 0x01, 0x00, 0x00, 0x10};
+    const Bytes encrypted = Bytes{0x01, 0xAB, 0xCD};
+    const struct {
+        std::string name;
+        Bytes body;
+        int lackingVersion;
+    } cases[] = {
+        {"RVAD", rvad, 4},
+        {"EQUA", Bytes{16, 0x80, 0x40, 0x00, 0x10}, 4},
+        {"RVA2", rva2, 3},
+        {"EQU2", equ2, 3},
+        {"ASPI", Bytes{0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 1, 8, 0}, 3},
+        {"RVA2#404", encrypted, 3},
+        {"TDRC", Bytes{9, '2', '0'}, 3}, // a bogus encoding keeps a text frame as bytes
+    };
+    for (const auto& c : cases) {
+        const Bytes carried = Render({{c.name, "", c.body}}, c.lackingVersion);
+        const std::map<std::string, std::vector<Bytes>> frames = FramesOf(carried);
+        const Bytes owner = B("ID3v2 frame " + c.name) + Bytes{0};
+        EXPECT_EQ(frames, (std::map<std::string, std::vector<Bytes>>{{"PRIV", {owner + c.body}}}))
+            << c.name;
+        ExpectSameItems(ReadItems(carried), {{c.name, "", c.body}});
+        // Back in the version that has the frame, it is the frame again, byte for byte.
+        const Bytes restored = Render(ReadItems(carried), 7 - c.lackingVersion);
+        mp3::Id3v2Tag parsed;
+        ASSERT_TRUE(mp3::ParseId3v2(restored.data(), restored.size(), parsed)) << c.name;
+        ASSERT_EQ(parsed.frames.size(), 1u) << c.name;
+        EXPECT_EQ(parsed.frames[0].id, c.name.substr(0, 4)) << c.name;
+        EXPECT_EQ(parsed.frames[0].body, c.body) << c.name;
+    }
+}
+
+TEST(ItemsToFrames, OnlyFramesAVersionLacksAreTakenOutOfPriv) {
+    // Another owner's PRIV, and one naming a frame both versions have, stay PRIV frames.
+    const std::vector<TagItem> privs = {
+        {"PRIV", "", B("ID3v2 frame TIT2") + Bytes{0, 'x'}},
+        {"PRIV", "", B("ID3v2 frame RVAD") + Bytes{0}},
+        {"PRIV", "", B("ID3v2 frame TDRC") + Bytes{0, 0, '2'}}, // would read back as text
+        {"PRIV", "", B("owner@example.org") + Bytes{0, 1, 2}},
+    };
+    ExpectSameItems(ReadItems(Render(privs, 4)), privs);
+}
+
+TEST(ItemsToFrames, V22VolumeAdjustmentIsNotWrittenAsV23FrameIntoV24) {
+    const Bytes rva = Bytes{0x03, 0x10, 0x01, 0x00, 0x02, 0x00};
+    const std::vector<TagItem> items = ReadItems(Tag(2, {Frame22("RVA", rva)}));
+    ExpectSameItems(items, {{"RVAD", "", rva}});
+    EXPECT_EQ(FramesOf(Render(items, 4)), (std::map<std::string, std::vector<Bytes>>{
+                                              {"PRIV", {B("ID3v2 frame RVAD") + Bytes{0} + rva}}}));
+    EXPECT_EQ(FramesOf(Render(items, 3)),
+              (std::map<std::string, std::vector<Bytes>>{{"RVAD", {rva}}}));
+}

@@ -216,3 +216,32 @@ TEST(Mp3File, Id3v1IsWrittenWhenConfiguredAndRefreshedWhenPresent) {
         }
     }
 }
+
+// The tag job reads the elements, removes every tag and writes the elements back: a file whose
+// only tags were trailing ones ends up with all their elements in its new ID3v2 tag.
+TEST(Mp3File, TheTagJobCarriesTrailingTagsIntoId3v2) {
+    const Bytes file =
+        kAudio +
+        ApeTag({{"Title", B("ape title")},
+                {"REPLAYGAIN_TRACK_GAIN", B("-2 dB")},
+                {"Cover Art (Front)", B("c.png") + Bytes{0} + B("\x89PNG\r\n\x1A\n"), 1}}) +
+        Lyrics3v2({{"LYR", "words"}, {"EAL", "An album"}}) +
+        Id3v1("v1 title", "v1 artist", "1999", 2, 17);
+    const mp3::Mp3Scan before = Scan(file);
+    EXPECT_EQ(Sorted(Describe(before.items)),
+              Sorted({"TITLE=ape title", "TXXX:REPLAYGAIN_TRACK_GAIN=-2 dB",
+                      "APIC:3:c.png=image/png +89504e470d0a1a0a", "USLT:eng:=words",
+                      "ALBUM=An album", "ARTIST=v1 artist", "YEAR=1999", "TRACK=2", "GENRE=Rock"}));
+    const Bytes removed = Apply(file, mp3::PlanRemoval(before));
+    ASSERT_EQ(removed, kAudio);
+    for (int version : {3, 4}) {
+        mp3::WriteSettings settings;
+        settings.version = version;
+        mp3::WritePlan plan;
+        ASSERT_TRUE(mp3::PlanTagWrite(Scan(removed), before.items, settings, plan));
+        const Bytes written = Apply(removed, plan);
+        EXPECT_EQ(Sorted(Describe(Scan(written).items)), Sorted(Describe(before.items)))
+            << "v2." << version;
+        EXPECT_EQ(Bytes(written.end() - std::ptrdiff_t(kAudio.size()), written.end()), kAudio);
+    }
+}

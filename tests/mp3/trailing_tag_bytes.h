@@ -38,17 +38,23 @@ inline Bytes ApeTag(const std::vector<ApeEntry>& entries, bool withHeader = true
     return (withHeader ? frame(0x20000000u) : Bytes()) + items + frame(0);
 }
 
-// A Lyrics3v2 block of (id, data) fields, its size counted as the format says.
-inline Bytes Lyrics3v2(const std::vector<std::pair<std::string, std::string>>& fields) {
-    Bytes block = B("LYRICSBEGIN");
-    for (const auto& [id, data] : fields) {
-        char size[6];
-        std::snprintf(size, sizeof size, "%05u", unsigned(data.size()));
-        block = block + B(id) + B(size) + B(data);
-    }
+// A Lyrics3v2 block around field bytes, its size counted as the format says.
+inline Bytes Lyrics3v2Block(const Bytes& fields) {
+    const Bytes block = B("LYRICSBEGIN") + fields;
     char total[7];
     std::snprintf(total, sizeof total, "%06u", unsigned(block.size()));
     return block + B(total) + B("LYRICS200");
+}
+
+// A Lyrics3v2 block of (id, data) fields.
+inline Bytes Lyrics3v2(const std::vector<std::pair<std::string, std::string>>& fields) {
+    Bytes bytes;
+    for (const auto& [id, data] : fields) {
+        char size[6];
+        std::snprintf(size, sizeof size, "%05u", unsigned(data.size()));
+        bytes = bytes + B(id) + B(size) + B(data);
+    }
+    return Lyrics3v2Block(bytes);
 }
 
 inline Bytes Lyrics3v1(const std::string& lyrics) {

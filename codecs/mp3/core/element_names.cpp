@@ -27,9 +27,9 @@ const std::set<std::string> kV23Only = {"TRDA", "TSIZ", "TDAT", "TIME"};
 // frames too: v2.3 writers and readers have long used them.
 const std::set<std::string> kOnlyInV23 = {"EQUA", "IPLS", "RVAD", "TDAT", "TIME",
                                           "TORY", "TRDA", "TSIZ", "TYER"};
-const std::set<std::string> kOnlyInV24 = {"ASPI", "EQU2", "RVA2", "SEEK", "SIGN", "TDEN",
-                                          "TDOR", "TDRC", "TDRL", "TDTG", "TIPL", "TMCL",
-                                          "TMOO", "TPRO", "TSST"};
+const std::set<std::string> kOnlyInV24 = {"ASPI", "EQU2", "RVA2", "SEEK", "SIGN",
+                                          "TDEN", "TDOR", "TDRC", "TDRL", "TDTG",
+                                          "TIPL", "TMCL", "TMOO", "TPRO", "TSST"};
 
 // Dates, numbers and codes: one value each, whatever several frames said.
 const std::set<std::string> kSingleValue = {"TBPM", "TCMP", "TDAT", "TDEN", "TDLY", "TDOR",

@@ -30,12 +30,23 @@ std::vector<std::string> DecodeTextList(const uint8_t* p, std::size_t size, Text
     return values;
 }
 
-bool LackedByEitherVersion(const std::string& id) {
-    return VersionLacksFrame(3, id) || VersionLacksFrame(4, id);
+// True for the elements the writer carries in PRIV frames, as they would be read back from
+// their own frames: frames that one version lacks (text frames among them only when their
+// encoding byte is bogus, as only then are they kept as bytes), and encrypted frames.
+bool IsCarriedElement(const std::string& name, const std::vector<uint8_t>& payload) {
+    std::string id;
+    uint8_t version, flags;
+    if (ParseOpaqueName(name, id, version, flags)) {
+        return version == 3 ? (flags & 0x40) && !(flags & 0x1F) : (flags & 0x04) && !(flags & 0xB2);
+    }
+    if (!VersionLacksFrame(3, name) && !VersionLacksFrame(4, name)) {
+        return false;
+    }
+    return !(name[0] == 'T' || name == "IPLS") || !ValidEncoding(payload[0]);
 }
 
 // A frame kept in a PRIV frame because the version written had no place for it: its element
-// again. Only frames that one version lacks are taken out, so another owner's PRIV stays one.
+// again. Anything else stays a PRIV frame, so another owner's PRIV is never taken apart.
 bool TakeCarriedFrame(const Id3Frame& frame, TagItem& item) {
     const std::size_t prefix = sizeof kCarriedFrameOwner - 1;
     const std::vector<uint8_t>& b = frame.body;
@@ -48,14 +59,13 @@ bool TakeCarriedFrame(const Id3Frame& frame, TagItem& item) {
         return false;
     }
     const std::string name(b.begin() + std::ptrdiff_t(prefix), end);
-    std::string id;
-    uint8_t version, flags;
-    if (!LackedByEitherVersion(ParseOpaqueName(name, id, version, flags) ? id : name)) {
+    std::vector<uint8_t> payload(end + 1, b.end());
+    if (!IsCarriedElement(name, payload)) {
         return false;
     }
     item.name = name;
     item.value.clear();
-    item.payload.assign(end + 1, b.end());
+    item.payload = std::move(payload);
     return true;
 }
 

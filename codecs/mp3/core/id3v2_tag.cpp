@@ -237,8 +237,8 @@ bool ParseId3v2(const uint8_t* data, std::size_t size, Id3v2Tag& tag) {
             if (compressed && !encrypted) {
                 // Header extras: v2.3 [decompressed size][group], v2.4 [group][data length].
                 const bool grouped = tag.major == 3 ? (formatFlags & 0x20) : (formatFlags & 0x40);
-                const std::size_t skip = (grouped ? 1 : 0) +
-                                         (tag.major == 3 || (formatFlags & 0x01) ? 4 : 0);
+                const std::size_t skip =
+                    (grouped ? 1 : 0) + (tag.major == 3 || (formatFlags & 0x01) ? 4 : 0);
                 if (skip < bytes.size() &&
                     InflateFrameData(bytes.data() + skip, bytes.size() - skip, frame.body)) {
                     if (!frame.body.empty()) {

@@ -258,7 +258,7 @@ std::vector<Id3Frame> ItemsToFrames(const std::vector<TagItem>& items, int versi
             proto.desc = name.substr(9);
             proto.values.assign(1, value);
             // Texts are never joined: each one of a name is a frame of its own.
-            frameFor(name + '\n' + value, proto);
+            frameFor(name + std::string(1, '\0') + value, proto);
         } else if (name.compare(0, 5, "APIC:") == 0 && name.find(':', 5) != std::string::npos &&
                    IsDigits(name.substr(5, name.find(':', 5) - 5), name.find(':', 5) - 5) &&
                    name.find(':', 5) - 5 <= 3 && std::atoi(name.c_str() + 5) <= 255) {
@@ -282,9 +282,10 @@ std::vector<Id3Frame> ItemsToFrames(const std::vector<TagItem>& items, int versi
             f.payload = item.payload;
             f.opaqueVersion = opaqueVersion;
             f.opaqueFlags = opaqueFlags;
-            if (ConvertOpaqueFrame(f.payload, f.opaqueVersion, f.opaqueFlags, version)) {
-                pending.push_back(std::move(f));
-            }
+            // Extras too short for their flags cannot be moved into the other order.
+            pending.push_back(ConvertOpaqueFrame(f.payload, f.opaqueVersion, f.opaqueFlags, version)
+                                  ? std::move(f)
+                                  : CarriedFrame(name, item.payload));
         } else if (hasPayload && IsFrameIdText(name)) {
             if (VersionLacksFrame(version, name)) {
                 pending.push_back(CarriedFrame(name, item.payload));

@@ -27,6 +27,12 @@ bool ReadDigits(const uint8_t* p, std::size_t n, uint32_t& value) {
     return true;
 }
 
+// Latin-1 up to a NUL, which no text frame could carry further.
+std::string Text(const uint8_t* p, std::size_t n) {
+    const void* nul = std::memchr(p, 0, n);
+    return DecodeText(p, nul ? std::size_t(static_cast<const uint8_t*>(nul) - p) : n, Latin1);
+}
+
 const char* FieldName(const std::string& id) {
     static const struct {
         const char* id;
@@ -57,12 +63,12 @@ bool ReadV2Fields(const uint8_t* p, std::size_t n, std::vector<TagItem>& items) 
         const uint8_t* data = p + at + 8;
         at += 8 + size;
         // The indicators only describe the block itself, which goes when the tags are written.
-        if (id == "IND" || size == 0) {
+        std::string text = Text(data, size);
+        if (id == "IND" || text.empty()) {
             continue;
         }
         const char* name = FieldName(id);
-        items.push_back(
-            {name ? std::string(name) : "TXXX:LYRICS3_" + id, DecodeText(data, size, Latin1), {}});
+        items.push_back({name ? std::string(name) : "TXXX:LYRICS3_" + id, std::move(text), {}});
     }
     return true;
 }
@@ -123,9 +129,9 @@ bool ReadLyrics3Items(const uint8_t* block, std::size_t size, std::vector<TagIte
     }
     const uint8_t* end = block + size - kEndSize;
     if (std::memcmp(end, kEndV1, kEndSize) == 0) {
-        const std::size_t n = std::size_t(end - block) - kBeginSize;
-        if (n > 0) {
-            items.push_back({"USLT:eng:", DecodeText(block + kBeginSize, n, Latin1), {}});
+        std::string text = Text(block + kBeginSize, std::size_t(end - block) - kBeginSize);
+        if (!text.empty()) {
+            items.push_back({"USLT:eng:", std::move(text), {}});
         }
         return true;
     }

@@ -58,6 +58,9 @@ bool ScanMp3(ByteSource& source, Mp3Scan& scan) {
         return false;
     }
     const TrailingTags& t = scan.trailing;
+    if (t.repeatedKind) {
+        scan.tagsReadable = false;
+    }
     if (t.hasAppendedId3v2) {
         if (!ReadTagAt(source, t.appendedAt, uint32_t(t.appendedSize), scan)) {
             scan.tagsReadable = false;

@@ -12,7 +12,19 @@ namespace mp3 {
 bool FindTrailingTags(ByteSource& source, uint64_t bodyStart, TrailingTags& tags) {
     tags = TrailingTags();
     uint64_t end = source.Size();
-    // Each kind is taken once; a pass that finds none of them ends the search.
+    // The first tag of a kind found (the outermost) is the one read; one more of that kind
+    // below it is only passed over.
+    auto take = [&](bool& has, uint64_t& at, uint64_t& size, uint64_t found) {
+        tags.repeatedKind = tags.repeatedKind || has;
+        if (!has) {
+            has = true;
+            at = end - found;
+            size = found;
+        }
+        end -= found;
+    };
+    // ID3v1 is taken once (an update writes one back in its place), the others as often as
+    // they come. A pass that finds none of them ends the search.
     for (;;) {
         const uint64_t room = end > bodyStart ? end - bodyStart : 0;
         uint8_t block[kId3v1Size];
@@ -28,31 +40,21 @@ bool FindTrailingTags(ByteSource& source, uint64_t bodyStart, TrailingTags& tags
             }
         }
         uint64_t size = 0;
-        if (!tags.hasApe) {
-            if (!MeasureApe(source, bodyStart, end, size)) {
-                return false;
-            }
-            if (size != 0) {
-                tags.hasApe = true;
-                tags.apeAt = end - size;
-                tags.apeSize = size;
-                end = tags.apeAt;
-                continue;
-            }
+        if (!MeasureApe(source, bodyStart, end, size)) {
+            return false;
         }
-        if (!tags.hasLyrics3) {
-            if (!MeasureLyrics3(source, bodyStart, end, size)) {
-                return false;
-            }
-            if (size != 0) {
-                tags.hasLyrics3 = true;
-                tags.lyrics3At = end - size;
-                tags.lyrics3Size = size;
-                end = tags.lyrics3At;
-                continue;
-            }
+        if (size != 0) {
+            take(tags.hasApe, tags.apeAt, tags.apeSize, size);
+            continue;
         }
-        if (!tags.hasAppendedId3v2 && room >= 20) {
+        if (!MeasureLyrics3(source, bodyStart, end, size)) {
+            return false;
+        }
+        if (size != 0) {
+            take(tags.hasLyrics3, tags.lyrics3At, tags.lyrics3Size, size);
+            continue;
+        }
+        if (room >= 20) {
             if (!source.Read(end - 10, block, 10)) {
                 return false;
             }
@@ -62,10 +64,7 @@ bool FindTrailingTags(ByteSource& source, uint64_t bodyStart, TrailingTags& tags
                 block[2] = '3';
                 const uint32_t total = MeasureId3v2(block);
                 if (total != 0 && total <= room) {
-                    tags.hasAppendedId3v2 = true;
-                    tags.appendedAt = end - total;
-                    tags.appendedSize = total;
-                    end = tags.appendedAt;
+                    take(tags.hasAppendedId3v2, tags.appendedAt, tags.appendedSize, total);
                     continue;
                 }
             }

@@ -20,6 +20,9 @@ struct TrailingTags {
     uint64_t lyrics3At = 0, lyrics3Size = 0;
     bool hasAppendedId3v2 = false;
     uint64_t appendedAt = 0, appendedSize = 0;
+    // A second APEv2, Lyrics3 or appended ID3v2 tag below the first: part of no body either
+    // (an update that drops the first would bring it to the end), but not read.
+    bool repeatedKind = false;
 };
 
 // Never looks before bodyStart (the end of the leading tags). False on a read failure.

@@ -1,5 +1,6 @@
 // libFuzzer target over the tag core: parse any bytes as a file and as a bare tag, then check
 // that what we render reads back to the same elements and renders to the same bytes again.
+#include "codecs/mp3/core/element_names.h"
 #include "codecs/mp3/core/frames_to_items.h"
 #include "codecs/mp3/core/id3v1.h"
 #include "codecs/mp3/core/id3v2_tag.h"
@@ -36,6 +37,9 @@ void CheckStable(const std::vector<mp3::TagItem>& items) {
         }
         mp3::Id3v2Tag tag;
         Check(mp3::ParseId3v2(once.data(), once.size(), tag), "own tag parses");
+        for (const mp3::Id3Frame& frame : tag.frames) {
+            Check(!mp3::VersionLacksFrame(version, frame.id), "no frame the version lacks");
+        }
         const std::vector<uint8_t> twice = Render(mp3::FramesToItems(tag), version);
         Check(once == twice, "own tag renders the same after reading it back");
     }

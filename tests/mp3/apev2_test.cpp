@@ -1,0 +1,222 @@
+#include "codecs/mp3/core/apev2.h"
+#include "mp3/mp3_scan.h"
+#include "mp3/tag_items.h"
+#include "mp3/trailing_tag_bytes.h"
+#include "test_paths.h"
+
+#include <fstream>
+#include <iterator>
+
+using namespace mp3test;
+using mp3::TagItem;
+
+namespace {
+
+const Bytes kAudio = Audio(5);
+const Bytes kPng = Bytes{0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'} + B("rest of a png");
+const Bytes kJpeg = Bytes{0xFF, 0xD8, 0xFF, 0xE0, 0x00, 0x10} + B("JFIF");
+
+Bytes AllByteValues() {
+    Bytes all;
+    for (int i = 0; i < 256; ++i) {
+        all.push_back(uint8_t(i));
+    }
+    return all;
+}
+
+// GEOB as the APE reader makes it: Latin-1, MIME type, no file name, the key, the bytes.
+Bytes Object(const std::string& key, const Bytes& data) {
+    return Bytes{0} + B("application/octet-stream") + Bytes{0, 0} + B(key) + Bytes{0} + data;
+}
+
+std::vector<TagItem> Items(const Bytes& tag) {
+    std::vector<TagItem> items;
+    EXPECT_TRUE(mp3::ReadApeItems(tag.data(), tag.size(), items));
+    return items;
+}
+
+Bytes ReadSample(const char* name) {
+    std::ifstream in(std::string(SWX_SOURCE_DIR "\\tests\\mp3\\samples\\") + name,
+                     std::ios::binary);
+    EXPECT_TRUE(in.good()) << name;
+    return Bytes(std::istreambuf_iterator<char>(in), {});
+}
+
+} // namespace
+
+TEST(Apev2, ReadsEveryKindOfItemIntoElements) {
+    const Bytes allBytes = AllByteValues();
+    const Bytes tag = ApeTag({
+        {"Title", B("A title")},
+        {"ARTIST", B("First") + Bytes{0} + B("Second")}, // keys match in any case
+        {"album", B("Caf\xC3\xA9")},
+        {"Year", B("2004-05-06")},
+        {"Track", B("3/12")},
+        {"Genre", B("Jazz")},
+        {"Comment", B("Nice")},
+        {"Composer", B("Bach")},
+        {"Disc", B("1/2")},
+        {"Lyrics", B("la\nla")},
+        {"Album Artist", B("Various")},
+        {"REPLAYGAIN_TRACK_GAIN", B("-6.5 dB")},
+        {"Latin", B("Caf\xE9")}, // not UTF-8: taken as Latin-1
+        {"Empty", {}},
+        {"Related", B("http://example.org/"), 2},
+        {"Cover Art (Front)", B("cover.png") + Bytes{0} + kPng, 1},
+        {"cover art (back)", kJpeg, 1}, // an image without a file name
+        {"Cover Art (Spine)", B("x.bin") + Bytes{0} + B("no image"), 1},
+        {"MP3GAIN_BLOB", allBytes, 1},
+        {"Reserved type", B("r"), 3},
+    });
+    ExpectSameItems(Items(tag), {
+                                    {"TITLE", "A title", {}},
+                                    {"ARTIST", "First", {}},
+                                    {"ARTIST", "Second", {}},
+                                    {"ALBUM", "Caf\xC3\xA9", {}},
+                                    {"YEAR", "2004-05-06", {}},
+                                    {"TRACK", "3/12", {}},
+                                    {"GENRE", "Jazz", {}},
+                                    {"COMM:eng:", "Nice", {}},
+                                    {"TCOM", "Bach", {}},
+                                    {"TPOS", "1/2", {}},
+                                    {"USLT:eng:", "la\nla", {}},
+                                    {"TPE2", "Various", {}},
+                                    {"TXXX:REPLAYGAIN_TRACK_GAIN", "-6.5 dB", {}},
+                                    {"TXXX:Latin", "Caf\xC3\xA9", {}},
+                                    {"TXXX:Related", "http://example.org/", {}},
+                                    {"APIC:3:cover.png", "image/png", kPng},
+                                    {"APIC:4:", "image/jpeg", kJpeg},
+                                    {"APIC:0:x.bin", "image/", B("no image")},
+                                    {"GEOB", "", Object("MP3GAIN_BLOB", allBytes)},
+                                    {"GEOB", "", Object("Reserved type", B("r"))},
+                                });
+}
+
+TEST(Apev2, Version1HasTextItemsOnly) {
+    // Version 1 has no item types: the bits a version 2 tag would read as "binary" mean nothing.
+    const Bytes tag =
+        ApeTag({{"Title", B("Old"), 1}, {"Cover Art (Front)", B("x"), 1}}, false, 1000);
+    ExpectSameItems(Items(tag), {{"TITLE", "Old", {}}, {"TXXX:Cover Art (Front)", "x", {}}});
+}
+
+TEST(Apev2, AnItemCutShortMakesTheTagUnreadableButRemovable) {
+    const Bytes good = LittleEndian32(2) + LittleEndian32(0) + B("Title") + Bytes{0} + B("ok");
+    auto wrap = [](const Bytes& items, uint32_t count) {
+        const uint32_t size = uint32_t(items.size() + 32);
+        return items + B("APETAGEX") + LittleEndian32(2000) + LittleEndian32(size) +
+               LittleEndian32(count) + LittleEndian32(0) + Bytes(8, 0);
+    };
+    const struct {
+        const char* what;
+        Bytes tag;
+    } cases[] = {
+        {"value past the items",
+         wrap(good + LittleEndian32(1000) + LittleEndian32(0) + B("Artist") + Bytes{0} + B("x"),
+              2)},
+        {"key without its NUL",
+         wrap(good + LittleEndian32(1) + LittleEndian32(0) + B("Artist"), 2)},
+        {"half an item header", wrap(good + Bytes{1, 0, 0}, 2)},
+    };
+    for (const auto& c : cases) {
+        std::vector<TagItem> items;
+        EXPECT_FALSE(mp3::ReadApeItems(c.tag.data(), c.tag.size(), items)) << c.what;
+        const Bytes file = kAudio + c.tag;
+        const mp3::Mp3Scan scan = Scan(file);
+        EXPECT_FALSE(scan.tagsReadable) << c.what;
+        EXPECT_EQ(ValueOf(scan, "TITLE"), "ok") << c.what;
+        EXPECT_EQ(Apply(file, mp3::PlanRemoval(scan)), kAudio) << c.what;
+    }
+    // A count beyond the items present, or bytes left over after them, is no damage.
+    ExpectSameItems(Items(wrap(good, 5)), {{"TITLE", "ok", {}}});
+    ExpectSameItems(Items(wrap(good + good, 1)), {{"TITLE", "ok", {}}});
+}
+
+TEST(Apev2, Id3v2WinsApeFillsWhatItLacksId3v1ComesLast) {
+    const Bytes id3v2 =
+        Tag(4, {Frame24("TIT2", Bytes{3} + B("v2 title")),
+                Frame24("TXXX", Bytes{3} + B("replaygain_track_gain") + Bytes{0} + B("-3 dB")),
+                Frame24("COMM", Bytes{3} + B("eng") + B("iTunNORM") + Bytes{0} + B("0000")),
+                Frame24("APIC", Bytes{3} + B("image/png") + Bytes{0, 3, 0} + kPng),
+                Frame24("GEOB", Object("Kept", B("v2")))});
+    const Bytes ape = ApeTag({{"Title", B("ape title")},
+                              {"Artist", B("ape artist")},
+                              {"REPLAYGAIN_TRACK_GAIN", B("+1 dB")},
+                              {"REPLAYGAIN_TRACK_PEAK", B("0.5")},
+                              {"Comment", B("ape comment")},
+                              {"Cover Art (Front)", B("f.jpg") + Bytes{0} + kJpeg, 1},
+                              {"Cover Art (Back)", kJpeg, 1},
+                              {"Kept", B("ape"), 1},
+                              {"Other", B("ape"), 1}});
+    const Bytes file = id3v2 + kAudio + ape + Id3v1("v1 title", "v1 artist", "1999", 0, 255);
+    EXPECT_EQ(Sorted(Describe(Scan(file).items)),
+              Sorted(Describe({{"TITLE", "v2 title", {}},
+                               {"TXXX:replaygain_track_gain", "-3 dB", {}},
+                               {"COMM:eng:iTunNORM", "0000", {}},
+                               {"APIC:3:", "image/png", kPng},
+                               {"GEOB", "", Object("Kept", B("v2"))},
+                               {"ARTIST", "ape artist", {}},
+                               {"TXXX:REPLAYGAIN_TRACK_PEAK", "0.5", {}},
+                               {"COMM:eng:", "ape comment", {}},
+                               {"APIC:4:", "image/jpeg", kJpeg},
+                               {"GEOB", "", Object("Other", B("ape"))},
+                               {"YEAR", "1999", {}}})));
+}
+
+// Files written by mp3gain and by mutagen's APEv2 writer: every item is read, and an update that
+// writes them back (in either version) leaves the same elements, no APEv2 tag and the same audio.
+TEST(Apev2, WriterSamplesSurviveAnUpdate) {
+    const struct {
+        const char* file;
+        std::vector<std::string> elements;
+    } samples[] = {
+        {"ape-mp3gain.mp3",
+         {"ARTIST=Lame", "GENRE=Rock", "TITLE=Tone", "TRACK=3", "TXXX:MP3GAIN_MINMAX=134,212",
+          "TXXX:MP3GAIN_UNDO=-002,-002,N", "TXXX:REPLAYGAIN_TRACK_GAIN=+0.690000 dB",
+          "TXXX:REPLAYGAIN_TRACK_PEAK=0.168128", "YEAR=2001"}},
+        {"ape-mutagen.mp3",
+         {"ALBUM=\xC3\x81lbum \xE2\x88\x9E",
+          "APIC:3:cover.png=image/png +89504e470d0a1a0a0000000d"
+          "49484452000000010000000108060000001f15c4890000000d"
+          "49444154789c6360000002000154a24f5d0000000049454e44"
+          "ae426082",
+          "APIC:4:=image/jpeg +ffd8ffe000104a46494600010100000100010000ffd9", "ARTIST=First",
+          "ARTIST=Second", "COMM:eng:=ape comment", "GENRE=Jazz", "TCOM=Composer",
+          "TITLE=ID3 title", "TPOS=1/2", "TRACK=3/12", "TXXX:MP3GAIN_UNDO=-002,-002,N",
+          "TXXX:REPLAYGAIN_ALBUM_GAIN=-1.25 dB", "TXXX:Related=http://example.org/related",
+          "TXXX:replaygain_track_gain=-3.00 dB", "USLT:eng:=line one\nline two", "YEAR=2004"}},
+    };
+    for (const auto& sample : samples) {
+        const Bytes file = ReadSample(sample.file);
+        const mp3::Mp3Scan scan = Scan(file);
+        ASSERT_TRUE(scan.trailing.hasApe) << sample.file;
+        ASSERT_TRUE(scan.trailing.hasId3v1) << sample.file;
+        std::vector<std::string> read = Sorted(Describe(scan.items));
+        // The one binary item that is no picture, bytes 0 to 255 under its key.
+        const auto object = std::find_if(read.begin(), read.end(), [](const std::string& e) {
+            return e.compare(0, 5, "GEOB=") == 0;
+        });
+        if (std::string(sample.file) == "ape-mutagen.mp3") {
+            ASSERT_NE(object, read.end());
+            EXPECT_EQ(*object, Describe({{"GEOB", "", Object("Blob", AllByteValues())}})[0]);
+            read.erase(object);
+        }
+        EXPECT_EQ(read, sample.elements) << sample.file;
+
+        for (int version : {3, 4}) {
+            const Bytes updated = Update(file, version);
+            const mp3::Mp3Scan again = Scan(updated);
+            EXPECT_FALSE(again.trailing.hasApe) << sample.file << " v2." << version;
+            EXPECT_TRUE(again.trailing.hasId3v1) << sample.file << " v2." << version;
+            EXPECT_EQ(BodyOf(updated), BodyOf(file)) << sample.file << " v2." << version;
+            std::vector<std::string> expected = Sorted(Describe(scan.items));
+            const auto first = std::find(expected.begin(), expected.end(), "ARTIST=First");
+            if (version == 3 && first != expected.end()) {
+                // v2.3 has one text per frame: the two artists travel as one.
+                *first = "ARTIST=First/Second";
+                expected.erase(std::find(expected.begin(), expected.end(), "ARTIST=Second"));
+            }
+            EXPECT_EQ(Sorted(Describe(again.items)), Sorted(expected))
+                << sample.file << " v2." << version;
+        }
+    }
+}
