@@ -27,6 +27,7 @@ import re
 import struct
 import subprocess
 import sys
+import tempfile
 
 from mutagen.apev2 import APEv2, APENoHeaderError, BINARY, EXTERNAL
 from mutagen.id3 import ID3, ID3NoHeaderError, ParseID3v1, TCON
@@ -400,6 +401,8 @@ def raw_frames(tag):
     together (frames with one key) or does not know (EQUA). Ends at padding or the tag's end;
     an extended-header flag with a frame right behind the header is taken as mutagen takes it."""
     version, flags = tag[3], tag[5]
+    if flags & 0x80 and version < 4:
+        tag = tag[:10] + tag[10:].replace(b"\xff\x00", b"\xff")
     head, id_size = (6, 3) if version == 2 else (10, 4)
     pos, end = 10, len(tag) - (10 if version == 4 and flags & 0x10 else 0)
     if flags & 0x40 and version > 2 and not re.match(rb"[A-Z0-9]{4}", tag[10:14]):
@@ -521,6 +524,14 @@ def corpus_elements(before, layout, version, via_v23):
         for record in meaning(id3, joined):
             if record[0] not in VERSION_PAIRS:
                 elements.add_record(record)
+    # mutagen reads the first ID3v2 tag only; each one behind it fills what those before lack.
+    for _, tag in layout.leading[1:]:
+        with tempfile.NamedTemporaryFile(suffix=".mp3") as alone:
+            alone.write(tag + layout.audio)
+            alone.flush()
+            for record in meaning(ID3(alone.name, load_v1=False), joined):
+                if record[0] not in VERSION_PAIRS:
+                    elements.fill(repr(record)[:100], name_of(record), lambda r, record=record: r == record)
     try:
         ape = APEv2(before)
     except APENoHeaderError:

@@ -285,6 +285,21 @@ def cases(audio, work):
         frames += [frame(4, "COMM", b"\x03eng\x00first comment"), frame(4, "COMM", b"\x03eng\x00second comment")]
         bytes_file(out, tag(4, frames), read(audio))
 
+    def unsynchronised(out):
+        # A whole-tag unsynchronised v2.3 tag, as older players wrote them: every 0xFF followed by
+        # a byte from 0xE0 up (or by 0x00) gets a 0x00 after it.
+        body = text("TIT2", "Unsynchronised") + frame(3, "PRIV", b"sync\x00\xff\xfb\x90\x00\xff\x00\xff\xe3")
+        body += text("TPE1", "\xff Artist")
+        body = body.replace(b"\xff\x00", b"\xff\x00\x00")
+        body = re.sub(rb"\xff([\xe0-\xff])", b"\xff\x00\\1", body)
+        bytes_file(out, b"ID3\x03\x00\x80" + syncsafe(len(body)) + body, read(audio))
+
+    def two_tags(out):
+        # A writer that put a new tag in front of the old one instead of replacing it.
+        new = tag(4, [text("TIT2", "The newer title", 4, 3), text("TPE1", "Newer Artist", 4, 3)])
+        old = tag(3, [text("TIT2", "The older title"), text("TALB", "Only the old tag has the album")])
+        bytes_file(out, new, old, read(audio))
+
     def ext_flag_no_ext(out):
         frames = [text("TIT2", "Flag without header", 4, 3), text("TPE1", "Lenient", 4, 3)]
         bytes_file(out, tag(4, frames, flags=0x40), read(audio))
@@ -383,6 +398,8 @@ def cases(audio, work):
         ("lyrics3v2-ape-v1.mp3", own, "audio, APEv2, Lyrics3v2, ID3v1", lyrics3v2_layout),
         ("lyrics3v1-v1.mp3", own, "audio, Lyrics3v1, ID3v1", lyrics3v1_layout),
         ("duplicates-v24.mp3", own, "TDRC+TYER, seven USLT, seven TRCK, two COMM with one key", duplicates),
+        ("unsync-v23.mp3", own, "ID3v2.3 with whole-tag unsynchronisation", unsynchronised),
+        ("two-id3v2-tags.mp3", own, "an ID3v2.4 tag in front of an older ID3v2.3 tag", two_tags),
         ("ext-flag-no-ext-v24.mp3", own, "v2.4 extended-header flag set, no extended header", ext_flag_no_ext),
         ("frame-past-end-v23.mp3", own, "last frame one byte past the tag's end", frame_past_end),
         ("v22-rva-pic.mp3", own, "ID3v2.2 with PIC and RVA", v22),
