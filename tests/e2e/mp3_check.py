@@ -30,7 +30,7 @@ import sys
 import tempfile
 
 from mutagen.apev2 import APEv2, APENoHeaderError, BINARY, EXTERNAL
-from mutagen.id3 import ID3, ID3NoHeaderError, ParseID3v1, TCON
+from mutagen.id3 import ID3, ID3NoHeaderError, TCON
 
 # Text frames that v2.4 defines and v2.3 does not: in a v2.3 tag they travel as TXXX frames
 # whose description is the frame id.
@@ -280,13 +280,15 @@ def check_id3v1(found, tags):
     # ID3v1 holds the track as a number: "07" is 7.
     track = str(tags["TRCK"].text[0]).split("/")[0].lstrip("0") if "TRCK" in tags else ""
     comments = {latin1_field(str(c.text[0]), 28) for c in tags.getall("COMM")} | {""}
+    genre = tags["TCON"].genres[0] if "TCON" in tags and tags["TCON"].genres else ""
     expected = {
         "Title": allowed("TIT2", 30),
         "Artist": allowed("TPE1", 30),
         "Album": allowed("TALB", 30),
         "Year": {year},
         "Track": {track},
-        "Genre": {tags["TCON"].genres[0]} if "TCON" in tags else {"", "None"},  # exiftool's 255
+        # exiftool's "None" is genre 255; of a v2.3 genre list, the first is enough.
+        "Genre": {genre, genre.split(V23_SEPARATOR)[0]} if genre else {"", "None"},
         "Comment": comments,
     }
     for name, values in expected.items():
@@ -513,7 +515,7 @@ def name_of(record):
     return record[0]
 
 
-def corpus_elements(before, layout, version, via_v23):
+def corpus_elements(before, layout, version, via_v23, exif_before):
     """The elements of the source file, in the order of precedence."""
     id3 = None
     if layout.leading:
@@ -571,12 +573,37 @@ def corpus_elements(before, layout, version, via_v23):
                     elements.kept_bytes.append(("Lyrics3 " + field, fields[field].encode("latin-1")))
     for kind, block in layout.trailing:
         if kind == "ID3v1":
-            for fid, frame in ParseID3v1(block).items():
+            fields = id3v1_fields(block)
+            for fid, value in fields.items():
                 if fid == "COMM":
-                    elements.fill_comment("ID3v1", "COMM", str(frame.text[0]))
+                    elements.fill_comment("ID3v1", "COMM", value)
                 else:
-                    elements.fill_text("ID3v1", fid, [str(t) for t in frame.text])
+                    elements.fill_text("ID3v1", fid, [value])
+            # exiftool reads ID3v1 only as the file's last 128 bytes.
+            if block != layout.trailing[-1][1]:
+                continue
+            seen = {name: value for group, name, value in exif_before if group == "ID3v1"}
+            for fid, name in (("TIT2", "Title"), ("TPE1", "Artist"), ("TALB", "Album"), ("COMM", "Comment")):
+                if fields.get(fid, "") != seen.get(name, ""):
+                    fail("the ID3v1 readers disagree on the source's %s: %r, exiftool %r"
+                         % (name, fields.get(fid, ""), seen.get(name, "")))
     return elements
+
+
+def id3v1_fields(block):
+    """An ID3v1 tag's fields under their frame ids. Not mutagen's parser: it takes the last
+    comment byte of an ID3v1.0 tag (30 characters of comment) for a track number."""
+
+    def field(data):
+        return data.split(b"\0", 1)[0].decode("latin-1").rstrip(" ")
+
+    fields = {"TIT2": field(block[3:33]), "TPE1": field(block[33:63]), "TALB": field(block[63:93]),
+              "TDRC": field(block[93:97]), "COMM": field(block[97:127])}
+    if block[125] == 0 and block[126] != 0:  # ID3v1.1: a track number after the comment's NUL
+        fields["COMM"], fields["TRCK"] = field(block[97:125]), str(block[126])
+    if block[127] != 255:
+        fields["TCON"] = str(block[127])
+    return {fid: value for fid, value in fields.items() if value}
 
 
 def check_version_frames(raw_before, raw_after, after_tag, version):
@@ -605,7 +632,8 @@ def check_corpus_updated(before, after, exif_after, version, v1, via_v23):
     raw_before = [f for _, tag in layout.leading for f in raw_frames(tag)]
     after_tag = file_layout(after_data).leading[0][1]
     raw_after = raw_frames(after_tag)
-    elements = corpus_elements(before, layout, version, via_v23)
+    exif_before = exiftool(before)
+    elements = corpus_elements(before, layout, version, via_v23, exif_before)
     found = meaning(after_tags, elements.joined)
     for label, matcher in elements.needed:
         if not any(matcher(r) for r in found):
@@ -634,7 +662,7 @@ def check_corpus_updated(before, after, exif_after, version, v1, via_v23):
     check_version_frames(raw_before, raw_after, after_tag, version)
     # exiftool's own reading of the source's ID3v2 tag must be found in the new one.
     exif_found = exif_meaning(exif_after, elements.joined)
-    for record in exif_meaning(exiftool(before), elements.joined):
+    for record in exif_meaning(exif_before, elements.joined):
         if record not in exif_found and record[0] not in EXIF_NOT_CARRIED:
             fail("exiftool: %s before, not after" % repr(record)[:100])
 

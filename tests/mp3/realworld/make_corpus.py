@@ -300,6 +300,44 @@ def cases(audio, work):
         old = tag(3, [text("TIT2", "The older title"), text("TALB", "Only the old tag has the album")])
         bytes_file(out, new, old, read(audio))
 
+    def id3lib_v1_only(out):
+        on_audio(out)
+        run("id3v2", "-1", "-a", "Only V1", "-t", "A v1 title", "-A", "V1 album", "-y", "1984", "-T", "7",
+            "-g", "9", "-c", "v1 only comment", out)
+
+    def eyed3_both(out):
+        on_audio(out)
+        for only_v1 in ([], ["-1"]):
+            run("eyeD3", "--no-config", "-Q", *only_v1, "-a", "Both", "-t", "Both tags", "-n", "3", out)
+
+    def id3v10(out):
+        # ID3v1.0: the comment takes all 30 bytes, so there is no track number.
+        bytes_file(out, read(audio), b"TAG" + b"Title 1.0".ljust(30, b"\0") + b"Artist".ljust(30, b"\0")
+                   + b"Album".ljust(30, b"\0") + b"1977" + b"A thirty character comment!!xx" + bytes((20,)))
+
+    def footer(out):
+        body = text("TIT2", "Footer tag", 4, 3) + text("TPE1", "Foot", 4, 3)
+        size = syncsafe(len(body))
+        bytes_file(out, b"ID3\x04\x00\x10" + size + body + b"3DI\x04\x00\x10" + size, read(audio))
+
+    def frame_unsync(out):
+        # v2.4 unsynchronises frame by frame (flag 0x0002).
+        data = b"own\x00\xff\xe0\xff\x00z".replace(b"\xff\x00", b"\xff\x00\x00").replace(b"\xff\xe0", b"\xff\x00\xe0")
+        bytes_file(out, tag(4, [text("TIT2", "Frame unsync", 4, 3), frame(4, "PRIV", data, flags=0x0002)]),
+                   read(audio))
+
+    def utf16_forms(out):
+        # UTF-16 big-endian without BOM (v2.4's encoding 2), and a big-endian BOM in v2.3.
+        bytes_file(out, tag(4, [frame(4, "TIT2", b"\x02" + "Grüße 日本".encode("utf-16-be")),
+                                frame(4, "TPE1", b"\x01\xfe\xff" + "Big endian BOM ü".encode("utf-16-be"))]),
+                   read(audio))
+
+    def empties(out):
+        # Empty descriptions, and a v2.3 genre of two references and a refinement.
+        bytes_file(out, tag(3, [text("TIT2", "Empties"), frame(3, "TXXX", b"\x00\x00value with no desc"),
+                                frame(3, "WXXX", b"\x00\x00http://example.org/x"), text("TCON", "(17)(6)Remix")]),
+                   read(audio))
+
     def ext_flag_no_ext(out):
         frames = [text("TIT2", "Flag without header", 4, 3), text("TPE1", "Lenient", 4, 3)]
         bytes_file(out, tag(4, frames, flags=0x40), read(audio))
@@ -398,6 +436,13 @@ def cases(audio, work):
         ("lyrics3v2-ape-v1.mp3", own, "audio, APEv2, Lyrics3v2, ID3v1", lyrics3v2_layout),
         ("lyrics3v1-v1.mp3", own, "audio, Lyrics3v1, ID3v1", lyrics3v1_layout),
         ("duplicates-v24.mp3", own, "TDRC+TYER, seven USLT, seven TRCK, two COMM with one key", duplicates),
+        ("id3lib-v1-only.mp3", first_line("id3v2", "--version"), "ID3v1.1 only", id3lib_v1_only),
+        ("eyed3-v24-v1.mp3", "eyeD3 " + first_line("eyeD3", "--version"), "ID3v2.4 and ID3v1.1", eyed3_both),
+        ("id3v10.mp3", own, "ID3v1.0 only, a 30-character comment", id3v10),
+        ("v24-footer.mp3", own, "ID3v2.4 with footer", footer),
+        ("v24-frame-unsync.mp3", own, "ID3v2.4 frame with its own unsynchronisation", frame_unsync),
+        ("v24-utf16.mp3", own, "UTF-16BE without BOM, UTF-16 with a big-endian BOM", utf16_forms),
+        ("v23-empty-desc-genres.mp3", own, "TXXX and WXXX without description, TCON (17)(6)Remix", empties),
         ("unsync-v23.mp3", own, "ID3v2.3 with whole-tag unsynchronisation", unsynchronised),
         ("two-id3v2-tags.mp3", own, "an ID3v2.4 tag in front of an older ID3v2.3 tag", two_tags),
         ("ext-flag-no-ext-v24.mp3", own, "v2.4 extended-header flag set, no extended header", ext_flag_no_ext),
