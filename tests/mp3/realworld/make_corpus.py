@@ -409,6 +409,18 @@ def cases(audio, work):
         with open(out, "ab") as f:
             f.write(id3v1("V1 loses", "V1 loses too", "V1 album loses", "1970", "v1 fills the comment", 5, 255))
 
+    def replaygain_both(out):
+        # A player's lower-case ReplayGain TXXX and mp3gain's APEv2 item of the same name.
+        on_audio(out)
+        ape = APEv2()
+        ape["REPLAYGAIN_TRACK_GAIN"] = "-2.00 dB"
+        ape["REPLAYGAIN_TRACK_PEAK"] = "0.500000"
+        ape.save(out)
+        tags = ID3()
+        tags.add(TIT2(encoding=3, text=["ReplayGain twice"]))
+        tags.add(TXXX(encoding=3, desc="replaygain_track_gain", text=["-1.00 dB"]))
+        tags.save(out, v2_version=4, v1=0)
+
     v = "mutagen " + mutagen.version_string
     own = "bytes written by make_corpus.py"
     return [
@@ -453,6 +465,8 @@ def cases(audio, work):
         ("compressed-v23.mp3", own, "ID3v2.3 zlib-compressed TIT2", compressed),
         ("compressed-v24.mp3", own, "ID3v2.4 zlib-compressed COMM with data length", compressed_v24),
         ("empty-apic-v23.mp3", v, "ID3v2.3 APIC without image data", empty_apic),
+        ("replaygain-id3-and-ape.mp3", v, "TXXX replaygain_track_gain and APEv2 REPLAYGAIN_TRACK_GAIN",
+         replaygain_both),
         ("id3-ape-v1-precedence.mp3", v + " and " + own, "ID3v2.3, APEv2, ID3v1 naming the same things",
          id3_and_ape),
     ]
