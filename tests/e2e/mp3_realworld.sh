@@ -50,8 +50,7 @@ run_pass() {
     (cd "$dir" && wine "$stage/swxhost.exe" "$mode" "${names[@]}" 2>&1 | tr -d '\r') >"$dir.host" || true
     local checked="$dir.check"
     "$py" "$here/mp3_check.py" corpus "${mode}d" "$corpus" "$dir" "$version" "$v1" "${via[@]}" \
-        "${names[@]}" \
-        >"$checked" || true
+        "${names[@]}" >"$checked" 2>&1 || true
     for name in "${names[@]}"; do
         line=$(grep -F -- " $name" "$dir.host" | head -n 1) || true
         result=$(awk -v n="$name" '$2 == n { print $1 }' "$checked")
@@ -66,6 +65,10 @@ run_pass() {
         else
             failed "$pass $name"
             printf '   host: %s\n' "$line"
+            if [ -z "$result" ]; then
+                printf '   no verdict from the checker:\n'
+                tail -n 5 "$checked"
+            fi
             awk -v n="$name" '$1 ~ /^(checked|FAILED)$/ { on = ($2 == n); next } on' "$checked"
         fi
     done
