@@ -20,11 +20,12 @@ bool ScanForReading(const char* path, mp3::Mp3Scan& scan) {
     return path && file.Open(path, false) && file.Scan(scan);
 }
 
-// Elements the per-element interface can carry: text values, not payloads.
+// Elements the per-element interface can carry: text values, not payloads (nor a picture
+// without image data, whose value is its MIME type).
 std::vector<mp3::TagItem> TextItems(const mp3::Mp3Scan& scan) {
     std::vector<mp3::TagItem> items;
     for (const mp3::TagItem& item : scan.items) {
-        if (item.payload.empty() && !item.value.empty()) {
+        if (item.payload.empty() && !item.value.empty() && !mp3::NeedsPayload(item.name)) {
             items.push_back(item);
         }
     }

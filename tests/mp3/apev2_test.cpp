@@ -24,9 +24,9 @@ Bytes AllByteValues() {
     return all;
 }
 
-// GEOB as the APE reader makes it: Latin-1, MIME type, no file name, the key, the bytes.
+// PRIV as the APE reader makes it: the key as owner, the bytes.
 Bytes Object(const std::string& key, const Bytes& data) {
-    return Bytes{0} + B("application/octet-stream") + Bytes{0, 0} + B(key) + Bytes{0} + data;
+    return B(key) + Bytes{0} + data;
 }
 
 std::vector<TagItem> Items(const Bytes& tag) {
@@ -87,8 +87,8 @@ TEST(Apev2, ReadsEveryKindOfItemIntoElements) {
                                     {"APIC:3:cover.png", "image/png", kPng},
                                     {"APIC:4:", "image/jpeg", kJpeg},
                                     {"APIC:0:x.bin", "image/", B("no image")},
-                                    {"GEOB", "", Object("MP3GAIN_BLOB", allBytes)},
-                                    {"GEOB", "", Object("Reserved type", B("r"))},
+                                    {"PRIV", "", Object("MP3GAIN_BLOB", allBytes)},
+                                    {"PRIV", "", Object("Reserved type", B("r"))},
                                 });
 }
 
@@ -137,7 +137,7 @@ TEST(Apev2, Id3v2WinsApeFillsWhatItLacksId3v1ComesLast) {
                 Frame24("TXXX", Bytes{3} + B("replaygain_track_gain") + Bytes{0} + B("-3 dB")),
                 Frame24("COMM", Bytes{3} + B("eng") + B("iTunNORM") + Bytes{0} + B("0000")),
                 Frame24("APIC", Bytes{3} + B("image/png") + Bytes{0, 3, 0} + kPng),
-                Frame24("GEOB", Object("Kept", B("v2")))});
+                Frame24("PRIV", Object("kept", B("v2")))});
     const Bytes ape = ApeTag({{"Title", B("ape title")},
                               {"Artist", B("ape artist")},
                               {"REPLAYGAIN_TRACK_GAIN", B("+1 dB")},
@@ -153,12 +153,12 @@ TEST(Apev2, Id3v2WinsApeFillsWhatItLacksId3v1ComesLast) {
                                {"TXXX:replaygain_track_gain", "-3 dB", {}},
                                {"COMM:eng:iTunNORM", "0000", {}},
                                {"APIC:3:", "image/png", kPng},
-                               {"GEOB", "", Object("Kept", B("v2"))},
+                               {"PRIV", "", Object("kept", B("v2"))},
                                {"ARTIST", "ape artist", {}},
                                {"TXXX:REPLAYGAIN_TRACK_PEAK", "0.5", {}},
                                {"COMM:eng:", "ape comment", {}},
                                {"APIC:4:", "image/jpeg", kJpeg},
-                               {"GEOB", "", Object("Other", B("ape"))},
+                               {"PRIV", "", Object("Other", B("ape"))},
                                {"YEAR", "1999", {}}})));
 }
 
@@ -193,11 +193,11 @@ TEST(Apev2, WriterSamplesSurviveAnUpdate) {
         std::vector<std::string> read = Sorted(Describe(scan.items));
         // The one binary item that is no picture, bytes 0 to 255 under its key.
         const auto object = std::find_if(read.begin(), read.end(), [](const std::string& e) {
-            return e.compare(0, 5, "GEOB=") == 0;
+            return e.compare(0, 5, "PRIV=") == 0;
         });
         if (std::string(sample.file) == "ape-mutagen.mp3") {
             ASSERT_NE(object, read.end());
-            EXPECT_EQ(*object, Describe({{"GEOB", "", Object("Blob", AllByteValues())}})[0]);
+            EXPECT_EQ(*object, Describe({{"PRIV", "", Object("Blob", AllByteValues())}})[0]);
             read.erase(object);
         }
         EXPECT_EQ(read, sample.elements) << sample.file;

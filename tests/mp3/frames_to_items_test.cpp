@@ -15,7 +15,7 @@ TEST(FramesToItems, V23TagConvertsToV24Frames) {
         {"TDRC", {Bytes{3} + B("1987-12-31T23:59")}},
         {"TDOR", {Bytes{3} + B("1970")}},
         {"TIPL", {Bytes{3} + B("guitar") + Bytes{0} + B("Ann")}},
-        {"TCON", {Bytes{3} + B("Rock") + Bytes{0} + B("Heavy")}},
+        {"TCON", {Bytes{3} + B("Rock") + Bytes{0} + B("Metal") + Bytes{0} + B("Heavy")}},
         {"TMOO", {Bytes{3} + B("dark")}},
         {"TXXX", {Bytes{3} + B("TRDA") + Bytes{0} + B("May 1st")}},
     };

@@ -6,7 +6,9 @@ TEST(GenreTable, GenreReferencesReadAsNames) {
     const std::pair<const char*, std::vector<std::string>> cases[] = {
         {"(17)", {"Rock"}},
         {"17", {"Rock"}},
-        {"(17)Rock & More", {"Rock & More"}},
+        {"(17)Rock & More", {"Rock", "Rock & More"}},
+        {"(17)Rock", {"Rock"}},
+        {"(17)(6)Remix", {"Rock", "Grunge", "Remix"}},
         {"(9)(138)", {"Metal", "Black Metal"}},
         {"((odd)", {"(odd)"}},
         {"(RX)(CR)", {"Remix", "Cover"}},

@@ -103,7 +103,10 @@ TEST(ItemsToFrames, RepeatsCollapseOneValueFramesKeepOneAndTextsStaySeparate) {
         Frame24("TPE1", Bytes{3} + B("B")),
         Frame24("TIPL", Bytes{3} + B(std::string("bass\0Ann\0guitar\0Ann", 19))),
         Frame24("COMM", Bytes{3} + B("eng") + Bytes{0} + B("one")),
-        Frame24("COMM", Bytes{3} + B("eng") + Bytes{0} + B("two"))};
+        Frame24("COMM", Bytes{3} + B("eng") + Bytes{0} + B("two")),
+        Frame24("WOAR", B("http://a")),
+        Frame24("WOAR", B("http://b")),
+        Frame24("WOAR", B("http://a"))};
     for (int i = 0; i < 7; ++i) {
         frames.push_back(Frame24("USLT", Bytes{3} + B("eng") + Bytes{0} + B("la la")));
         frames.push_back(Frame24("TRCK", Bytes{3} + B(i < 6 ? "3" : "4/9")));
@@ -120,6 +123,7 @@ TEST(ItemsToFrames, RepeatsCollapseOneValueFramesKeepOneAndTextsStaySeparate) {
         {"USLT", {Bytes{3} + B("eng") + Bytes{0} + B("la la")}},
         {"TRCK", {Bytes{3} + B("3")}},
         {"TBPM", {Bytes{3} + B("121")}},
+        {"WOAR", {B("http://a"), B("http://b")}},
     };
     EXPECT_EQ(FramesOf(Render(items, 4)), v24);
     const std::map<std::string, std::vector<Bytes>> v23 = {
@@ -131,6 +135,7 @@ TEST(ItemsToFrames, RepeatsCollapseOneValueFramesKeepOneAndTextsStaySeparate) {
         {"USLT", {Latin1Text("eng") + Bytes{0} + B("la la")}},
         {"TRCK", {Latin1Text("3")}},
         {"TBPM", {Latin1Text("121")}},
+        {"WOAR", {B("http://a"), B("http://b")}},
     };
     EXPECT_EQ(FramesOf(Render(items, 3)), v23);
 }
@@ -189,4 +194,14 @@ TEST(ItemsToFrames, V22VolumeAdjustmentIsNotWrittenAsV23FrameIntoV24) {
                                               {"PRIV", {B("ID3v2 frame RVAD") + Bytes{0} + rva}}}));
     EXPECT_EQ(FramesOf(Render(items, 3)),
               (std::map<std::string, std::vector<Bytes>>{{"RVAD", {rva}}}));
+}
+
+TEST(ItemsToFrames, TextsEndAtTheirFirstNul) {
+    // Other kinds of tag can hold a NUL in a field; an ID3 text cannot, so it ends there.
+    const std::vector<TagItem> items = {{"USLT:eng:", std::string("la la\0junk", 10), {}},
+                                        {std::string("TXXX:key\0x", 10), "v", {}}};
+    for (int version : {3, 4}) {
+        ExpectSameItems(ReadItems(Render(items, version)),
+                        {{"USLT:eng:", "la la", {}}, {"TXXX:key", "v", {}}});
+    }
 }

@@ -422,6 +422,7 @@ TEST(Mp3Codec, PerElementInterfaceStaysInsideItsBuffers) {
     const Bytes file = Tag(4, {Frame24("TIT2", Bytes{3} + B("Title")),
                                Frame24("TXXX", Bytes{3} + B("long") + Bytes{0} + B(longValue)),
                                Frame24("PRIV", B("owner") + Bytes{0, 1}),
+                               Frame24("APIC", Bytes{3} + B("image/png") + Bytes{0, 3, 0}),
                                Frame24("TPE1", Bytes{3} + B(std::string(1500, 'n')))}) +
                        kAudio;
     const std::string path = folder.WriteFile("pe.mp3", std::string(file.begin(), file.end()));
@@ -436,7 +437,8 @@ TEST(Mp3Codec, PerElementInterfaceStaysInsideItsBuffers) {
         }
         seen.push_back({n, std::strlen(v)});
     }
-    // The payload frame is not offered as text; long values are cut to the buffers.
+    // Frames of bytes are not offered as text, a picture without image data neither; long
+    // values are cut to the buffers.
     EXPECT_EQ(seen, (std::vector<std::pair<std::string, std::size_t>>{
                         {"TITLE", 5}, {"TXXX:long", 9999}, {"ARTIST", 1500}}));
 
@@ -447,6 +449,7 @@ TEST(Mp3Codec, PerElementInterfaceStaysInsideItsBuffers) {
     ASSERT_TRUE(ReadTags(path, elements));
     EXPECT_EQ(elements, (std::vector<Element>{{"TXXX:long", longValue, {}},
                                               {"PRIV", "", B("owner") + Bytes{0, 1}},
+                                              {"APIC:3:", "image/png", {}},
                                               {"TITLE", "Caf\xC3\xA9", {}}}));
 }
 

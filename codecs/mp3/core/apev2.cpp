@@ -128,18 +128,14 @@ TagItem Picture(int type, const uint8_t* p, std::size_t n) {
             std::vector<uint8_t>(p + image, p + n)};
 }
 
-// Bytes no frame of their own can hold: a GEOB frame described by the key, read back byte for
-// byte.
+// Bytes no frame of their own can hold: a PRIV frame owned by the key, read back and written
+// byte for byte. Keys are ASCII, as owners are Latin-1.
 TagItem Object(const std::string& key, const uint8_t* p, std::size_t n) {
-    const TextEncoding e = FitsLatin1(key) ? Latin1 : Utf16Bom;
-    std::vector<uint8_t> body{uint8_t(e)};
-    EncodeText("application/octet-stream", Latin1, body);
+    std::vector<uint8_t> body;
+    EncodeText(key, Latin1, body);
     body.push_back(0);
-    AppendTerminator(e, body); // no file name
-    EncodeText(key, e, body);
-    AppendTerminator(e, body);
     body.insert(body.end(), p, p + n);
-    return {"GEOB", std::string(), std::move(body)};
+    return {"PRIV", std::string(), std::move(body)};
 }
 
 void AddItem(const std::string& key, uint32_t type, const uint8_t* p, std::size_t n,

@@ -18,7 +18,7 @@ bool MeasureApe(ByteSource& source, uint64_t floor, uint64_t end, uint64_t& size
 
 // The elements of a whole APE tag as measured (header, items, footer). The common keys become
 // their elements ("Title" is "TITLE", "Comment" "COMM:eng:", "Composer" "TCOM"), "Cover Art (...)"
-// binary items pictures, other binary items GEOB frames described by their key, every other key
+// binary items pictures, other binary items PRIV frames owned by their key, every other key
 // "TXXX:key"; a value list gives one element per value. False when an item runs past the tag.
 bool ReadApeItems(const uint8_t* tag, std::size_t size, std::vector<TagItem>& items);
 

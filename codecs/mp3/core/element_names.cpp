@@ -1,8 +1,10 @@
 #include "codecs/mp3/core/element_names.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
+#include <map>
 #include <set>
 
 namespace mp3 {
@@ -137,19 +139,17 @@ bool IsPictureName(const std::string& name) {
 
 std::vector<TagItem> CollapseDuplicates(const std::vector<TagItem>& items) {
     std::vector<TagItem> kept;
+    // Earlier items by name and value; payloads are compared only among those.
+    std::map<std::pair<std::string, std::string>, std::vector<std::size_t>> seen;
     for (const TagItem& item : items) {
         const std::string name = CanonicalName(item.name);
-        bool repeat = false;
-        if (!IsPeopleList(name)) {
-            for (const TagItem& earlier : kept) {
-                if (earlier.value == item.value && earlier.payload == item.payload &&
-                    CanonicalName(earlier.name) == name) {
-                    repeat = true;
-                    break;
-                }
-            }
-        }
+        std::vector<std::size_t>& same = seen[{name, item.value}];
+        const bool repeat =
+            !IsPeopleList(name) && std::any_of(same.begin(), same.end(), [&](std::size_t i) {
+                return kept[i].payload == item.payload;
+            });
         if (!repeat) {
+            same.push_back(kept.size());
             kept.push_back(item);
         }
     }

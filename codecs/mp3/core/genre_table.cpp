@@ -218,11 +218,12 @@ std::vector<std::string> ReadGenres(const std::string& text) {
     }
     if (!rest.empty()) {
         const std::string plain = reference(rest);
-        // A refinement after references replaces the last of them, as v2.3 intends.
-        if (!genres.empty()) {
-            genres.pop_back();
+        const std::string name = plain.empty() ? rest : plain;
+        // A refinement after references ("(4)Eurodisco") is a genre of its own, so that no
+        // reference is lost; one that repeats the last reference's name ("(17)Rock") is it.
+        if (genres.empty() || genres.back() != name) {
+            genres.push_back(name);
         }
-        genres.push_back(plain.empty() ? rest : plain);
     }
     return genres;
 }

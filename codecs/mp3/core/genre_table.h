@@ -9,7 +9,8 @@ namespace mp3 {
 const char* GenreName(int index);
 int GenreIndex(const std::string& name);
 
-// Genre text as people read it: "(17)" and "17" become "Rock", "(17)Rock" becomes "Rock".
+// Genre text as people read it: "(17)" and "17" become "Rock", "(17)Rock" becomes "Rock", and
+// "(17)(6)Remix" the three genres Rock, Grunge and Remix.
 std::vector<std::string> ReadGenres(const std::string& text);
 
 } // namespace mp3

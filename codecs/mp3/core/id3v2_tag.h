@@ -13,8 +13,9 @@ namespace mp3 {
 struct Id3Frame {
     std::string id;
     std::vector<uint8_t> body;
-    // A compressed or encrypted frame cannot be interpreted: its bytes after the frame header
-    // are kept as stored, with the frame's format flags of the version it came from.
+    // An encrypted frame, or a compressed one that does not inflate, cannot be interpreted: its
+    // bytes after the frame header are kept as stored, with the frame's format flags of the
+    // version it came from. Compressed frames that inflate are plain frames.
     bool opaque = false;
     uint8_t opaqueVersion = 0;
     uint8_t opaqueFlags = 0;
@@ -33,7 +34,8 @@ constexpr std::size_t kId3v2HeaderSize = 10;
 uint32_t MeasureId3v2(const uint8_t* header);
 
 // Parses the tag whose header starts data. False when the bytes are not a tag that can be read
-// in full: bad header, a size past the given bytes, an extended header or frame past the tag.
+// in full: bad header, a size past the given bytes, an extended header past the tag. A frame
+// past the tag's end is cut there.
 bool ParseId3v2(const uint8_t* data, std::size_t size, Id3v2Tag& tag);
 
 // ID3v2.2 frame id to its ID3v2.3 equivalent; "X" + id for ids without one.

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <map>
+#include <set>
 
 namespace mp3 {
 
@@ -50,6 +51,7 @@ struct PendingFrame {
     std::string desc, lang, mime;
     uint8_t pictureType = 0;
     std::vector<std::string> values;
+    std::set<std::string> valueSet;
     std::vector<uint8_t> payload;
     uint8_t opaqueVersion = 0, opaqueFlags = 0;
 };
@@ -61,7 +63,7 @@ void AddValue(PendingFrame& f, const std::string& value) {
     if (IsSingleValueFrame(id) && !f.values.empty()) {
         return;
     }
-    if (!IsPeopleList(id) && std::find(f.values.begin(), f.values.end(), value) != f.values.end()) {
+    if (!f.valueSet.insert(value).second && !IsPeopleList(id)) {
         return;
     }
     f.values.push_back(value);
@@ -199,6 +201,12 @@ std::vector<Id3Frame> ItemsToFrames(const std::vector<TagItem>& items, int versi
         }
         addText(id, value);
     };
+    // Comments, lyrics and links hold one text each: a different text of the same name is a frame
+    // of its own, never joined to the others nor put in their place.
+    auto addOwnFrame = [&](const std::string& key, PendingFrame proto, const std::string& value) {
+        proto.values.assign(1, value);
+        frameFor(key + std::string(1, '\0') + value, std::move(proto));
+    };
     auto addUserText = [&](const std::string& desc, const std::string& value) {
         PendingFrame proto;
         proto.id = "TXXX";
@@ -207,7 +215,11 @@ std::vector<Id3Frame> ItemsToFrames(const std::vector<TagItem>& items, int versi
         AddValue(frameFor("TXXX:" + desc, proto), value);
     };
 
-    for (const TagItem& item : CollapseDuplicates(items)) {
+    for (TagItem& item : CollapseDuplicates(items)) {
+        // An ID3 text ends at its first NUL, and so do the names and values that other kinds of
+        // tag (Lyrics3 fields, say) may hold one in: written whole, they would read back cut.
+        item.name.erase(std::min(item.name.find('\0'), item.name.size()));
+        item.value.erase(std::min(item.value.find('\0'), item.value.size()));
         const std::string name = CanonicalName(item.name);
         const std::string& value = item.value;
         const bool hasPayload = !item.payload.empty();
@@ -215,7 +227,7 @@ std::vector<Id3Frame> ItemsToFrames(const std::vector<TagItem>& items, int versi
             continue;
         }
         std::string opaqueId;
-        uint8_t opaqueVersion, opaqueFlags;
+        uint8_t opaqueVersion = 0, opaqueFlags = 0;
 
         const std::string commonFrame = FrameOfCommonName(name);
         if (name == "YEAR" || (name == "TDRC" && !hasPayload)) {
@@ -248,7 +260,7 @@ std::vector<Id3Frame> ItemsToFrames(const std::vector<TagItem>& items, int versi
             proto.id = "WXXX";
             proto.kind = PendingFrame::UserUrl;
             proto.desc = name.substr(5);
-            frameFor(name, proto).values.assign(1, value);
+            addOwnFrame(name, proto, value);
         } else if ((name.compare(0, 5, "COMM:") == 0 || name.compare(0, 5, "USLT:") == 0) &&
                    name.size() >= 9 && name[8] == ':') {
             PendingFrame proto;
@@ -256,9 +268,7 @@ std::vector<Id3Frame> ItemsToFrames(const std::vector<TagItem>& items, int versi
             proto.kind = PendingFrame::Comment;
             proto.lang = name.substr(5, 3);
             proto.desc = name.substr(9);
-            proto.values.assign(1, value);
-            // Texts are never joined: each one of a name is a frame of its own.
-            frameFor(name + std::string(1, '\0') + value, proto);
+            addOwnFrame(name, proto, value);
         } else if (name.compare(0, 5, "APIC:") == 0 && name.find(':', 5) != std::string::npos &&
                    IsDigits(name.substr(5, name.find(':', 5) - 5), name.find(':', 5) - 5) &&
                    name.find(':', 5) - 5 <= 3 && std::atoi(name.c_str() + 5) <= 255) {
@@ -271,30 +281,21 @@ std::vector<Id3Frame> ItemsToFrames(const std::vector<TagItem>& items, int versi
             f.mime = value.empty() ? std::string("image/") : value;
             f.payload = item.payload;
             pending.push_back(std::move(f)); // several pictures may share a description
-        } else if (hasPayload && ParseOpaqueName(name, opaqueId, opaqueVersion, opaqueFlags)) {
-            if (VersionLacksFrame(version, opaqueId)) {
-                pending.push_back(CarriedFrame(name, item.payload));
-                continue;
-            }
+        } else if (hasPayload && (ParseOpaqueName(name, opaqueId, opaqueVersion, opaqueFlags) ||
+                                  IsFrameIdText(name))) {
+            const bool opaque = !opaqueId.empty();
             PendingFrame f;
-            f.id = opaqueId;
-            f.kind = PendingFrame::Opaque;
+            f.id = opaque ? opaqueId : name;
+            f.kind = opaque ? PendingFrame::Opaque : PendingFrame::Raw;
             f.payload = item.payload;
             f.opaqueVersion = opaqueVersion;
             f.opaqueFlags = opaqueFlags;
-            // Extras too short for their flags cannot be moved into the other order.
-            pending.push_back(ConvertOpaqueFrame(f.payload, f.opaqueVersion, f.opaqueFlags, version)
-                                  ? std::move(f)
-                                  : CarriedFrame(name, item.payload));
-        } else if (hasPayload && IsFrameIdText(name)) {
-            if (VersionLacksFrame(version, name)) {
-                pending.push_back(CarriedFrame(name, item.payload));
-                continue;
+            // Extras too short for their flags cannot be moved into the other version's order.
+            if (VersionLacksFrame(version, f.id) ||
+                (opaque &&
+                 !ConvertOpaqueFrame(f.payload, f.opaqueVersion, f.opaqueFlags, version))) {
+                f = CarriedFrame(name, item.payload);
             }
-            PendingFrame f;
-            f.id = name;
-            f.kind = PendingFrame::Raw;
-            f.payload = item.payload;
             pending.push_back(std::move(f));
         } else if (IsFrameIdText(name) && name != "TXXX" && name != "WXXX" &&
                    (name[0] == 'T' || name[0] == 'W' || name == "IPLS")) {
@@ -314,7 +315,7 @@ std::vector<Id3Frame> ItemsToFrames(const std::vector<TagItem>& items, int versi
                 PendingFrame proto;
                 proto.id = id;
                 proto.kind = PendingFrame::Url;
-                frameFor(id, proto).values.assign(1, value);
+                addOwnFrame(id, proto, value);
             } else if (id == "TORY") {
                 addText(id, SplitTimestamp(value).year);
             } else if (id == "TYER" || id == "TDAT" || id == "TIME") {

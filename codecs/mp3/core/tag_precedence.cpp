@@ -17,20 +17,9 @@ std::string Upper(std::string text) {
     return text;
 }
 
-// GEOB: encoding, MIME type, file name, description, object.
-std::string ObjectDescription(const std::vector<uint8_t>& body) {
-    if (body.empty() || body[0] > Utf8) {
-        return std::string();
-    }
-    const TextEncoding e = TextEncoding(body[0]);
-    const uint8_t* p = body.data() + 1;
-    std::size_t n = body.size() - 1;
-    for (TextEncoding skipped : {Latin1, e}) {
-        const std::size_t consumed = FindTextEnd(p, n, skipped).consumed;
-        p += consumed;
-        n -= consumed;
-    }
-    return DecodeText(p, FindTextEnd(p, n, e).length, e);
+// PRIV: the owner (Latin-1, terminated), then the owner's bytes.
+std::string Owner(const std::vector<uint8_t>& body) {
+    return DecodeText(body.data(), FindTextEnd(body.data(), body.size(), Latin1).length, Latin1);
 }
 
 std::string PrecedenceName(const TagItem& item) {
@@ -45,8 +34,8 @@ std::string PrecedenceName(const TagItem& item) {
     if (kind == "TXXX:") {
         return kind + Upper(name.substr(5));
     }
-    if (name == "GEOB") {
-        return "GEOB:" + Upper(ObjectDescription(item.payload));
+    if (name == "PRIV") {
+        return "PRIV:" + Upper(Owner(item.payload));
     }
     return name;
 }
