@@ -73,6 +73,11 @@ def frame(version, fid, body, flags=0):
     return fid.encode() + size + struct.pack(">H", flags) + body
 
 
+def unsync(data):
+    """ID3v2 unsynchronisation: a 0x00 after every 0xFF that a 0x00 or a byte from 0xE0 follows."""
+    return re.sub(rb"\xff(?=[\x00\xe0-\xff])", b"\xff\x00", data)
+
+
 def tag(version, frames, flags=0, padding=64):
     body = b"".join(frames) + b"\x00" * padding
     return b"ID3" + bytes((version, 0, flags)) + syncsafe(len(body)) + body
@@ -286,12 +291,9 @@ def cases(audio, work):
         bytes_file(out, tag(4, frames), read(audio))
 
     def unsynchronised(out):
-        # A whole-tag unsynchronised v2.3 tag, as older players wrote them: every 0xFF followed by
-        # a byte from 0xE0 up (or by 0x00) gets a 0x00 after it.
+        # A whole-tag unsynchronised v2.3 tag, as older players wrote them.
         body = text("TIT2", "Unsynchronised") + frame(3, "PRIV", b"sync\x00\xff\xfb\x90\x00\xff\x00\xff\xe3")
-        body += text("TPE1", "\xff Artist")
-        body = body.replace(b"\xff\x00", b"\xff\x00\x00")
-        body = re.sub(rb"\xff([\xe0-\xff])", b"\xff\x00\\1", body)
+        body = unsync(body + text("TPE1", "\xff Artist"))
         bytes_file(out, b"ID3\x03\x00\x80" + syncsafe(len(body)) + body, read(audio))
 
     def two_tags(out):
@@ -322,12 +324,12 @@ def cases(audio, work):
 
     def frame_unsync(out):
         # v2.4 unsynchronises frame by frame (flag 0x0002).
-        data = b"own\x00\xff\xe0\xff\x00z".replace(b"\xff\x00", b"\xff\x00\x00").replace(b"\xff\xe0", b"\xff\x00\xe0")
+        data = unsync(b"own\x00\xff\xe0\xff\x00z")
         bytes_file(out, tag(4, [text("TIT2", "Frame unsync", 4, 3), frame(4, "PRIV", data, flags=0x0002)]),
                    read(audio))
 
     def utf16_forms(out):
-        # UTF-16 big-endian without BOM (v2.4's encoding 2), and a big-endian BOM in v2.3.
+        # UTF-16 big-endian without BOM (v2.4's encoding 2), and UTF-16 with a big-endian BOM.
         bytes_file(out, tag(4, [frame(4, "TIT2", b"\x02" + "Grüße 日本".encode("utf-16-be")),
                                 frame(4, "TPE1", b"\x01\xfe\xff" + "Big endian BOM ü".encode("utf-16-be"))]),
                    read(audio))
