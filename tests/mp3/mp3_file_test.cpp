@@ -191,6 +191,7 @@ TEST(Mp3File, Id3v1IsWrittenWhenConfiguredAndRefreshedWhenPresent) {
         {"TRACK", "12/14", {}},
         {"GENRE", "rock", {}},
         {"YEAR", "2004-05-06", {}},
+        {"COMM:eng:iTunNORM", " 00000A4D", {}},
         {"COMM:eng:", "c", {}}};
     mp3::WriteSettings settings;
     const Bytes withV1 = kAudio + Id3v1("old", "old", "1900", 1, 0);
@@ -210,6 +211,8 @@ TEST(Mp3File, Id3v1IsWrittenWhenConfiguredAndRefreshedWhenPresent) {
             EXPECT_EQ(std::string(reinterpret_cast<const char*>(v1 + 3), 30),
                       "? Caf\xE9 and a title longer than");
             EXPECT_EQ(std::string(reinterpret_cast<const char*>(v1 + 93), 4), "2004");
+            EXPECT_EQ(std::string(reinterpret_cast<const char*>(v1 + 97), 2),
+                      std::string("c\0", 2));
             EXPECT_EQ(v1[125], 0);
             EXPECT_EQ(v1[126], 12);
             EXPECT_EQ(v1[127], 17);

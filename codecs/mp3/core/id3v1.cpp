@@ -77,11 +77,16 @@ std::vector<uint8_t> RenderId3v1(const std::vector<TagItem>& items) {
     put("ARTIST", 33, 30);
     put("ALBUM", 63, 30);
     put("YEAR", 93, 4);
+    // A comment with a description (iTunNORM and the like) is often data for a program.
+    const TagItem* comment = nullptr;
     for (const TagItem& item : items) {
-        if (IsComment(item.name) && !item.value.empty()) {
-            PutField(item.value, tag.data() + 97, 28);
-            break;
+        if (IsComment(item.name) && !item.value.empty() &&
+            (!comment || (item.name.size() == 9 && comment->name.size() != 9))) {
+            comment = &item;
         }
+    }
+    if (comment) {
+        PutField(comment->value, tag.data() + 97, 28);
     }
     if (const TagItem* track = FirstNamed(items, "TRACK")) {
         const long number = std::strtol(track->value.c_str(), nullptr, 10);

@@ -12,8 +12,9 @@ constexpr std::size_t kId3v1Size = 128;
 // The elements of a 128-byte ID3v1 or ID3v1.1 tag ("TAG"); false when it is none.
 bool ParseId3v1(const uint8_t* tag, std::vector<TagItem>& items);
 
-// A v1.1 tag from the first TITLE, ARTIST, ALBUM, YEAR, COMM, TRACK and GENRE elements.
-// Text is cut to the fields and turned into Latin-1 ('?' for what it cannot hold).
+// A v1.1 tag from the first TITLE, ARTIST, ALBUM, YEAR, TRACK and GENRE elements and the first
+// comment without a description (any comment when there is none). Text is cut to the fields and
+// turned into Latin-1 ('?' for what it cannot hold).
 std::vector<uint8_t> RenderId3v1(const std::vector<TagItem>& items);
 
 // Adds the v1 elements that the richer tags lack (AddMissingItems). Writers fill the comment
