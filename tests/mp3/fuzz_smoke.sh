@@ -26,6 +26,7 @@ echo "== fuzz: ${seconds}s with $workers worker(s) from the seeds (new inputs in
 (cd "$work" && "$work/parser_fuzz" "${parallel[@]}" -max_total_time="$seconds" -max_len=65536 \
     -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 -artifact_prefix="$work/" \
     "$work/found" "${seeds[@]}" 2>"$work/fuzz.log") || { tail -60 "$work/fuzz.log"; exit 1; }
-grep -E 'stat::number_of_executed_units|stat::peak_rss_mb|DONE' "$work/fuzz.log" | tail -3 |
-    tr '\n' ' ' || true
+# Forked jobs keep their statistics to themselves: their last progress line says the same.
+grep -E 'stat::number_of_executed_units|stat::peak_rss_mb|DONE|^#[0-9]+: cov:' "$work/fuzz.log" |
+    tail -"$([ "$workers" -gt 1 ] && echo 1 || echo 3)" | tr '\n' ' ' || true
 echo
