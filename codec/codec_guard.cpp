@@ -13,7 +13,6 @@ struct GuardFrame {
     EXCEPTION_REGISTRATION_RECORD record;
     void* jump[5]; // __builtin_setjmp buffer
     GuardFrame* outer;
-    void (*previousAbort)(int);
 };
 
 thread_local GuardFrame* innermostGuard = nullptr;
@@ -44,15 +43,52 @@ EXCEPTION_DISPOSITION NTAPI HandleGuardedException(EXCEPTION_RECORD* exception, 
 }
 
 // A codec built with its own static C++ runtime cannot unwind into our frames: its throw ends in
-// its std::terminate, and so in the shared C runtime's abort, which raises SIGABRT first.
+// its std::terminate, and so in the shared C runtime's abort, which raises SIGABRT first. The
+// handler is process-wide while guards are per thread, so it is installed once, at load, and
+// left in place: swapping it around each call would let one thread's restore undo another's.
+typedef void(__cdecl* AbortHandler)(int);
+
+void __cdecl HandleGuardedAbort(int signal);
+
+class AbortHandlerInstallation {
+public:
+    AbortHandlerInstallation() : previous_(std::signal(SIGABRT, &HandleGuardedAbort)) {}
+    // At unload the handler must not point into the library any more.
+    ~AbortHandlerInstallation() {
+        const AbortHandler current = std::signal(SIGABRT, previous_);
+        if (current != &HandleGuardedAbort) {
+            std::signal(SIGABRT, current);
+        }
+    }
+    AbortHandlerInstallation(const AbortHandlerInstallation&) = delete;
+    AbortHandlerInstallation& operator=(const AbortHandlerInstallation&) = delete;
+
+    AbortHandler previous() const { return previous_; }
+
+private:
+    AbortHandler previous_;
+};
+
+const AbortHandlerInstallation abortHandlerInstallation;
+
 void __cdecl HandleGuardedAbort(int signal) {
+    // The runtime resets the handler before calling it.
+    std::signal(SIGABRT, &HandleGuardedAbort);
     GuardFrame* frame = innermostGuard;
-    if (frame == nullptr) {
-        std::signal(signal, SIG_DFL);
-        std::raise(signal);
+    if (frame != nullptr) {
+        JumpToGuard(frame);
+    }
+    // Not inside a guard: the abort is the process's own.
+    const AbortHandler previous = abortHandlerInstallation.previous();
+    if (previous == SIG_IGN) {
         return;
     }
-    JumpToGuard(frame);
+    if (previous != SIG_DFL && previous != SIG_ERR && previous != nullptr) {
+        previous(signal);
+        return;
+    }
+    std::signal(signal, SIG_DFL);
+    std::raise(signal);
 }
 
 bool __attribute__((noinline)) RunCatching(GuardedWork work, void* context) {
@@ -72,11 +108,9 @@ bool RunGuarded(GuardedWork work, void* context) {
     frame.record.Next = thread->ExceptionList;
     frame.record.Handler = &HandleGuardedException;
     frame.outer = innermostGuard;
-    frame.previousAbort = std::signal(SIGABRT, &HandleGuardedAbort);
     if (__builtin_setjmp(frame.jump)) {
         innermostGuard = frame.outer;
         ++faultCount;
-        std::signal(SIGABRT, frame.previousAbort);
         return false;
     }
     innermostGuard = &frame;
@@ -84,7 +118,6 @@ bool RunGuarded(GuardedWork work, void* context) {
     const bool finished = RunCatching(work, context);
     thread->ExceptionList = frame.record.Next;
     innermostGuard = frame.outer;
-    std::signal(SIGABRT, frame.previousAbort);
     if (!finished) {
         ++faultCount;
     }

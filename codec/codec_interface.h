@@ -46,11 +46,20 @@ typedef int32_t(__cdecl* DeleteATagProc)();
 typedef void(__cdecl* DeleteAllTagsProc)(const char* path);
 typedef int32_t(__cdecl* GetTagOptionsProc)();
 
+// Not a codec entry point: the per-element writer a caller of WriteTagsNoPath supplies, called
+// through the same door.
+typedef bool(__cdecl* WriteTagElementProc)(const char* name, const char* value);
+
 // Buffer sizes the codecs write into.
 const int formatExtensionBufferSize = 260;
 const int formatDescriptionBufferSize = 260;
 const int tagNameBufferSize = 1000;
 const int tagValueBufferSize = 10000;
+const int getTagsBufferSize = 260;
+const int fileInfoBufferSize = 1000;
+const int trackTextBufferSize = 100;
+const int trackGenreBufferSize = 260;
+const int fileNumberCount = 5;
 
 const int codecEntryPointCount = 21;
 

@@ -3,12 +3,20 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <utility>
 
+#include "codec/codec_door.h"
 #include "system/directory_enumerator.h"
 #include "system/install_folder.h"
 #include "system/path_text.h"
 
 namespace {
+// The one-time creation: unset, being created by one thread, or created. Interlocked operations
+// are full barriers, so a thread that sees "created" sees the whole registry.
+const LONG registryUnset = 0;
+const LONG registryCreating = 1;
+const LONG registryCreated = 2;
+volatile LONG registryState = registryUnset;
 CodecRegistry* processRegistry = nullptr;
 
 // Copies at most size - 1 bytes of source and a terminator.
@@ -50,54 +58,99 @@ void LookUpEntryPoints(CodecModule& module) {
     module.GetTagOptions = LookUpEntryPoint<GetTagOptionsProc>(handle, "GetTagOptions");
 }
 
-void AddFormats(CodecRegistry& registry, const CodecModule& module) {
+void Skip(CodecRegistry& registry, const char* path, LibrarySkip reason, int32_t detail) {
+    SkippedLibrary* skipped = static_cast<SkippedLibrary*>(std::calloc(1, sizeof(SkippedLibrary)));
+    if (skipped == nullptr) {
+        return;
+    }
+    CopyCut(skipped->libraryPath, path, sizeof skipped->libraryPath);
+    skipped->reason = reason;
+    skipped->detail = detail;
+    registry.skipped.Add(skipped);
+}
+
+// The formats a codec announces, in a list of their own until the codec has answered them all:
+// a codec that faults is left out with nothing of it in the registry. The index of the faulting
+// call, or -1 when every call returned.
+int32_t CollectFormats(const CodecModule& module, PointerArray& collected) {
     char extension[formatExtensionBufferSize];
     char description[formatDescriptionBufferSize];
     for (int32_t index = 0; index < maxFormatsPerCodec; ++index) {
-        // Emptied before each call: a codec that writes nothing past its last format ends the
-        // list instead of repeating the previous one forever.
-        extension[0] = '\0';
-        description[0] = '\0';
-        module.WhatFormats(index, extension, description);
-        extension[sizeof extension - 1] = '\0';
-        description[sizeof description - 1] = '\0';
+        if (!CallWhatFormats(module.WhatFormats, index, extension, description)) {
+            return index;
+        }
         if (extension[0] == '\0') {
-            return;
+            return -1;
         }
         CodecFormat* format = static_cast<CodecFormat*>(std::calloc(1, sizeof(CodecFormat)));
         if (format == nullptr) {
-            return;
+            return -1;
         }
         CopyCut(format->extension, extension, sizeof format->extension);
         CopyCut(format->description, description, sizeof format->description);
         CopyCut(format->codecPath, module.libraryPath, sizeof format->codecPath);
-        registry.formats.Add(format);
+        collected.Add(format);
+    }
+    return -1;
+}
+
+void FreeRecords(PointerArray& records) {
+    for (int32_t k = 0; k < records.count; ++k) {
+        std::free(records.items[k]);
+    }
+    records.Clear();
+}
+
+void AddLibrary(CodecRegistry& registry, const char* path) {
+    LoadedLibrary library(LoadLibraryA(path));
+    if (!library.IsValid()) {
+        Skip(registry, path, LibrarySkip::notLoadable, static_cast<int32_t>(GetLastError()));
+        return;
+    }
+    CodecModule* module = static_cast<CodecModule*>(std::calloc(1, sizeof(CodecModule)));
+    if (module == nullptr) {
+        Skip(registry, path, LibrarySkip::outOfMemory, 0);
+        return;
+    }
+    module->moduleHandle = library.Get();
+    registry.libraries.push_back(std::move(library));
+    CopyCut(module->libraryPath, path, sizeof module->libraryPath);
+    LookUpEntryPoints(*module);
+    if (module->WhatFormats == nullptr) {
+        registry.modules.Add(module);
+        Skip(registry, path, LibrarySkip::noWhatFormats, 0);
+        return;
+    }
+    PointerArray collected;
+    const int32_t faultedAt = CollectFormats(*module, collected);
+    if (faultedAt >= 0) {
+        FreeRecords(collected);
+        std::free(module);
+        Skip(registry, path, LibrarySkip::faulted, faultedAt);
+        return;
+    }
+    registry.modules.Add(module);
+    if (collected.count == 0) {
+        Skip(registry, path, LibrarySkip::noFormats, 0);
+    }
+    for (int32_t k = 0; k < collected.count; ++k) {
+        registry.formats.Add(collected.items[k]);
     }
 }
 
-void ScanCodecFolder(CodecRegistry& registry) {
+CodecRegistry* CreateCodecRegistry() {
+    CodecRegistry* registry = new (std::nothrow) CodecRegistry;
+    if (registry == nullptr) {
+        return nullptr;
+    }
     char folder[pathBufferSize];
     GetCodecFolder(folder, false);
     DirectoryEnumerator enumerator("*.dll", folder);
     while (enumerator.Next()) {
-        const char* path = enumerator.CurrentPath();
-        const HMODULE handle = LoadLibraryA(path);
-        if (handle == nullptr) {
-            continue;
-        }
-        CodecModule* module = static_cast<CodecModule*>(std::calloc(1, sizeof(CodecModule)));
-        if (module == nullptr) {
-            continue;
-        }
-        module->moduleHandle = handle;
-        CopyCut(module->libraryPath, path, sizeof module->libraryPath);
-        LookUpEntryPoints(*module);
-        registry.modules.Add(module);
-        if (module->WhatFormats != nullptr) {
-            AddFormats(registry, *module);
-        }
+        AddLibrary(*registry, enumerator.CurrentPath());
     }
     enumerator.Close();
+    return registry;
 }
 
 const CodecFormat* FormatAt(const CodecRegistry& registry, int32_t index) {
@@ -106,15 +159,22 @@ const CodecFormat* FormatAt(const CodecRegistry& registry, int32_t index) {
 } // namespace
 
 CodecRegistry* GetCodecRegistry() {
-    if (processRegistry == nullptr) {
-        CodecRegistry* created = new (std::nothrow) CodecRegistry;
-        if (created == nullptr) {
-            return nullptr;
+    for (;;) {
+        const LONG seen =
+            InterlockedCompareExchange(&registryState, registryCreating, registryUnset);
+        if (seen == registryCreated) {
+            return processRegistry;
         }
-        processRegistry = created;
-        ScanCodecFolder(*created);
+        if (seen == registryUnset) {
+            CodecRegistry* created = CreateCodecRegistry();
+            processRegistry = created;
+            InterlockedExchange(&registryState,
+                                created != nullptr ? registryCreated : registryUnset);
+            return created;
+        }
+        // Another thread is scanning, which takes as long as loading every codec library.
+        Sleep(1);
     }
-    return processRegistry;
 }
 
 CodecModule* FindCodecForExtension(const char* extension) {
@@ -191,22 +251,34 @@ int32_t GetExtensionListText(char* text, std::size_t textSize) {
     return registry->formats.count;
 }
 
+const char* LibrarySkipText(LibrarySkip reason) {
+    switch (reason) {
+    case LibrarySkip::notLoadable:
+        return "cannot be loaded";
+    case LibrarySkip::noWhatFormats:
+        return "exports no WhatFormats";
+    case LibrarySkip::noFormats:
+        return "announces no formats";
+    case LibrarySkip::faulted:
+        return "faulted in WhatFormats";
+    case LibrarySkip::outOfMemory:
+        return "out of memory";
+    }
+    return "skipped";
+}
+
 void DestroyCodecRegistry(CodecRegistry* registry) {
     if (registry == nullptr) {
         return;
     }
-    for (int32_t f = 0; f < registry->formats.count; ++f) {
-        std::free(registry->formats.items[f]);
-    }
-    for (int32_t m = 0; m < registry->modules.count; ++m) {
-        CodecModule* module = static_cast<CodecModule*>(registry->modules.items[m]);
-        FreeLibrary(module->moduleHandle);
-        std::free(module);
-    }
-    registry->formats.Clear();
-    registry->modules.Clear();
+    FreeRecords(registry->formats);
+    FreeRecords(registry->modules);
+    FreeRecords(registry->skipped);
+    registry->libraries.clear();
+    // Only tests destroy the process's registry, never while another thread uses it.
     if (registry == processRegistry) {
         processRegistry = nullptr;
+        InterlockedExchange(&registryState, registryUnset);
     }
     delete registry;
 }

@@ -2,11 +2,13 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include <windows.h>
 
 #include "codec/codec_interface.h"
 #include "containers/pointer_array.h"
+#include "system/owned_handle.h"
 
 const int codecExtensionSize = 100;
 const int codecDescriptionSize = 260;
@@ -60,17 +62,38 @@ static_assert(sizeof(CodecFormat) == 620, "CodecFormat layout");
 static_assert(offsetof(CodecFormat, description) == 100, "CodecFormat layout");
 static_assert(offsetof(CodecFormat, codecPath) == 360, "CodecFormat layout");
 
+// Why a library in the codec folder gives no formats.
+enum class LibrarySkip : int32_t {
+    notLoadable,   // LoadLibraryA failed; detail is the platform's error code
+    noWhatFormats, // loaded and kept as a module, but it announces nothing
+    noFormats,     // its WhatFormats announced no format at all
+    faulted,       // WhatFormats faulted at index detail: left out of the registry
+    outOfMemory,   // its record could not be allocated
+};
+
+// A library the scan found that contributes no formats.
+struct SkippedLibrary {
+    char libraryPath[codecPathSize];
+    LibrarySkip reason;
+    int32_t detail;
+};
+
+// The text that swxhost and the README use for a reason.
+const char* LibrarySkipText(LibrarySkip reason);
+
 // The process's index of the input codecs: formats in the order announced, modules in the order
-// the codec folder scan found them. Owns every record in both arrays.
+// the codec folder scan found them, and the libraries that gave no formats with the reason.
+// Owns every record in the arrays and every library it loaded, faulted ones included (those
+// are never handed out).
 struct CodecRegistry {
     PointerArray formats;
     PointerArray modules;
+    PointerArray skipped;
+    std::vector<LoadedLibrary> libraries;
 };
 
-static_assert(sizeof(CodecRegistry) == 32, "CodecRegistry layout");
-static_assert(offsetof(CodecRegistry, modules) == 16, "CodecRegistry layout");
-
-// The process-wide registry, created on first use by scanning the codec folder once; null only
+// The process-wide registry, created exactly once on first use by scanning the codec folder,
+// also when several threads ask at once: the others wait until the scan is complete. Null only
 // when it cannot be allocated (the next call tries again).
 CodecRegistry* GetCodecRegistry();
 // The module of the first format (in scan order) whose extension matches, ignoring case.

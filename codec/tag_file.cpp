@@ -3,42 +3,49 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "codec/codec_door.h"
 #include "codec/codec_guard.h"
 
 namespace {
 
-const int getTagsScratchSize = 260;
-
 // Calls the codec for every element the per-element writers take: named and valued ones. A
-// nameless element has nothing to be written under.
+// nameless element has nothing to be written under. Stops at the first call the codec faults in.
 template <class Write> void WriteEachElement(const TagList* list, Write& write) {
     for (int32_t index = 0; index < list->count; ++index) {
         const TagElement* element = static_cast<const TagElement*>(list->items[index]);
-        if (element != nullptr && element->value != nullptr && element->name != nullptr) {
-            write(element->name->Narrow(), element->value->Narrow());
+        if (element != nullptr && element->value != nullptr && element->name != nullptr &&
+            !write(element->name->Narrow(), element->value->Narrow())) {
+            return;
         }
     }
 }
 
 // The body of both write entry points: SetTags when the codec has it, else write for each element
-// when hasElementWriter. write is built by the caller, so nothing with a destructor enters the
-// guarded work.
+// when hasElementWriter.
 template <class Write>
 bool WriteTagList(const char* path, TagList* list, SetTagsProc SetTags, bool hasElementWriter,
                   Write& write) {
     if (list->count == 0) {
         return true;
     }
-    bool result = true;
-    auto work = [&] {
-        if (SetTags != nullptr) {
-            result = SetTags(path, list);
-        } else if (hasElementWriter) {
-            WriteEachElement(list, write);
-        }
-    };
-    RunGuarded(work);
-    return result;
+    if (SetTags != nullptr) {
+        bool result = false;
+        // A fault ends the write with the result held before it.
+        return CallSetTags(SetTags, path, list, result) ? result : true;
+    }
+    if (hasElementWriter) {
+        WriteEachElement(list, write);
+    }
+    return true;
+}
+
+// Hands the codec's list back to it, or abandons it when the codec faults in ClearTags.
+void ReturnCodecList(ClearTagsProc ClearTags, TagList& list) {
+    if (list.count != 0 && !CallClearTags(ClearTags, &list)) {
+        AbandonTagList(&list);
+        return;
+    }
+    list.Clear();
 }
 
 } // namespace
@@ -49,58 +56,56 @@ TagFile::TagFile(const char* path) {
 
 bool TagFile::ReadTags(TagList* destination, GetIDTagElementProc GetIDTagElement,
                        GetTagsProc GetTags, ClearTagsProc ClearTags) {
-    bool result = true;
     if (GetTags != nullptr && ClearTags != nullptr) {
-        // Outside the guard: its slot array is released however the codec call ends.
         TagList codecList;
-        auto work = [&] {
-            char scratch[getTagsScratchSize];
-            result = GetTags(path_, &codecList, scratch);
-            CopyTagList(&codecList, destination, true);
-            if (codecList.count != 0) {
-                ClearTags(&codecList);
-            }
-        };
-        RunGuarded(work);
-        codecList.Clear();
+        bool result = false;
+        if (!CallGetTags(GetTags, path_, &codecList, true, result)) {
+            AbandonTagList(&codecList);
+            return true;
+        }
+        // The elements are the codec's memory: reading them is guarded too.
+        auto copy = [&] { CopyTagList(&codecList, destination, true); };
+        if (!RunGuarded(copy)) {
+            AbandonTagList(&codecList);
+            return result;
+        }
+        ReturnCodecList(ClearTags, codecList);
         return result;
     }
     if (GetIDTagElement != nullptr) {
-        auto work = [&] {
-            char name[tagNameBufferSize] = {};
-            char value[tagValueBufferSize] = {};
-            for (int32_t index = 0;; ++index) {
-                GetIDTagElement(path_, index, name, value);
-                // A codec that fills a buffer to the end without a terminator is cut there.
-                name[sizeof name - 1] = 0;
-                value[sizeof value - 1] = 0;
-                if (name[0] == 0) {
-                    return;
-                }
-                if (value[0] == 0) {
-                    continue;
-                }
-                TagElement* element = NewTagElement();
-                if (element == nullptr) {
-                    return;
-                }
-                element->name->SetNarrow(name);
-                element->value->SetNarrow(value);
-                destination->Add(element);
+        char name[tagNameBufferSize];
+        char value[tagValueBufferSize];
+        for (int32_t index = 0; index < maxTagElements; ++index) {
+            if (!CallGetIDTagElement(GetIDTagElement, path_, index, name, value) ||
+                name[0] == '\0') {
+                break;
             }
-        };
-        RunGuarded(work);
+            if (value[0] == '\0') {
+                continue;
+            }
+            TagElement* element = NewTagElement();
+            if (element == nullptr) {
+                break;
+            }
+            element->name->SetNarrow(name);
+            element->value->SetNarrow(value);
+            destination->Add(element);
+        }
     }
-    return result;
+    return true;
 }
 
 bool TagFile::WriteTags(TagList* list, SetIDTagElementProc SetIDTagElement, SetTagsProc SetTags) {
-    auto write = [&](const char* name, const char* value) { SetIDTagElement(path_, name, value); };
+    auto write = [&](const char* name, const char* value) {
+        return CallSetIDTagElement(SetIDTagElement, path_, name, value);
+    };
     return WriteTagList(path_, list, SetTags, SetIDTagElement != nullptr, write);
 }
 
 bool TagFile::WriteTagsNoPath(TagList* list, WriteTagElementProc writeElement,
                               SetTagsProc SetTags) {
-    auto write = [&](const char* name, const char* value) { writeElement(name, value); };
+    auto write = [&](const char* name, const char* value) {
+        return CallWriteTagElement(writeElement, name, value);
+    };
     return WriteTagList(path_, list, SetTags, writeElement != nullptr, write);
 }

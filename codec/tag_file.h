@@ -4,12 +4,12 @@
 #include "codec/tag_element.h"
 #include "system/path_text.h"
 
-// The per-element writer of WriteTagsNoPath: one tag's narrow name and value.
-typedef bool(__cdecl* WriteTagElementProc)(const char* name, const char* value);
-
 // Reads a file's tags out of its codec into a list of the caller's own and writes lists back.
 // Every entry point may be null; the whole-list ones are preferred. A fault or exception inside
-// a codec ends the operation quietly with the result held at that moment.
+// a codec ends the operation quietly with the result held at that moment. The per-element read
+// ends after maxTagElements elements, so a codec that never ends its list cannot hang the host.
+const int32_t maxTagElements = 10000;
+
 class TagFile {
 public:
     explicit TagFile(const char* path);

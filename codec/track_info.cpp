@@ -5,7 +5,7 @@
 
 #include <windows.h>
 
-#include "codec/codec_guard.h"
+#include "codec/codec_door.h"
 #include "codec/codec_registry.h"
 #include "codec/tag_file.h"
 #include "system/path_text.h"
@@ -14,11 +14,11 @@
 namespace {
 
 const std::size_t trackTextSize = sizeof(TrackInfo::artist);
-const int fileInfoScratchSize = 1000;
+static_assert(trackTextSize == trackTextBufferSize, "the codec writes the record's texts in place");
 
 // The numbers the codec reports before they are cut to the record's fields.
 struct TrackNumbers {
-    int32_t file[5];
+    int32_t file[fileNumberCount];
     int32_t sixth;
     int32_t year;
     int32_t track;
@@ -77,16 +77,10 @@ void FillFromFileName(TrackInfo* record) {
     CopyNamePart(record->title, hyphen + 1, std::strlen(hyphen + 1), true);
 }
 
-struct TrackInfoRead {
-    TrackInfo* record;
-    char* genre;
-    bool useTagFunctions;
-    TagList* tags;
-};
-
-void FillTrackInfo(const TrackInfoRead& read) {
-    TrackInfo* const record = read.record;
-    read.genre[0] = 0;
+// A fault in the codec's information call ends the filling: the record then holds what was
+// stored up to that point, and neither the numbers nor the file-name fallback are stored.
+void FillTrackInfo(TrackInfo* record, char* genre, bool useTagFunctions) {
+    genre[0] = 0;
     if (record->artist[0] != 0 || record->title[0] != 0) {
         return;
     }
@@ -101,27 +95,30 @@ void FillTrackInfo(const TrackInfoRead& read) {
 
     char extension[pathBufferSize];
     GetExtension(record->path, extension);
-    CodecModule* codec = FindCodecForExtension(extension);
+    const CodecModule* codec = FindCodecForExtension(extension);
     TrackNumbers numbers = {};
-    if (read.useTagFunctions && codec != nullptr && codec->GetTags != nullptr &&
+    if (useTagFunctions && codec != nullptr && codec->GetTags != nullptr &&
         codec->ClearTags != nullptr && codec->GetFileInfoShort1 != nullptr) {
-        char scratch[fileInfoScratchSize];
-        codec->GetFileInfoShort1(record->path, &numbers.file[0], &numbers.file[1], &numbers.file[2],
-                                 &numbers.file[3], &numbers.file[4], scratch);
+        if (!CallGetFileInfoShort1(codec->GetFileInfoShort1, record->path, numbers.file)) {
+            return;
+        }
+        // A fault in the tag read ends only that read: what arrived before it is used.
+        TagList tags;
         TagFile file(record->path);
-        file.ReadTags(read.tags, codec->GetIDTagElement, codec->GetTags, codec->ClearTags);
-        for (int32_t index = 0; index < read.tags->count; ++index) {
-            TagElement* element = static_cast<TagElement*>(read.tags->items[index]);
+        file.ReadTags(&tags, codec->GetIDTagElement, codec->GetTags, codec->ClearTags);
+        for (int32_t index = 0; index < tags.count; ++index) {
+            TagElement* element = static_cast<TagElement*>(tags.items[index]);
             if (element->name != nullptr && element->value != nullptr) {
-                StoreTag(element, record, read.genre, numbers);
+                StoreTag(element, record, genre, numbers);
             }
         }
-        FreeTagList(read.tags);
+        FreeTagList(&tags);
     } else if (codec != nullptr && codec->GetTrackInfo != nullptr) {
         int32_t yearAndTrack = 0;
-        codec->GetTrackInfo(record->path, &numbers.file[0], &numbers.file[1], &numbers.file[2],
-                            &numbers.file[3], &numbers.file[4], record->artist, record->title,
-                            record->album, &yearAndTrack, &numbers.sixth, read.genre);
+        if (!CallGetTrackInfo(codec->GetTrackInfo, record->path, numbers.file, record->artist,
+                              record->title, record->album, yearAndTrack, numbers.sixth, genre)) {
+            return;
+        }
         numbers.track = yearAndTrack / 65536;
         numbers.year = yearAndTrack - 65536 * numbers.track;
     }
@@ -135,10 +132,9 @@ void FillTrackInfo(const TrackInfoRead& read) {
     record->year = static_cast<uint16_t>(numbers.year);
     record->trackNumber = static_cast<uint8_t>(numbers.track);
 
-    if (record->artist[0] != 0 || record->title[0] != 0) {
-        return;
+    if (record->artist[0] == 0 && record->title[0] == 0) {
+        FillFromFileName(record);
     }
-    FillFromFileName(record);
 }
 
 } // namespace
@@ -146,11 +142,5 @@ void FillTrackInfo(const TrackInfoRead& read) {
 void ReadTrackInfo(TrackInfo* record, char* genre, bool useTagFunctions) {
     GetCodecRegistry();
     char localGenre[trackGenreSize];
-    // Outside the guard, so that tags read before a fault are still released.
-    TagList tags;
-    const TrackInfoRead read = {record, genre != nullptr ? genre : localGenre, useTagFunctions,
-                                &tags};
-    auto work = [&read] { FillTrackInfo(read); };
-    RunGuarded(work);
-    FreeTagList(&tags);
+    FillTrackInfo(record, genre != nullptr ? genre : localGenre, useTagFunctions);
 }

@@ -3,6 +3,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "codec/codec_interface.h"
+
 // What ReadTrackInfo learns about one audio file. Codecs write the three texts in place, so the
 // layout is part of the codec interface. Texts are NUL-terminated 8-bit strings: UTF-8 from
 // tags, the codec's narrow text from GetTrackInfo, the path's own text from the file name.
@@ -44,7 +46,7 @@ static_assert(offsetof(TrackInfo, fileInfo4) == 620, "TrackInfo layout is shared
 static_assert(offsetof(TrackInfo, timeStamp) == 632, "TrackInfo layout is shared with codecs");
 static_assert(offsetof(TrackInfo, trackNumber) == 644, "TrackInfo layout is shared with codecs");
 
-const int trackGenreSize = 260;
+const int trackGenreSize = trackGenreBufferSize;
 
 // Fills the record for the file at record->path unless it already has an artist or a title,
 // from the codec's tags (when useTagFunctions allows and the codec has them) or its GetTrackInfo,

@@ -50,6 +50,17 @@ int RunFormats(int argc, char**) {
         std::printf("%s\t%s\n", at, pattern);
         at = pattern + std::strlen(pattern) + 1;
     }
+    for (int32_t k = 0; k < registry->skipped.count; ++k) {
+        const SkippedLibrary* skipped =
+            static_cast<const SkippedLibrary*>(registry->skipped.items[k]);
+        std::printf("skipped: %s: %s", skipped->libraryPath, LibrarySkipText(skipped->reason));
+        if (skipped->reason == LibrarySkip::notLoadable) {
+            std::printf(" (error %ld)", static_cast<long>(skipped->detail));
+        } else if (skipped->reason == LibrarySkip::faulted) {
+            std::printf(" (format %ld)", static_cast<long>(skipped->detail));
+        }
+        std::printf("\n");
+    }
     return 0;
 }
 
@@ -123,8 +134,10 @@ int RunTags(int argc, char** argv) {
     return status;
 }
 
-const HostCommand formatsCommand = {
-    "formats", "", "lists the codecs' formats as DESCRIPTION<TAB>PATTERN, sorted", &RunFormats};
+const HostCommand formatsCommand = {"formats", "",
+                                    "lists the codecs' formats as DESCRIPTION<TAB>PATTERN, sorted, "
+                                    "then each library skipped and why",
+                                    &RunFormats};
 const HostCommand infoCommand = {"info", "FILE...", "prints the track information of each file",
                                  &RunInfo};
 const HostCommand tagsCommand = {

@@ -4,18 +4,18 @@
 #include "system/registry_settings.h"
 
 int32_t ShowConfigPage(HWND parent) {
-    HRSRC found = FindResourceA(moduleInstance, MAKEINTRESOURCEA(configPageTemplateId), RT_DIALOG);
+    const HINSTANCE instance = moduleInstance;
+    HRSRC found = FindResourceA(instance, MAKEINTRESOURCEA(configPageTemplateId), RT_DIALOG);
     if (found == nullptr) {
         return 0;
     }
-    HGLOBAL loaded = LoadResource(moduleInstance, found);
+    HGLOBAL loaded = LoadResource(instance, found);
     const auto* dialogTemplate = static_cast<const DLGTEMPLATE*>(LockResource(loaded));
     if (dialogTemplate == nullptr) {
         return 0;
     }
     // The page belongs to the host's window from here on and is destroyed with it.
-    HWND page =
-        CreateDialogIndirectParamA(moduleInstance, dialogTemplate, parent, ConfigPageProc, 0);
+    HWND page = CreateDialogIndirectParamA(instance, dialogTemplate, parent, ConfigPageProc, 0);
     if (page == nullptr) {
         return 0;
     }
@@ -35,11 +35,10 @@ INT_PTR CALLBACK ConfigPageProc(HWND page, UINT message, WPARAM wParam, LPARAM) 
         if (id == updateButtonId || id == removeButtonId) {
             // Derived from the remove button alone, so any click leaves 0 or 1, whatever was
             // stored before.
-            TagMode = 0;
-            if (SendDlgItemMessageA(page, removeButtonId, BM_GETCHECK, 0, 0) == BST_CHECKED) {
-                TagMode = 1;
-            }
-            WriteRegistryDword(TagMode, tagModeValueName, HKEY_CURRENT_USER, hostSettingsKey);
+            const uint32_t mode =
+                SendDlgItemMessageA(page, removeButtonId, BM_GETCHECK, 0, 0) == BST_CHECKED ? 1 : 0;
+            TagMode = mode;
+            WriteRegistryDword(mode, tagModeValueName, HKEY_CURRENT_USER, hostSettingsKey);
         }
         return 1;
     }

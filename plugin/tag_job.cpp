@@ -5,19 +5,22 @@
 
 #include <windows.h>
 
+#include "codec/codec_door.h"
 #include "codec/codec_registry.h"
 #include "containers/pointer_array.h"
 #include "plugin/tag_mode.h"
 #include "system/error_channel.h"
+#include "system/file_operations.h"
 #include "system/path_text.h"
 
 namespace {
+
 // The whole buffer crosses into the host's process, so it starts zeroed: no bytes of our stack
 // travel with the message, and a message too long for it is cut, never overrun.
-int32_t ReportFailure(const char* format, const char* subject) {
+int32_t ReportFailure(const char* format, const char* subject, const char* state = "") {
     char message[errorChannelSize];
     std::memset(message, 0, sizeof message);
-    std::snprintf(message, sizeof message, format, subject);
+    std::snprintf(message, sizeof message, format, subject, state);
     ErrorChannel().Write(message);
     return tagJobFailed;
 }
@@ -27,12 +30,192 @@ bool HasTagEntryPoints(const CodecModule* codec) {
            codec->SetTags != nullptr && codec->DeleteAllTags != nullptr;
 }
 
+// Hands a list that GetTags filled back to the codec and releases its slots; a list the codec
+// faulted on in ClearTags is abandoned. False when ClearTags faulted.
+bool ReleaseCodecList(const CodecModule& codec, TagList& list) {
+    if (!CallClearTags(codec.ClearTags, &list)) {
+        AbandonTagList(&list);
+        return false;
+    }
+    list.Clear();
+    return true;
+}
+
+// What the file holds, as its codec's GetTags tells after a step that may have failed.
+enum class TagState { none, some, unknown };
+
+TagState AskTagState(const CodecModule& codec, const char* path) {
+    TagList list;
+    bool read = false;
+    if (!CallGetTags(codec.GetTags, path, &list, false, read)) {
+        AbandonTagList(&list);
+        return TagState::unknown;
+    }
+    const int32_t count = list.count;
+    ReleaseCodecList(codec, list);
+    if (!read) {
+        return TagState::unknown;
+    }
+    return count == 0 ? TagState::none : TagState::some;
+}
+
+// The end of a message about a file whose old tags were deleted, or meant to be.
+const char* StateAfterDelete(TagState state) {
+    switch (state) {
+    case TagState::none:
+        return "the file has lost its tags";
+    case TagState::some:
+        return "the file still holds tags, perhaps not all of its old ones";
+    case TagState::unknown:
+        break;
+    }
+    return "its tags could not be read back, so their state is unknown";
+}
+
+// Rewrites the tags: GetTags, DeleteAllTags, SetTags with the codec's own list (when it holds
+// elements), ClearTags. Any step that fails or faults ends the job with what is known of the
+// file.
+int32_t UpdateTags(const CodecModule& codec, const char* path) {
+    TagList list;
+    bool read = false;
+    if (!CallGetTags(codec.GetTags, path, &list, false, read)) {
+        AbandonTagList(&list);
+        return ReportFailure("Error: The codec faulted while reading the tags of '%s'; the file "
+                             "has been left as it was.",
+                             path);
+    }
+    if (!read) {
+        ReleaseCodecList(codec, list);
+        return ReportFailure("Error: The tags of '%s' could not be read; the file has been left "
+                             "as it was.",
+                             path);
+    }
+
+    if (!CallDeleteAllTags(codec.DeleteAllTags, path)) {
+        ReleaseCodecList(codec, list);
+        return ReportFailure("Error: The codec faulted while removing the old tags of '%s'; %s.",
+                             path, StateAfterDelete(AskTagState(codec, path)));
+    }
+
+    bool written = true;
+    if (list.count > 0 && !CallSetTags(codec.SetTags, path, &list, written)) {
+        AbandonTagList(&list);
+        return ReportFailure("Error: The codec faulted while writing the tags of '%s'; %s.", path,
+                             StateAfterDelete(AskTagState(codec, path)));
+    }
+
+    const bool released = ReleaseCodecList(codec, list);
+    if (!written) {
+        return ReportFailure("Error: The tags of '%s' could not be written back; %s.", path,
+                             StateAfterDelete(AskTagState(codec, path)));
+    }
+    if (!released) {
+        return ReportFailure("Error: The codec faulted while releasing the tags of '%s'; the new "
+                             "tags were written.",
+                             path);
+    }
+    return tagJobDone;
+}
+
+// Removes every tag, then asks the codec whether the file still holds any: DeleteAllTags gives
+// no answer of its own.
+int32_t RemoveTags(const CodecModule& codec, const char* path) {
+    const bool returned = CallDeleteAllTags(codec.DeleteAllTags, path);
+    const TagState state = AskTagState(codec, path);
+    if (!returned) {
+        return ReportFailure("Error: The codec faulted while removing the tags of '%s'; %s.", path,
+                             state == TagState::none ? "the file holds no tags"
+                             : state == TagState::some
+                                 ? "the file still holds tags"
+                                 : "its tags could not be read back, so their state is unknown");
+    }
+    if (state == TagState::some) {
+        return ReportFailure("Error: The tags of '%s' could not be removed; the file still holds "
+                             "tags.",
+                             path);
+    }
+    if (state == TagState::unknown) {
+        return ReportFailure("Error: The tags of '%s' could not be read back after they were "
+                             "removed, so whether the file still holds tags is unknown.",
+                             path);
+    }
+    return tagJobDone;
+}
+
+// Attributes that stop a codec from writing the file or replacing it.
+const DWORD attributesInTheWay =
+    FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM;
+// Attributes SetFileAttributesA can give back. The archive bit is the system's: a rewritten
+// file keeps the one it has now, so that backups see the change.
+const DWORD attributesToRestore = FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN |
+                                  FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED |
+                                  FILE_ATTRIBUTE_OFFLINE | FILE_ATTRIBUTE_TEMPORARY;
+
+// Clears the attributes in the codec's way for the job and puts the file's own back afterwards,
+// also when the codec has replaced the file by a new one.
+class FileAttributesForJob {
+public:
+    FileAttributesForJob(const char* path, DWORD attributes) : path_(path), original_(attributes) {
+        if (original_ & attributesInTheWay) {
+            SetAttributes(original_ & ~attributesInTheWay);
+        }
+    }
+    ~FileAttributesForJob() {
+        const DWORD now = GetFileAttributesA(path_);
+        if (now == INVALID_FILE_ATTRIBUTES) {
+            return;
+        }
+        const DWORD wanted = (original_ & attributesToRestore) | (now & FILE_ATTRIBUTE_ARCHIVE);
+        if ((now & (attributesToRestore | FILE_ATTRIBUTE_ARCHIVE)) != wanted) {
+            SetAttributes(wanted);
+        }
+    }
+    FileAttributesForJob(const FileAttributesForJob&) = delete;
+    FileAttributesForJob& operator=(const FileAttributesForJob&) = delete;
+
+private:
+    void SetAttributes(DWORD attributes) const {
+        SetFileAttributesA(path_, attributes != 0 ? attributes : FILE_ATTRIBUTE_NORMAL);
+    }
+
+    const char* path_;
+    DWORD original_;
+};
+
+// A file that another program holds open without sharing it would make every codec call fail
+// quietly; learn it before the first.
+int32_t CheckFileCanBeWritten(const char* path) {
+    const FileHandle file =
+        OpenFile(path, GENERIC_READ | GENERIC_WRITE,
+                 FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, OPEN_EXISTING);
+    if (file.IsValid()) {
+        return tagJobDone;
+    }
+    const DWORD error = GetLastError();
+    if (error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION) {
+        return ReportFailure("Error: The file '%s' is in use by another program; it has been left "
+                             "as it was.",
+                             path);
+    }
+    return ReportFailure("Error: The file '%s' cannot be opened for writing; it has been left as "
+                         "it was.",
+                         path);
+}
+
 // Rewrites (TagMode 0) or removes the tags of the file through the codec of its extension.
-// Returns tagJobDone, or tagJobFailed after writing a message to the error channel.
+// Returns tagJobDone, or tagJobFailed after writing a message naming the file or its extension
+// to the error channel.
 int32_t RunTagJob(const char* sourcePath) {
     if (std::strlen(sourcePath) >= static_cast<std::size_t>(pathBufferSize)) {
         return ReportFailure("Error: The path of '%.200s...' is too long to be tagged.",
                              sourcePath);
+    }
+    const DWORD attributes = GetFileAttributesA(sourcePath);
+    if (attributes == INVALID_FILE_ATTRIBUTES) {
+        return ReportFailure("Error: The file '%s' does not exist.", sourcePath);
+    }
+    if (attributes & FILE_ATTRIBUTE_DIRECTORY) {
+        return ReportFailure("Error: '%s' is a folder, not a file.", sourcePath);
     }
     char extension[pathBufferSize];
     GetExtension(sourcePath, extension);
@@ -42,29 +225,15 @@ int32_t RunTagJob(const char* sourcePath) {
                              "tagging standard (SWX R11 or above).",
                              extension);
     }
-    SetFileAttributesA(sourcePath, FILE_ATTRIBUTE_NORMAL);
-    if (TagMode != 0) {
-        codec->DeleteAllTags(sourcePath);
-        return tagJobDone;
+    const FileAttributesForJob clearedForJob(sourcePath, attributes);
+    if (CheckFileCanBeWritten(sourcePath) != tagJobDone) {
+        return tagJobFailed;
     }
-    PointerArray list;
-    if (!codec->GetTags(sourcePath, &list, nullptr)) {
-        return tagJobDone;
-    }
-    codec->DeleteAllTags(sourcePath);
-    bool written = true;
-    if (list.count > 0) {
-        written = codec->SetTags(sourcePath, &list);
-    }
-    codec->ClearTags(&list);
-    if (!written) {
-        // The old tags are gone by now; the host must learn that the new ones were not written.
-        return ReportFailure("Error: The tags of '%s' could not be written back; the file has "
-                             "lost its tags.",
-                             sourcePath);
-    }
-    return tagJobDone;
+    // Read once: a thread attach elsewhere may store a new mode while this job runs.
+    const uint32_t mode = TagMode;
+    return mode != 0 ? RemoveTags(*codec, sourcePath) : UpdateTags(*codec, sourcePath);
 }
+
 } // namespace
 
 CompressionObject::CompressionObject(const char* sourcePath, int32_t* resultCode, int32_t) {

@@ -2,8 +2,8 @@
 
 #include "system/registry_settings.h"
 
-uint32_t TagMode = 0;
-HINSTANCE moduleInstance = nullptr;
+std::atomic<uint32_t> TagMode(0);
+std::atomic<HINSTANCE> moduleInstance(nullptr);
 
 const char* const tagModeValueName = "SWXTagUpdateRemove";
 

@@ -495,7 +495,7 @@ TEST_F(ConfigPage, ClickedModeDrivesTheNextTagJobInTheSameProcess) {
         std::string after;
     } cases[] = {
         {updateButton, 0, {"GetTags", "DeleteAllTags", "SetTags", "ClearTags"}, tagged},
-        {removeButton, 1, {"DeleteAllTags"}, "AUDIO\n"},
+        {removeButton, 1, {"DeleteAllTags", "GetTags", "ClearTags"}, "AUDIO\n"},
     };
     const ScratchFolder files;
     for (const auto& c : cases) {

@@ -1,5 +1,6 @@
 // The tag job end to end: a scratch install tree with fixture codecs, the real plug-in driven by
 // swxhost as a child process, the codecs' call log and the files themselves checked afterwards.
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -29,6 +30,21 @@ std::string Field(const std::string& line, const std::string& key) {
     }
     const std::size_t start = at + key.size() + 2;
     return line.substr(start, line.find(' ', start) - start);
+}
+
+// swxhost's own lines: a throwing codec's runtime says its piece on the same console.
+std::string HostLines(const std::string& output) {
+    std::string lines;
+    std::size_t at = 0;
+    while (at < output.size()) {
+        const std::size_t end = std::min(output.find('\n', at), output.size());
+        const std::string line = output.substr(at, end - at);
+        if (line.compare(0, 4, "ok: ") == 0 || line.compare(0, 8, "failed (") == 0) {
+            lines += line + "\n";
+        }
+        at = end + 1;
+    }
+    return lines;
 }
 
 class TagJob : public testing::Test {
@@ -102,20 +118,15 @@ TEST_F(TagJob, UpdateWithoutTagsSkipsSetTags) {
     EXPECT_EQ("0", Field(CallLine("ClearTags"), "count"));
 }
 
-TEST_F(TagJob, FailedGetTagsEndsTheJobQuietly) {
-    const std::string content = "AUDIO\nFAIL GetTags\nTAG Artist=Ann\n";
-    const std::string path = File("locked.fix", content);
-    const ChildResult result = install_.Host("update " + Quoted(path));
-    EXPECT_EQ(0u, result.exitCode) << result.output;
-    EXPECT_EQ((std::vector<std::string>{"full_codec GetTags"}), Calls());
-    EXPECT_EQ(content, ReadWholeFile(path));
-}
-
-TEST_F(TagJob, RemoveModeOnlyDeletesAllTags) {
+TEST_F(TagJob, RemoveModeDeletesAllTagsAndAsksTheCodecWhetherAnyAreLeft) {
     SavedTagMode::Clear();
     const std::string path = File("song.fix", "AUDIO\nTAG Artist=Ann\n");
     EXPECT_EQ(0u, install_.Host("remove " + Quoted(path)).exitCode);
-    EXPECT_EQ((std::vector<std::string>{"full_codec DeleteAllTags"}), Calls());
+    EXPECT_EQ((std::vector<std::string>{"full_codec DeleteAllTags", "full_codec GetTags",
+                                        "full_codec ClearTags"}),
+              Calls());
+    EXPECT_EQ("null", Field(CallLine("GetTags"), "buffer"));
+    EXPECT_EQ(Field(CallLine("GetTags"), "list"), Field(CallLine("ClearTags"), "list"));
     EXPECT_EQ("AUDIO\n", ReadWholeFile(path));
     uint32_t mode = 0;
     EXPECT_FALSE(SavedTagMode::Get(mode)) << "a missing value stays missing";
@@ -126,7 +137,7 @@ TEST_F(TagJob, AnyNonZeroStoredModeRemoves) {
         uint32_t stored;
         std::vector<std::string> calls;
     } cases[] = {
-        {2, {"full_codec DeleteAllTags"}},
+        {2, {"full_codec DeleteAllTags", "full_codec GetTags", "full_codec ClearTags"}},
         {0,
          {"full_codec GetTags", "full_codec DeleteAllTags", "full_codec SetTags",
           "full_codec ClearTags"}},
@@ -149,7 +160,8 @@ TEST_F(TagJob, ThreadAttachReadsTheModeAgain) {
     EXPECT_EQ("first=0 second=0\n", result.output);
     EXPECT_EQ((std::vector<std::string>{"full_codec GetTags", "full_codec DeleteAllTags",
                                         "full_codec SetTags", "full_codec ClearTags",
-                                        "full_codec DeleteAllTags"}),
+                                        "full_codec DeleteAllTags", "full_codec GetTags",
+                                        "full_codec ClearTags"}),
               Calls());
     EXPECT_EQ("AUDIO\nTAG Artist=Ann\n", ReadWholeFile(first));
     EXPECT_EQ("AUDIO\n", ReadWholeFile(second));
@@ -183,18 +195,7 @@ TEST_F(TagJob, MissingCodecIsReportedThroughTheErrorChannel) {
 TEST_F(TagJob, ExtensionMatchesWithoutRegardToCase) {
     const std::string path = File("LOUD.FIX", "AUDIO\n");
     EXPECT_EQ(0u, install_.Host("remove " + Quoted(path)).exitCode);
-    EXPECT_EQ((std::vector<std::string>{"full_codec DeleteAllTags"}), Calls());
-}
-
-TEST_F(TagJob, ReadOnlyIsClearedBeforeTheFirstCodecCall) {
-    const std::string path = File("ro.fix", "AUDIO\nTAG A=1\n");
-    ASSERT_TRUE(SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_READONLY));
-    ASSERT_NE(0u, GetFileAttributesA(path.c_str()) & FILE_ATTRIBUTE_READONLY);
-    EXPECT_EQ(0u, install_.Host("update " + Quoted(path)).exitCode);
-    // Wine reports every plain file as archived; what matters is that read-only is gone.
-    const unsigned long seen = std::stoul(Field(CallLine("GetTags"), "attributes"), nullptr, 16);
-    EXPECT_EQ(0u, seen & FILE_ATTRIBUTE_READONLY);
-    EXPECT_EQ(0u, GetFileAttributesA(path.c_str()) & FILE_ATTRIBUTE_READONLY);
+    EXPECT_EQ("full_codec DeleteAllTags", Calls().at(0));
 }
 
 TEST_F(TagJob, CodecWithoutSetTagsIsRefusedInBothModes) {
@@ -209,20 +210,6 @@ TEST_F(TagJob, CodecWithoutSetTagsIsRefusedInBothModes) {
         SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_NORMAL);
     }
     EXPECT_TRUE(Calls().empty());
-}
-
-TEST_F(TagJob, FailedSetTagsIsReportedAfterClearTags) {
-    const std::string path = File("full.fix", "AUDIO\nFAIL SetTags\nTAG A=1\n");
-    SharedDataBlock channel(errorChannelName, errorChannelSize);
-    const ChildResult result = install_.Host("update " + Quoted(path));
-    EXPECT_EQ(1u, result.exitCode);
-    EXPECT_NE(std::string::npos, result.output.find("failed (3): " + path + ": Error: "))
-        << result.output;
-    EXPECT_NE(std::string::npos, result.output.find("'" + path + "'")) << result.output;
-    EXPECT_EQ((std::vector<std::string>{"full_codec GetTags", "full_codec DeleteAllTags",
-                                        "full_codec SetTags", "full_codec ClearTags"}),
-              Calls());
-    EXPECT_EQ("0", Field(CallLine("SetTags"), "result"));
 }
 
 TEST_F(TagJob, OverlongPathIsRefusedBeforeAnyCodecIsAsked) {
@@ -269,6 +256,187 @@ TEST_F(TagJob, HostReportsEachFileAndRefusesAnEmptyFileList) {
         const ChildResult usage = install_.Host(command);
         EXPECT_EQ(2u, usage.exitCode) << command;
         EXPECT_NE(std::string::npos, usage.output.find("usage: swxhost")) << command;
+    }
+}
+
+TEST_F(TagJob, EveryFailureEndsItsFileWithResult3AndWhatIsKnownOfItsTags) {
+    const std::string tags = "TAG A=1\nTAG B=2\n";
+    const struct {
+        const char* command;
+        std::string content;
+        std::vector<std::string> calls;
+        std::string message; // %s stands for the path
+        bool keepsTags;
+    } cases[] = {
+        {"update",
+         "FAIL GetTags\n",
+         {"GetTags", "ClearTags"},
+         "Error: The tags of '%s' could not be read; the file has been left as it was.",
+         true},
+        {"update",
+         "FAULT GetTags\n",
+         {"GetTags"},
+         "Error: The codec faulted while reading the tags of '%s'; the file has been left as it "
+         "was.",
+         true},
+        {"update",
+         "THROW GetTags\n",
+         {"GetTags"},
+         "Error: The codec faulted while reading the tags of '%s'; the file has been left as it "
+         "was.",
+         true},
+        {"update",
+         "FAULT DeleteAllTags\n",
+         {"GetTags", "DeleteAllTags", "ClearTags", "GetTags", "ClearTags"},
+         "Error: The codec faulted while removing the old tags of '%s'; the file still holds "
+         "tags, perhaps not all of its old ones.",
+         true},
+        {"update",
+         "THROW SetTags\n",
+         {"GetTags", "DeleteAllTags", "SetTags", "GetTags", "ClearTags"},
+         "Error: The codec faulted while writing the tags of '%s'; the file has lost its tags.",
+         false},
+        {"update",
+         "FAIL SetTags\n",
+         {"GetTags", "DeleteAllTags", "SetTags", "ClearTags", "GetTags", "ClearTags"},
+         "Error: The tags of '%s' could not be written back; the file has lost its tags.",
+         false},
+        // Said only when true: here the old tags were never deleted.
+        {"update",
+         "FAIL SetTags\nFAIL DeleteAllTags\n",
+         {"GetTags", "DeleteAllTags", "SetTags", "ClearTags", "GetTags", "ClearTags"},
+         "Error: The tags of '%s' could not be written back; the file still holds tags, perhaps "
+         "not all of its old ones.",
+         true},
+        {"update",
+         "FAULT ClearTags\n",
+         {"GetTags", "DeleteAllTags", "SetTags", "ClearTags"},
+         "Error: The codec faulted while releasing the tags of '%s'; the new tags were written.",
+         true},
+        {"remove",
+         "FAIL DeleteAllTags\n",
+         {"DeleteAllTags", "GetTags", "ClearTags"},
+         "Error: The tags of '%s' could not be removed; the file still holds tags.",
+         true},
+        {"remove",
+         "FAIL GetTags\n",
+         {"DeleteAllTags", "GetTags", "ClearTags"},
+         "Error: The tags of '%s' could not be read back after they were removed, so whether the "
+         "file still holds tags is unknown.",
+         false},
+        {"remove",
+         "FAULT DeleteAllTags\n",
+         {"DeleteAllTags", "GetTags", "ClearTags"},
+         "Error: The codec faulted while removing the tags of '%s'; the file still holds tags.",
+         true},
+        {"remove",
+         "THROW DeleteAllTags\n",
+         {"DeleteAllTags", "GetTags", "ClearTags"},
+         "Error: The codec faulted while removing the tags of '%s'; the file still holds tags.",
+         true},
+    };
+    SharedDataBlock channel(errorChannelName, errorChannelSize);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.command) + " " + c.content);
+        install_.ClearLog();
+        const std::string content = "AUDIO\n" + c.content;
+        const std::string path = File("song.fix", content + tags);
+        // The batch goes on after the file: the next one is done as usual.
+        const std::string next = File("next.fix", "AUDIO\n" + tags);
+        const ChildResult result =
+            install_.Host(std::string(c.command) + " " + Quoted(path) + " " + Quoted(next));
+        char message[512];
+        std::snprintf(message, sizeof message, c.message.c_str(), path.c_str());
+        EXPECT_EQ(1u, result.exitCode);
+        EXPECT_EQ("failed (3): " + path + ": " + message + "\nok: " + next + "\n",
+                  HostLines(result.output));
+        std::vector<std::string> calls;
+        for (const std::string& call : Calls()) {
+            calls.push_back(call.substr(call.find(' ') + 1));
+        }
+        calls.resize(std::min(calls.size(), c.calls.size()));
+        EXPECT_EQ(c.calls, calls);
+        EXPECT_EQ(c.keepsTags ? content + tags : content, ReadWholeFile(path));
+    }
+}
+
+TEST_F(TagJob, PathsThatNameNoFileAreRefusedWithoutAskingACodec) {
+    const std::string good = File("good.fix", "AUDIO\n");
+    const std::string missing = install_.scratch().path() + "files\\missing.fix";
+    const std::string folder = install_.scratch().Make("files\\album.fix\\");
+    const std::string folderPath = folder.substr(0, folder.size() - 1);
+    const ChildResult first = install_.Host("remove " + Quoted(missing));
+    EXPECT_EQ("failed (3): " + missing + ": Error: The file '" + missing + "' does not exist.\n",
+              first.output);
+    EXPECT_TRUE(install_.LogLines().empty()) << "not even the folder scan ran";
+    // Later in a run too, when the registry is there already.
+    const ChildResult later =
+        install_.Host("update " + Quoted(good) + " " + Quoted(missing) + " " + Quoted(folderPath));
+    EXPECT_EQ(1u, later.exitCode);
+    EXPECT_EQ("ok: " + good + "\nfailed (3): " + missing + ": Error: The file '" + missing +
+                  "' does not exist.\nfailed (3): " + folderPath + ": Error: '" + folderPath +
+                  "' is a folder, not a file.\n",
+              later.output);
+    for (const std::string& line : install_.LogLines()) {
+        EXPECT_EQ(std::string::npos, line.find(missing)) << line;
+        EXPECT_EQ(std::string::npos, line.find(folderPath + " ")) << line;
+    }
+}
+
+TEST_F(TagJob, FileHeldOpenWithoutSharingIsLeftAloneAndNotReportedOk) {
+    const std::string content = "AUDIO\nTAG A=1\n";
+    const std::string path = File("held.fix", content);
+    const HANDLE held =
+        CreateFileA(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(INVALID_HANDLE_VALUE, held);
+    for (const char* command : {"update ", "remove "}) {
+        const ChildResult result = install_.Host(command + Quoted(path));
+        EXPECT_EQ("failed (3): " + path + ": Error: The file '" + path +
+                      "' is in use by another program; it has been left as it was.\n",
+                  result.output)
+            << command;
+    }
+    CloseHandle(held);
+    EXPECT_TRUE(Calls().empty());
+    EXPECT_EQ(content, ReadWholeFile(path));
+}
+
+TEST_F(TagJob, AttributesAreClearedOnlyForTheJobAndPutBackAfterIt) {
+    const DWORD kept = FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM;
+    const struct {
+        const char* command;
+        const char* content;
+        DWORD attributes;
+        int exitCode;
+    } cases[] = {
+        {"update", "TAG A=1\n", FILE_ATTRIBUTE_READONLY, 0},
+        {"update", "TAG A=1\n", FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM, 0},
+        // The codec writes a new file and moves it over the old one.
+        {"update", "REPLACE\nTAG A=1\n", FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN, 0},
+        {"remove", "REPLACE\nTAG A=1\n", FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_READONLY, 0},
+        // Refused by the codec.
+        {"update", "FAIL GetTags\nTAG A=1\n", FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.command) + " " + c.content);
+        install_.ClearLog();
+        const std::string path = File("flagged.fix", std::string("AUDIO\n") + c.content);
+        ASSERT_TRUE(SetFileAttributesA(path.c_str(), c.attributes));
+        ASSERT_EQ(c.attributes, GetFileAttributesA(path.c_str()) & kept);
+        EXPECT_EQ(static_cast<DWORD>(c.exitCode),
+                  install_.Host(std::string(c.command) + " " + Quoted(path)).exitCode);
+        // What the codec saw at its first call, and what the file has afterwards.
+        std::string first = "<no codec call>";
+        for (const std::string& line : install_.LogLines()) {
+            if (line.find(" WhatFormats ") == std::string::npos) {
+                first = line;
+                break;
+            }
+        }
+        const unsigned long seen = std::stoul(Field(first, "attributes"), nullptr, 16);
+        EXPECT_EQ(0u, seen & kept) << first;
+        EXPECT_EQ(c.attributes, GetFileAttributesA(path.c_str()) & kept);
+        SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_NORMAL);
     }
 }
 
