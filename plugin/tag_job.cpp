@@ -10,7 +10,9 @@
 #include "containers/pointer_array.h"
 #include "plugin/tag_mode.h"
 #include "system/error_channel.h"
+#include "system/file_job_lock.h"
 #include "system/file_operations.h"
+#include "system/kept_original.h"
 #include "system/path_text.h"
 
 namespace {
@@ -72,13 +74,29 @@ const char* StateAfterDelete(TagState state) {
     return "its tags could not be read back, so their state is unknown";
 }
 
+// The end of a message about an update that stopped after the old tags were deleted, or meant
+// to be.
+const char* StateAfterFailure(const KeptOriginal& kept, const CodecModule& codec,
+                              const char* path) {
+    if (kept.Holds()) {
+        return "its old tags are kept beside it and will be restored by the next update";
+    }
+    return StateAfterDelete(AskTagState(codec, path));
+}
+
 // Rewrites the tags: GetTags, DeleteAllTags, SetTags with the codec's own list (when it holds
 // elements), ClearTags. Any step that fails or faults ends the job with what is known of the
 // file.
 int32_t UpdateTags(const CodecModule& codec, const char* path) {
+    // What an interrupted update kept is read where the file has lost its tags; tags the file
+    // holds are newer.
+    KeptOriginal kept(path);
+    if (kept.IsRestoring() && AskTagState(codec, path) == TagState::some) {
+        kept.Done();
+    }
     TagList list;
     bool read = false;
-    if (!CallGetTags(codec.GetTags, path, &list, false, read)) {
+    if (!CallGetTags(codec.GetTags, kept.TagSource(), &list, false, read)) {
         AbandonTagList(&list);
         return ReportFailure("Error: The codec faulted while reading the tags of '%s'; the file "
                              "has been left as it was.",
@@ -91,24 +109,31 @@ int32_t UpdateTags(const CodecModule& codec, const char* path) {
                              path);
     }
 
+    if (list.count > 0 && !kept.Keep()) {
+        ReleaseCodecList(codec, list);
+        return ReportFailure("Error: The old tags of '%s' could not be kept safe while they are "
+                             "rewritten; the file has been left as it was.",
+                             path);
+    }
     if (!CallDeleteAllTags(codec.DeleteAllTags, path)) {
         ReleaseCodecList(codec, list);
         return ReportFailure("Error: The codec faulted while removing the old tags of '%s'; %s.",
-                             path, StateAfterDelete(AskTagState(codec, path)));
+                             path, StateAfterFailure(kept, codec, path));
     }
 
     bool written = true;
     if (list.count > 0 && !CallSetTags(codec.SetTags, path, &list, written)) {
         AbandonTagList(&list);
         return ReportFailure("Error: The codec faulted while writing the tags of '%s'; %s.", path,
-                             StateAfterDelete(AskTagState(codec, path)));
+                             StateAfterFailure(kept, codec, path));
     }
 
     const bool released = ReleaseCodecList(codec, list);
     if (!written) {
         return ReportFailure("Error: The tags of '%s' could not be written back; %s.", path,
-                             StateAfterDelete(AskTagState(codec, path)));
+                             StateAfterFailure(kept, codec, path));
     }
+    kept.Done();
     if (!released) {
         return ReportFailure("Error: The codec faulted while releasing the tags of '%s'; the new "
                              "tags were written.",
@@ -120,6 +145,7 @@ int32_t UpdateTags(const CodecModule& codec, const char* path) {
 // Removes every tag, then asks the codec whether the file still holds any: DeleteAllTags gives
 // no answer of its own.
 int32_t RemoveTags(const CodecModule& codec, const char* path) {
+    KeptOriginal kept(path);
     const bool returned = CallDeleteAllTags(codec.DeleteAllTags, path);
     const TagState state = AskTagState(codec, path);
     if (!returned) {
@@ -139,6 +165,8 @@ int32_t RemoveTags(const CodecModule& codec, const char* path) {
                              "removed, so whether the file still holds tags is unknown.",
                              path);
     }
+    // The old tags an interrupted update kept go with the rest.
+    kept.Done();
     return tagJobDone;
 }
 
@@ -225,6 +253,7 @@ int32_t RunTagJob(const char* sourcePath) {
                              "tagging standard (SWX R11 or above).",
                              extension);
     }
+    const FileJobLock oneJobAtATime(sourcePath);
     const FileAttributesForJob clearedForJob(sourcePath, attributes);
     if (CheckFileCanBeWritten(sourcePath) != tagJobDone) {
         return tagJobFailed;
