@@ -121,6 +121,13 @@ int32_t UpdateTags(const CodecModule& codec, const char* path) {
                              path, StateAfterFailure(kept, codec, path));
     }
 
+    if (list.count > 0 && kept.StillAsKept()) {
+        // SetTags would merge the tags into the old ones instead of writing them anew.
+        ReleaseCodecList(codec, list);
+        return ReportFailure("Error: The old tags of '%s' could not be removed to be rewritten; "
+                             "the file has been left as it was.",
+                             path);
+    }
     bool written = true;
     if (list.count > 0 && !CallSetTags(codec.SetTags, path, &list, written)) {
         AbandonTagList(&list);

@@ -65,6 +65,9 @@ bool KeptOriginal::Keep() {
     if (restoring_) {
         return true; // the kept file of the interrupted update still holds the old tags
     }
+    if (!GetFileAttributesExA(path_, GetFileExInfoStandard, &atKeep_)) {
+        return false;
+    }
     if (!named_) {
         return false;
     }
@@ -78,6 +81,14 @@ bool KeptOriginal::Keep() {
 
 bool KeptOriginal::Holds() const {
     return named_ && Exists(kept_) && !SameFile(kept_, path_);
+}
+
+bool KeptOriginal::StillAsKept() const {
+    WIN32_FILE_ATTRIBUTE_DATA now;
+    // The file of an interrupted update may have lost its tags already.
+    return !restoring_ && GetFileAttributesExA(path_, GetFileExInfoStandard, &now) &&
+           now.nFileSizeHigh == atKeep_.nFileSizeHigh && now.nFileSizeLow == atKeep_.nFileSizeLow &&
+           CompareFileTime(&now.ftLastWriteTime, &atKeep_.ftLastWriteTime) == 0;
 }
 
 void KeptOriginal::Done() {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <windows.h>
+
 #include "system/path_text.h"
 
 // The old file of an update, kept under a side name beside it (SideFilePath, ".kept" and the
@@ -30,11 +32,15 @@ public:
     bool Keep();
     // True when the kept file is a file of its own, holding the old tags.
     bool Holds() const;
+    // True when the file's size and last-write time are still those it had when it was kept: a
+    // codec that removed its tags has changed at least one of them.
+    bool StillAsKept() const;
     // The new tags are written, the tags were removed on purpose, or the file holds tags newer
     // than the kept ones: the kept file goes, and the tags are read from the file again.
     void Done();
 
 private:
+    WIN32_FILE_ATTRIBUTE_DATA atKeep_ = {};
     char path_[pathBufferSize];
     char kept_[pathBufferSize];
     bool named_ = false;
