@@ -245,6 +245,8 @@ int32_t RunTagJob(const char* sourcePath) {
         return ReportFailure("Error: The path of '%.200s...' is too long to be tagged.",
                              sourcePath);
     }
+    // Taken before the attributes are read: another job may have cleared them for its work.
+    const FileJobLock oneJobAtATime(sourcePath);
     const DWORD attributes = GetFileAttributesA(sourcePath);
     if (attributes == INVALID_FILE_ATTRIBUTES) {
         return ReportFailure("Error: The file '%s' does not exist.", sourcePath);
@@ -260,7 +262,6 @@ int32_t RunTagJob(const char* sourcePath) {
                              "tagging standard (SWX R11 or above).",
                              extension);
     }
-    const FileJobLock oneJobAtATime(sourcePath);
     const FileAttributesForJob clearedForJob(sourcePath, attributes);
     if (CheckFileCanBeWritten(sourcePath) != tagJobDone) {
         return tagJobFailed;

@@ -56,7 +56,7 @@ KeptOriginal::KeptOriginal(const char* path) : path_(), kept_() {
 }
 
 KeptOriginal::~KeptOriginal() {
-    if (named_ && Exists(kept_) && !Holds()) {
+    if (named_ && !done_ && Exists(kept_) && !Holds()) {
         CallDeleteFile(kept_);
     }
 }
@@ -72,6 +72,7 @@ bool KeptOriginal::Keep() {
         return false;
     }
     if (CallCreateHardLink(kept_, path_) || CallCopyFile(path_, kept_)) {
+        done_ = false;
         return true;
     }
     // A copy cut short must not pass for the old file later.
@@ -96,4 +97,5 @@ void KeptOriginal::Done() {
         CallDeleteFile(kept_);
     }
     restoring_ = false;
+    done_ = true;
 }

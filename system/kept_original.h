@@ -45,4 +45,5 @@ private:
     char kept_[pathBufferSize];
     bool named_ = false;
     bool restoring_ = false;
+    bool done_ = false;
 };

@@ -165,17 +165,31 @@ bool CodecFile::SideFile(const char* kind, wchar_t* out, std::size_t size) const
 }
 
 void CodecFile::FinishInterruptedWrites(bool forWriting) {
-    wchar_t side[kSidePathSize + 8], target[kSidePathSize + 8];
-    if (!LongWidePath(path_.c_str(), target, kSidePathSize + 8)) {
+    // One look at the folder for every side file of this file: under Wine each lookup of a name
+    // that is not there reads the whole folder.
+    wchar_t pattern[kSidePathSize + 8];
+    if (!SideFile(".*", pattern, kSidePathSize + 8)) {
         return;
     }
-    if (SideFile(sideRollback, side, kSidePathSize + 8) &&
-        GetFileAttributesW(side) != INVALID_FILE_ATTRIBUTES) {
+    bool rollback = false, newFile = false;
+    WIN32_FIND_DATAW entry;
+    const FindHandle find(FindFirstFileW(pattern, &entry));
+    if (!find.IsValid()) {
+        return;
+    }
+    do {
+        const std::size_t length = std::wcslen(entry.cFileName);
+        const wchar_t* kind = length > 4 ? entry.cFileName + length - 4 : L"";
+        rollback = rollback || std::wcscmp(kind, L".jrn") == 0;
+        newFile = newFile || std::wcscmp(kind, L".tmp") == 0;
+    } while (FindNextFileW(find.Get(), &entry));
+    wchar_t side[kSidePathSize + 8], target[kSidePathSize + 8];
+    if (rollback && SideFile(sideRollback, side, kSidePathSize + 8) &&
+        LongWidePath(path_.c_str(), target, kSidePathSize + 8)) {
         RollBack(side, target);
     }
     // A writer still at work holds its new file unshared, so only a dead one's goes.
-    if (forWriting && SideFile(sideNewFile, side, kSidePathSize + 8) &&
-        GetFileAttributesW(side) != INVALID_FILE_ATTRIBUTES) {
+    if (forWriting && newFile && SideFile(sideNewFile, side, kSidePathSize + 8)) {
         CallDeleteFileWide(side);
     }
 }
