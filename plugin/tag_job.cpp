@@ -152,7 +152,8 @@ int32_t UpdateTags(const CodecModule& codec, const char* path) {
 // Removes every tag, then asks the codec whether the file still holds any: DeleteAllTags gives
 // no answer of its own.
 int32_t RemoveTags(const CodecModule& codec, const char* path) {
-    KeptOriginal kept(path);
+    // A remove keeps nothing, and drops what an interrupted update kept with the tags.
+    KeptOriginal(path).Done();
     const bool returned = CallDeleteAllTags(codec.DeleteAllTags, path);
     const TagState state = AskTagState(codec, path);
     if (!returned) {
@@ -172,8 +173,6 @@ int32_t RemoveTags(const CodecModule& codec, const char* path) {
                              "removed, so whether the file still holds tags is unknown.",
                              path);
     }
-    // The old tags an interrupted update kept go with the rest.
-    kept.Done();
     return tagJobDone;
 }
 

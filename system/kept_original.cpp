@@ -45,11 +45,18 @@ KeptOriginal::KeptOriginal(const char* path) : path_(), kept_() {
                   std::strcmp(extension, ".") == 0 ? "" : extension);
     named_ = length > 0 && length < DWORD(pathBufferSize) &&
              SideFilePath(full, kind, kept_, sizeof kept_);
-    if (!named_ || !Exists(kept_)) {
+    if (!named_) {
+        return;
+    }
+    // The link is made at once: its failure tells whether an interrupted update left one, which
+    // a separate look would cost a read of the whole folder under Wine.
+    linked_ = CallCreateHardLink(kept_, path_) != 0;
+    if (linked_ || !Exists(kept_)) {
         return;
     }
     if (SameFile(kept_, path_)) {
         CallDeleteFile(kept_);
+        linked_ = CallCreateHardLink(kept_, path_) != 0;
     } else if (Exists(path_)) {
         restoring_ = true;
     }
@@ -71,7 +78,8 @@ bool KeptOriginal::Keep() {
     if (!named_) {
         return false;
     }
-    if (CallCreateHardLink(kept_, path_) || CallCopyFile(path_, kept_)) {
+    if (linked_ || CallCreateHardLink(kept_, path_) || CallCopyFile(path_, kept_)) {
+        linked_ = true;
         done_ = false;
         return true;
     }
@@ -97,5 +105,6 @@ void KeptOriginal::Done() {
         CallDeleteFile(kept_);
     }
     restoring_ = false;
+    linked_ = false;
     done_ = true;
 }

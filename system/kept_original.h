@@ -15,8 +15,9 @@
 // the kept file holds nothing of its own (Holds() is false) and goes with the job.
 class KeptOriginal {
 public:
-    // Looks for what an interrupted update left: a kept file that is still the file itself goes,
-    // as the old file was never replaced; one that is a file of its own holds the old tags.
+    // Makes the link at once where it can, and so finds what an interrupted update left: a kept
+    // file that is still the file itself is made anew, as the old file was never replaced; one
+    // that is a file of its own holds the old tags.
     explicit KeptOriginal(const char* path);
     // A kept file that holds nothing of its own goes; one that does stays for the next update.
     ~KeptOriginal();
@@ -45,5 +46,6 @@ private:
     char kept_[pathBufferSize];
     bool named_ = false;
     bool restoring_ = false;
+    bool linked_ = false; // the kept file is there and was made by this job
     bool done_ = false;
 };

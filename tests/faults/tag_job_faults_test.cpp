@@ -15,6 +15,7 @@
 #include "support/scratch.h"
 #include "system/error_channel.h"
 #include "system/shared_data_block.h"
+#include "system/side_files.h"
 
 using namespace mp3test;
 
@@ -46,6 +47,20 @@ std::string LastMessage(SharedDataBlock& channel) {
 const Bytes kPng{0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A, 0x00, 0x00, 0x00, 0x0D, 0xFF, 0x00};
 const Bytes kAudio = Audio(30);
 
+DWORD WINAPI DoNothing(void*) {
+    return 0;
+}
+
+std::string TaggedFile() {
+    const Bytes file =
+        Tag(3,
+            {Frame23("TIT2", Latin1Text("Title")), Frame23("TPE1", Latin1Text("Artist")),
+             Frame23("APIC", Latin1Text("image/png") + Bytes{0, 3} + B("cover") + Bytes{0} + kPng)},
+            64) +
+        kAudio + Id3v1("Title", "Artist", "2001", 1, 1);
+    return std::string(file.begin(), file.end());
+}
+
 } // namespace
 
 TEST(TagJobFaults, AnInterruptedUpdateLosesNoTagAndTheNextOnePutsThemBack) {
@@ -57,13 +72,7 @@ TEST(TagJobFaults, AnInterruptedUpdateLosesNoTagAndTheNextOnePutsThemBack) {
     FaultPlan plan;
     ASSERT_TRUE(plan.IsReady());
     ScratchFolder folder;
-    const Bytes file =
-        Tag(3,
-            {Frame23("TIT2", Latin1Text("Title")), Frame23("TPE1", Latin1Text("Artist")),
-             Frame23("APIC", Latin1Text("image/png") + Bytes{0, 3} + B("cover") + Bytes{0} + kPng)},
-            64) +
-        kAudio + Id3v1("Title", "Artist", "2001", 1, 1);
-    const std::string before(file.begin(), file.end());
+    const std::string before = TaggedFile();
     const std::string bare(kAudio.begin(), kAudio.end());
     const std::string path = folder.WriteFile("song.mp3", before);
     ASSERT_EQ(plugin.Update(path), 0);
@@ -117,5 +126,33 @@ TEST(TagJobFaults, AnInterruptedUpdateLosesNoTagAndTheNextOnePutsThemBack) {
         }
         EXPECT_FALSE(reached) << FaultModeName(mode) << ": still failing after 400 calls";
         EXPECT_GT(kept, 0) << FaultModeName(mode) << ": no failure fell between the two writes";
+    }
+}
+
+// What a kill between the two writes leaves: the bare audio, and the old file under the kept name.
+TEST(TagJobFaults, WhatAnInterruptedUpdateKeptIsRestoredByAnUpdateAndDroppedByARemove) {
+    SavedTagMode savedMode;
+    SavedTagMode::Set(0);
+    Plugin plugin;
+    ASSERT_NE(plugin.module, nullptr);
+    ScratchFolder folder;
+    const std::string path = folder.WriteFile("song.mp3", TaggedFile());
+    ASSERT_EQ(plugin.Update(path), 0);
+    const std::string after = ReadWholeFile(path);
+    const std::string bare(kAudio.begin(), kAudio.end());
+    char kept[MAX_PATH];
+    ASSERT_TRUE(SideFilePath(path.c_str(), ".kept.mp3", kept, sizeof kept));
+    const std::vector<std::string> onlyTheFile{"song.mp3"};
+    for (const uint32_t mode : {0u, 1u}) {
+        folder.WriteFile("song.mp3", bare);
+        folder.WriteFile(std::string(kept).substr(folder.path().size()), TaggedFile());
+        SavedTagMode::Set(mode);
+        // The plug-in reads the mode again at a thread attach.
+        HANDLE thread = CreateThread(nullptr, 0, &DoNothing, nullptr, 0, nullptr);
+        WaitForSingleObject(thread, INFINITE);
+        CloseHandle(thread);
+        EXPECT_EQ(plugin.Update(path), 0) << mode;
+        EXPECT_TRUE(ReadWholeFile(path) == (mode == 0 ? after : bare)) << mode;
+        EXPECT_EQ(FolderEntries(folder.path()), onlyTheFile) << mode;
     }
 }
