@@ -12,14 +12,8 @@ kills=${3:-8}
 py=/usr/bin/python3
 # shellcheck source=host/codec_settings.sh
 source "$here/../../host/codec_settings.sh"
-
-step() { printf '== %s\n' "$*"; }
-winpath() { winepath -w "$1" 2>/dev/null; }
-failures=0
-failed() {
-    printf 'FAILED: %s\n' "$*"
-    failures=$((failures + 1))
-}
+# shellcheck source=tests/e2e/script_steps.sh
+source "$here/script_steps.sh"
 
 save_codec_settings
 trap restore_codec_settings EXIT
