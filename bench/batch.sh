@@ -5,7 +5,8 @@
 # buffer), each on its own copies of the same files; then the plug-in's cost per file against
 # the floor at 1, 4, 16 and 64 MiB. Usage: batch.sh BUILD
 # For a shorter run: BATCH_FILES sets the number of files (default 200), BATCH_SIZES the sizes of
-# the series in MiB (default "1 4 16 64"; empty skips it).
+# the series in MiB (default "1 4 16 64"; empty skips it). BATCH_COMPARE_STAGE names the staged
+# tree of another build (an older checkout, say), whose plug-in is timed in the same rounds.
 set -euo pipefail
 build=$1
 top=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -14,6 +15,7 @@ stage="$build/stage"
 floor_exe="$build/bench/batch_copy_bench.exe"
 files=${BATCH_FILES:-200}
 sizes=${BATCH_SIZES-1 4 16 64}
+compare_stage=${BATCH_COMPARE_STAGE:-}
 rounds=3
 
 # shellcheck source=host/codec_settings.sh
@@ -65,6 +67,7 @@ seconds() {
 }
 
 plugin() { mapfile -t args < <(winpaths "$@") && wine "$stage/swxhost.exe" update "${args[@]}"; }
+other_plugin() { mapfile -t args < <(winpaths "$@") && wine "$compare_stage/swxhost.exe" update "${args[@]}"; }
 floor() { mapfile -t args < <(winpaths "$@") && wine "$floor_exe" "${args[@]}"; }
 floor_flushed() { mapfile -t args < <(winpaths "$@") && wine "$floor_exe" --flush "${args[@]}"; }
 
@@ -92,9 +95,13 @@ mapfile -t plugin_files < <(set_files plugin)
 mapfile -t floor_files < <(set_files floor)
 mapfile -t flushed_files < <(set_files floorflush)
 size=$(stat -c %s "${plugin_files[0]}")
+if [ -n "$compare_stage" ]; then
+    make_set other 4 "$files"
+    mapfile -t other_files < <(set_files other)
+fi
 
 step "batch: plug-in and floor, best of $rounds rounds each, alternating"
-plugin_times=() floor_times=() flushed_times=()
+plugin_times=() floor_times=() flushed_times=() other_times=()
 for _ in $(seq "$rounds"); do
     floor_times+=("$(seconds floor "${floor_files[@]}")")
     plugin_times+=("$(seconds plugin "${plugin_files[@]}")")
@@ -103,12 +110,13 @@ for _ in $(seq "$rounds"); do
         exit 1
     }
     flushed_times+=("$(seconds floor_flushed "${flushed_files[@]}")")
+    [ -z "$compare_stage" ] || other_times+=("$(seconds other_plugin "${other_files[@]}")")
 done
 all_v24 plugin
 t_plugin=$(best "${plugin_times[@]}")
 t_floor=$(best "${floor_times[@]}")
 t_flushed=$(best "${flushed_times[@]}")
-rm -rf "$work/plugin" "$work/floor" "$work/floorflush"
+rm -rf "$work/plugin" "$work/floor" "$work/floorflush" "$work/other"
 
 step "batch: mid3v2 --convert and eyeD3 --to-v2.4 on fresh copies"
 make_set mid3v2 4 "$files"
@@ -130,6 +138,12 @@ printf '   %-34s %7.2f s %7s files/s\n' "mid3v2 --convert" "$t_mid" "$(rate "$fi
 printf '   %-34s %7.2f s %7s files/s\n' "eyeD3 --to-v2.4" "$t_eye" "$(rate "$files" "$t_eye")"
 printf '   plug-in time / floor time: %s (target 1.25); / flushed floor: %s\n' \
     "$(ratio "$t_plugin" "$t_floor")" "$(ratio "$t_plugin" "$t_flushed")"
+if [ -n "$compare_stage" ]; then
+    t_other=$(best "${other_times[@]}")
+    printf '   %-34s %7.2f s %7s files/s\n' "plug-in of the other build" "$t_other" \
+        "$(rate "$files" "$t_other")"
+    printf '   plug-in time / the other build'"'"'s: %s\n' "$(ratio "$t_plugin" "$t_other")"
+fi
 printf '   plug-in time / mid3v2 time: %s; / eyeD3 time: %s (both rewrite in place into padding)\n' \
     "$(ratio "$t_plugin" "$t_mid")" "$(ratio "$t_plugin" "$t_eye")"
 
@@ -137,10 +151,11 @@ printf '   plug-in time / mid3v2 time: %s; / eyeD3 time: %s (both rewrite in pla
 # Fixed costs (process start, plug-in load, codec scan) are measured on their own and taken off,
 # so that the figures below are what one more file costs.
 step "batch: cost per file by size, 512 MiB of files at each size, start-up cost taken off"
-# A text file named .mp3 has no audio: the codec reads no tags and the job leaves it alone.
-printf 'not audio\n' >"$work/text.mp3"
+# A file without tags: the job reads none, and the codec finds nothing to remove.
+cp "$work/template-4.mp3" "$work/untagged.mp3"
+"$py" -c 'import sys, mutagen.id3; mutagen.id3.delete(sys.argv[1], delete_v1=True)' "$work/untagged.mp3"
 : >"$work/empty.bin"
-start_plugin=$(best "$(seconds plugin "$work/text.mp3")" "$(seconds plugin "$work/text.mp3")")
+start_plugin=$(best "$(seconds plugin "$work/untagged.mp3")" "$(seconds plugin "$work/untagged.mp3")")
 start_floor=$(best "$(seconds floor_flushed "$work/empty.bin")" "$(seconds floor_flushed "$work/empty.bin")")
 for mib in $sizes; do
     count=$((512 / mib))

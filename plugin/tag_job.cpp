@@ -10,7 +10,9 @@
 #include "containers/pointer_array.h"
 #include "plugin/tag_mode.h"
 #include "system/error_channel.h"
+#include "system/file_job_lock.h"
 #include "system/file_operations.h"
+#include "system/kept_original.h"
 #include "system/path_text.h"
 
 namespace {
@@ -96,13 +98,29 @@ int32_t CheckFileCanBeWritten(const char* path) {
                          path);
 }
 
+// The end of a message about an update that stopped after the old tags were deleted, or meant
+// to be.
+const char* StateAfterFailure(const KeptOriginal& kept, const CodecModule& codec,
+                              const char* path) {
+    if (kept.Holds()) {
+        return "its old tags are kept beside it and will be restored by the next update";
+    }
+    return DescribeTagState(AskTagState(codec, path), true);
+}
+
 // Rewrites the tags: GetTags, DeleteAllTags, SetTags with the codec's own list (when it holds
 // elements), ClearTags. Any step that fails or faults ends the job with what is known of the
 // file.
 int32_t UpdateTags(const CodecModule& codec, const char* path) {
+    // What an interrupted update kept is read where the file has lost its tags; tags the file
+    // holds are newer.
+    KeptOriginal kept(path);
+    if (kept.IsRestoring() && AskTagState(codec, path) == TagState::some) {
+        kept.Done();
+    }
     TagList list;
     bool read = false;
-    if (!CallGetTags(codec.GetTags, path, &list, false, read)) {
+    if (!CallGetTags(codec.GetTags, kept.TagSource(), &list, false, read)) {
         AbandonTagList(&list);
         return ReportFailure("Error: The codec faulted while reading the tags of '%s'; the file "
                              "has been left as it was.",
@@ -119,24 +137,38 @@ int32_t UpdateTags(const CodecModule& codec, const char* path) {
         return tagJobFailed;
     }
 
+    if (list.count > 0 && !kept.Keep()) {
+        ReleaseCodecList(codec, list);
+        return ReportFailure("Error: The old tags of '%s' could not be kept safe while they are "
+                             "rewritten; the file has been left as it was.",
+                             path);
+    }
     if (!CallDeleteAllTags(codec.DeleteAllTags, path)) {
         ReleaseCodecList(codec, list);
         return ReportFailure("Error: The codec faulted while removing the old tags of '%s'; %s.",
-                             path, DescribeTagState(AskTagState(codec, path), true));
+                             path, StateAfterFailure(kept, codec, path));
     }
 
+    if (list.count > 0 && kept.StillAsKept()) {
+        // SetTags would merge the tags into the old ones instead of writing them anew.
+        ReleaseCodecList(codec, list);
+        return ReportFailure("Error: The old tags of '%s' could not be removed to be rewritten; "
+                             "the file has been left as it was.",
+                             path);
+    }
     bool written = true;
     if (list.count > 0 && !CallSetTags(codec.SetTags, path, &list, written)) {
         AbandonTagList(&list);
         return ReportFailure("Error: The codec faulted while writing the tags of '%s'; %s.", path,
-                             DescribeTagState(AskTagState(codec, path), true));
+                             StateAfterFailure(kept, codec, path));
     }
 
     const bool released = ReleaseCodecList(codec, list);
     if (!written) {
         return ReportFailure("Error: The tags of '%s' could not be written back; %s.", path,
-                             DescribeTagState(AskTagState(codec, path), true));
+                             StateAfterFailure(kept, codec, path));
     }
+    kept.Done();
     if (!released) {
         return ReportFailure("Error: The codec faulted while releasing the tags of '%s'; the new "
                              "tags were written.",
@@ -148,6 +180,8 @@ int32_t UpdateTags(const CodecModule& codec, const char* path) {
 // Removes every tag, then asks the codec whether the file still holds any: DeleteAllTags gives
 // no answer of its own.
 int32_t RemoveTags(const CodecModule& codec, const char* path) {
+    // A remove keeps nothing, and drops what an interrupted update kept with the tags.
+    KeptOriginal(path).Done();
     if (CheckFileCanBeWritten(path) != tagJobDone) {
         return tagJobFailed;
     }
@@ -223,6 +257,8 @@ int32_t RunTagJob(const char* sourcePath) {
         return ReportFailure("Error: The path of '%.200s...' is too long to be tagged.",
                              sourcePath);
     }
+    // Taken before the attributes are read: another job may have cleared them for its work.
+    const FileJobLock oneJobAtATime(sourcePath);
     const DWORD attributes = GetFileAttributesA(sourcePath);
     if (attributes == INVALID_FILE_ATTRIBUTES) {
         return ReportFailure("Error: The file '%s' does not exist.", sourcePath);

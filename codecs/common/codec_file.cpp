@@ -156,6 +156,19 @@ void RollBack(const wchar_t* recordPath, const wchar_t* targetPath) {
     CallDeleteFileWide(recordPath);
 }
 
+// Opens the new file of a rewrite. A stale one of a killed writer is taken over and truncated,
+// also when it already carries the old file's hidden or system attribute; one a live writer holds
+// cannot be opened, and this write fails rather than share it.
+FileHandle CreateNewFile(const wchar_t* path) {
+    const DWORD flags = FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN;
+    FileHandle out(CallCreateFileWide(path, GENERIC_WRITE, 0, CREATE_ALWAYS, flags));
+    if (!out.IsValid() && GetLastError() == ERROR_ACCESS_DENIED &&
+        CallSetFileAttributesWide(path, FILE_ATTRIBUTE_NORMAL)) {
+        out.Reset(CallCreateFileWide(path, GENERIC_WRITE, 0, CREATE_ALWAYS, flags));
+    }
+    return out;
+}
+
 } // namespace
 
 bool CodecFile::SideFile(const char* kind, wchar_t* out, std::size_t size) const {
@@ -164,19 +177,12 @@ bool CodecFile::SideFile(const char* kind, wchar_t* out, std::size_t size) const
            LongWidePath(narrow, out, size);
 }
 
-void CodecFile::FinishInterruptedWrites(bool forWriting) {
-    wchar_t side[kSidePathSize + 8], target[kSidePathSize + 8];
-    if (!LongWidePath(path_.c_str(), target, kSidePathSize + 8)) {
-        return;
-    }
-    if (SideFile(sideRollback, side, kSidePathSize + 8) &&
-        GetFileAttributesW(side) != INVALID_FILE_ATTRIBUTES) {
-        RollBack(side, target);
-    }
-    // A writer still at work holds its new file unshared, so only a dead one's goes.
-    if (forWriting && SideFile(sideNewFile, side, kSidePathSize + 8) &&
-        GetFileAttributesW(side) != INVALID_FILE_ATTRIBUTES) {
-        CallDeleteFileWide(side);
+void CodecFile::RollBackInterruptedWrite() {
+    wchar_t record[kSidePathSize + 8], target[kSidePathSize + 8];
+    if (SideFile(sideRollback, record, kSidePathSize + 8) &&
+        GetFileAttributesW(record) != INVALID_FILE_ATTRIBUTES &&
+        LongWidePath(path_.c_str(), target, kSidePathSize + 8)) {
+        RollBack(record, target);
     }
 }
 
@@ -192,7 +198,7 @@ bool CodecFile::Open(const char* path, bool forWriting) {
         (forWriting && (attributes_ & FILE_ATTRIBUTE_READONLY))) {
         return false;
     }
-    FinishInterruptedWrites(forWriting);
+    RollBackInterruptedWrite();
     const DWORD access = forWriting ? GENERIC_READ | GENERIC_WRITE : GENERIC_READ;
     const DWORD share = forWriting ? FILE_SHARE_READ : FILE_SHARE_READ | FILE_SHARE_WRITE;
     file_.Reset(CallCreateFile(full, access, share, OPEN_EXISTING,
@@ -229,12 +235,9 @@ bool CodecFile::Rewrite(const FileWritePlan& plan, bool keepFileTime) {
         !LongWidePath(path_.c_str(), targetPath, kSidePathSize + 8)) {
         return false;
     }
-    // A stale new file of a killed writer is truncated here; one a live writer holds cannot be
-    // opened, and this write fails rather than share it.
     // Declared first, so that the new file is closed before it is removed.
     SideFileOwner temp(tempPath);
-    FileHandle out(CallCreateFileWide(tempPath, GENERIC_WRITE, 0, CREATE_ALWAYS,
-                                      FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN));
+    FileHandle out = CreateNewFile(tempPath);
     if (!out.IsValid()) {
         return false;
     }
@@ -292,9 +295,15 @@ bool CodecFile::WriteInPlace(const FileWritePlan& plan, bool keepFileTime) {
     }
     PutNumber(record, RecordChecksum(record.data(), record.size()));
     record.resize(record.size() - 4); // the checksum is a 32-bit number
-    wchar_t recordPath[kSidePathSize + 8];
+    wchar_t recordPath[kSidePathSize + 8], stale[kSidePathSize + 8];
     if (!SideFile(sideRollback, recordPath, kSidePathSize + 8)) {
         return false;
+    }
+    // A rewrite takes a killed writer's new file over; a write in place removes it.
+    if (SideFile(sideNewFile, stale, kSidePathSize + 8) &&
+        GetFileAttributesW(stale) != INVALID_FILE_ATTRIBUTES) {
+        CallSetFileAttributesWide(stale, FILE_ATTRIBUTE_NORMAL);
+        CallDeleteFileWide(stale);
     }
     {
         FileHandle out(

@@ -18,9 +18,10 @@ struct FileWritePlan {
     std::size_t tailSize = 0;
 };
 
-// One audio file opened for one codec call, and the two ways a codec changes it. Opening it
-// finishes what a killed writer left beside it: a half-made new file is removed, an interrupted
-// in-place write is rolled back from its record.
+// One audio file opened for one codec call, and the two ways a codec changes it. What a killed
+// writer left beside it is finished by the next call: opening the file rolls an interrupted
+// in-place write back from its record, and the next write takes a half-made new file over (a
+// rewrite) or removes it (a write in place).
 class CodecFile {
 public:
     // forWriting refuses read-only files and keeps others from writing while the file is open.
@@ -43,7 +44,7 @@ public:
 
 private:
     bool SideFile(const char* kind, wchar_t* out, std::size_t size) const;
-    void FinishInterruptedWrites(bool forWriting);
+    void RollBackInterruptedWrite();
 
     std::string path_; // absolute
     DWORD attributes_ = 0;

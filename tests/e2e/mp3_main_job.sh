@@ -10,14 +10,8 @@ scratch=$2
 py=/usr/bin/python3
 # shellcheck source=host/codec_settings.sh
 source "$here/../../host/codec_settings.sh"
-
-step() { printf '== %s\n' "$*"; }
-winpath() { winepath -w "$1" 2>/dev/null; }
-failures=0
-failed() {
-    printf 'FAILED: %s\n' "$*"
-    failures=$((failures + 1))
-}
+# shellcheck source=tests/e2e/script_steps.sh
+source "$here/script_steps.sh"
 
 [ -f "$stage/Playdeck/Input/mp3codec.dll" ] || {
     echo "no mp3codec.dll in $stage/Playdeck/Input" >&2

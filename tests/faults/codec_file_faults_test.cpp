@@ -7,25 +7,17 @@
 #include <gtest/gtest.h>
 
 #include "codec/codec_interface.h"
+#include "faults/fault_tree.h"
 #include "mp3/mp3_bytes.h"
 #include "support/scratch.h"
 #include "support/temporary_registry_value.h"
-#include "system/file_calls.h"
-#include "system/owned_handle.h"
 
 using namespace mp3test;
 
 namespace {
 
-std::string TreeFolder() {
-    char exe[MAX_PATH];
-    GetModuleFileNameA(nullptr, exe, MAX_PATH);
-    std::string folder(exe);
-    return folder.substr(0, folder.find_last_of('\\') + 1);
-}
-
 struct FaultyCodec {
-    HMODULE module = LoadLibraryA((TreeFolder() + "Playdeck\\Input\\mp3codec.dll").c_str());
+    HMODULE module = LoadLibraryA((FaultTreeFolder() + "Playdeck\\Input\\mp3codec.dll").c_str());
     SetIDTagElementProc setElement =
         LookUpEntryPoint<SetIDTagElementProc>(module, "SetIDTagElement");
     GetIDTagElementProc getElement =
@@ -38,25 +30,6 @@ FaultyCodec& Codec() {
     static FaultyCodec codec;
     return codec;
 }
-
-// The plan every hook in this process counts into.
-class FaultPlan {
-public:
-    FaultPlan() {
-        char name[32];
-        FileFaultPlanName(name);
-        mapping_.Reset(CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0,
-                                          sizeof(FileFaultPlan), name));
-        view_.Reset(MapViewOfFile(mapping_.Get(), FILE_MAP_WRITE, 0, 0, sizeof(FileFaultPlan)));
-    }
-    FileFaultPlan& operator*() { return *static_cast<FileFaultPlan*>(view_.Get()); }
-    void Arm(LONG failAt, LONG mode) { **this = FileFaultPlan{0, failAt, mode, 0}; }
-    void Disarm() { (**this).failAt = 0; }
-
-private:
-    OwnedHandle mapping_;
-    MappedView view_;
-};
 
 std::string Title(const std::string& path) {
     char name[tagNameBufferSize], value[tagValueBufferSize];
@@ -93,6 +66,7 @@ TEST(CodecFileFaults, EveryFailingCallLeavesTheOldFileOrTheNewOne) {
     TemporaryRegistryValue id3v1("Software\\Corvantis\\Sonarwell\\ID3", "WriteID3v1", REG_DWORD,
                                  nullptr, 0);
     FaultPlan plan;
+    ASSERT_TRUE(plan.IsReady());
     ScratchFolder folder;
     const std::string path = folder.path() + "song.mp3";
     for (const Write& write : kWrites) {
@@ -104,12 +78,12 @@ TEST(CodecFileFaults, EveryFailingCallLeavesTheOldFileOrTheNewOne) {
         for (const LONG mode : {faultOnce, faultFromThenOn, faultShortWrite}) {
             bool reached = true;
             for (LONG n = 1; reached && n < 400; ++n) {
-                const std::string where = std::string(write.what) + ", mode " +
-                                          std::to_string(mode) + ", call " + std::to_string(n);
+                const std::string where = std::string(write.what) + ", " + FaultModeName(mode) +
+                                          ", call " + std::to_string(n);
                 folder.WriteFile("song.mp3", before);
                 plan.Arm(n, mode);
                 const bool answered = write.run(path.c_str());
-                reached = (*plan).failures > 0;
+                reached = plan.Struck();
                 plan.Disarm();
                 if (mode == faultFromThenOn) {
                     // Even the clean-up failed: the next write finds and finishes what is left.

@@ -495,18 +495,21 @@ TEST(Mp3Codec, SideFilesWorkNearThePathLimitAndStaleOnesGo) {
         folder.WriteFile(path.substr(folder.path().size()), std::string(file.begin(), file.end()));
         char stale[MAX_PATH + 64];
         ASSERT_TRUE(SideFilePath(path.c_str(), sideNewFile, stale, sizeof stale));
-        HANDLE leftover =
-            CreateFileW((L"\\\\?\\" + std::wstring(stale, stale + std::strlen(stale))).c_str(),
-                        GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
-        ASSERT_NE(leftover, INVALID_HANDLE_VALUE) << length;
-        CloseHandle(leftover);
-        ASSERT_EQ(FolderEntries(deep).size(), 2u);
-
-        EXPECT_TRUE(TheCodec().setElement(path.c_str(), "TITLE", "in place")) << length;
-        EXPECT_EQ(FolderEntries(deep), std::vector<std::string>{"a.mp3"}) << length;
-        EXPECT_TRUE(TheCodec().setElement(path.c_str(), "TXXX:big", std::string(3000, 'b').c_str()))
-            << length;
-        EXPECT_EQ(FolderEntries(deep), std::vector<std::string>{"a.mp3"}) << length;
+        const std::wstring staleWide = L"\\\\?\\" + std::wstring(stale, stale + std::strlen(stale));
+        // A killed writer's new file, hidden as the old file was: before a write in place and
+        // before a rewrite.
+        for (const char* value : {"in place", static_cast<const char*>(nullptr)}) {
+            HANDLE leftover = CreateFileW(staleWide.c_str(), GENERIC_WRITE, 0, nullptr,
+                                          CREATE_ALWAYS, FILE_ATTRIBUTE_HIDDEN, nullptr);
+            ASSERT_NE(leftover, INVALID_HANDLE_VALUE) << length;
+            CloseHandle(leftover);
+            ASSERT_EQ(FolderEntries(deep).size(), 2u);
+            EXPECT_TRUE(value ? TheCodec().setElement(path.c_str(), "TITLE", value)
+                              : TheCodec().setElement(path.c_str(), "TXXX:big",
+                                                      std::string(3000, 'b').c_str()))
+                << length;
+            EXPECT_EQ(FolderEntries(deep), std::vector<std::string>{"a.mp3"}) << length;
+        }
         std::vector<Element> elements;
         ASSERT_TRUE(ReadTags(path, elements));
         EXPECT_EQ(elements, (std::vector<Element>{{"TITLE", "in place", {}},

@@ -305,12 +305,13 @@ TEST_F(TagJob, EveryFailureEndsItsFileWithResult3AndWhatIsKnownOfItsTags) {
          {"GetTags", "DeleteAllTags", "SetTags", "ClearTags", "GetTags", "ClearTags"},
          "Error: The tags of '%s' could not be written back; the file has lost its tags.",
          false},
-        // Said only when true: here the old tags were never deleted.
+        // A DeleteAllTags that left the file as it was: SetTags would only merge into the old
+        // tags, so the job stops there.
         {"update",
          "!fail SetTags\n!fail DeleteAllTags\n",
-         {"GetTags", "DeleteAllTags", "SetTags", "ClearTags", "GetTags", "ClearTags"},
-         "Error: The tags of '%s' could not be written back; the file still holds tags, perhaps "
-         "not all of its old ones.",
+         {"GetTags", "DeleteAllTags", "ClearTags"},
+         "Error: The old tags of '%s' could not be removed to be rewritten; the file has been left "
+         "as it was.",
          true},
         {"update",
          "!fault ClearTags\n",

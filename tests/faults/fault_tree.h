@@ -1,0 +1,46 @@
+#pragma once
+
+// What the fault tests share: the hook-carrying install tree they run in, and the plan that
+// every hook of the process counts into.
+#include <string>
+
+#include <windows.h>
+
+#include "system/file_calls.h"
+#include "system/owned_handle.h"
+
+// The folder of the test program, which is the root of the tree (faults/CMakeLists.txt).
+inline std::string FaultTreeFolder() {
+    char exe[MAX_PATH];
+    GetModuleFileNameA(nullptr, exe, MAX_PATH);
+    const std::string path(exe);
+    return path.substr(0, path.find_last_of('\\') + 1);
+}
+
+class FaultPlan {
+public:
+    FaultPlan() {
+        char name[32];
+        FileFaultPlanName(name);
+        mapping_.Reset(CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0,
+                                          sizeof(FileFaultPlan), name));
+        view_.Reset(MapViewOfFile(mapping_.Get(), FILE_MAP_WRITE, 0, 0, sizeof(FileFaultPlan)));
+    }
+    // The call numbered failAt (from 1, counted from now) fails as mode says.
+    void Arm(LONG failAt, LONG mode) { Plan() = FileFaultPlan{0, failAt, mode, 0}; }
+    void Disarm() { Plan().failAt = 0; }
+    // Whether the armed call was reached.
+    bool Struck() { return Plan().failures > 0; }
+    bool IsReady() const { return view_.IsValid(); }
+
+private:
+    FileFaultPlan& Plan() { return *static_cast<FileFaultPlan*>(view_.Get()); }
+
+    OwnedHandle mapping_;
+    MappedView view_;
+};
+
+// The three ways a call fails, for test messages.
+inline const char* FaultModeName(LONG mode) {
+    return mode == faultOnce ? "once" : mode == faultFromThenOn ? "from then on" : "short write";
+}

@@ -1,0 +1,158 @@
+// The plug-in's update of an MP3 file with the N-th file call of the job failing (the plug-in's
+// and the codec's calls counted together), for N from 1 until the job completes without reaching
+// it: once, from then on, and as a short write. After each, the file is the old one, the new one,
+// or the bare audio with the old file kept beside it; the next update gives the new file, and
+// nothing else is left in the folder.
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "faults/fault_tree.h"
+#include "mp3/mp3_bytes.h"
+#include "support/saved_tag_mode.h"
+#include "support/scratch.h"
+#include "system/error_channel.h"
+#include "system/shared_data_block.h"
+#include "system/side_files.h"
+
+using namespace mp3test;
+
+namespace {
+
+struct Plugin {
+    HMODULE module = LoadLibraryA((FaultTreeFolder() + "Compression\\swxtag.dll").c_str());
+    void*(__cdecl* create)(const char*, int32_t*, int32_t) =
+        reinterpret_cast<void*(__cdecl*)(const char*, int32_t*, int32_t)>(
+            reinterpret_cast<void*>(GetProcAddress(module, "CreateNewCompressionObject")));
+    void(__cdecl* destroy)(void*) = reinterpret_cast<void(__cdecl*)(void*)>(
+        reinterpret_cast<void*>(GetProcAddress(module, "DeleteCompressionObject")));
+
+    int32_t Update(const std::string& path) {
+        int32_t code = -1;
+        destroy(create(path.c_str(), &code, 0));
+        return code;
+    }
+};
+
+std::string LastMessage(SharedDataBlock& channel) {
+    char message[errorChannelSize];
+    channel.Lock();
+    const bool read = channel.Read(message);
+    channel.Unlock();
+    return read ? std::string(message) : std::string();
+}
+
+const Bytes kPng{0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A, 0x00, 0x00, 0x00, 0x0D, 0xFF, 0x00};
+const Bytes kAudio = Audio(30);
+
+DWORD WINAPI DoNothing(void*) {
+    return 0;
+}
+
+std::string TaggedFile() {
+    const Bytes file =
+        Tag(3,
+            {Frame23("TIT2", Latin1Text("Title")), Frame23("TPE1", Latin1Text("Artist")),
+             Frame23("APIC", Latin1Text("image/png") + Bytes{0, 3} + B("cover") + Bytes{0} + kPng)},
+            64) +
+        kAudio + Id3v1("Title", "Artist", "2001", 1, 1);
+    return std::string(file.begin(), file.end());
+}
+
+} // namespace
+
+TEST(TagJobFaults, AnInterruptedUpdateLosesNoTagAndTheNextOnePutsThemBack) {
+    SavedTagMode savedMode;
+    SavedTagMode::Set(0);
+    SharedDataBlock channel(errorChannelName, errorChannelSize);
+    Plugin plugin;
+    ASSERT_NE(plugin.module, nullptr);
+    FaultPlan plan;
+    ASSERT_TRUE(plan.IsReady());
+    ScratchFolder folder;
+    const std::string before = TaggedFile();
+    const std::string bare(kAudio.begin(), kAudio.end());
+    const std::string path = folder.WriteFile("song.mp3", before);
+    ASSERT_EQ(plugin.Update(path), 0);
+    const std::string after = ReadWholeFile(path);
+    ASSERT_NE(after, before);
+    const std::vector<std::string> onlyTheFile{"song.mp3"};
+    ASSERT_EQ(FolderEntries(folder.path()), onlyTheFile);
+
+    for (const LONG mode : {faultOnce, faultFromThenOn, faultShortWrite}) {
+        bool reached = true;
+        int kept = 0;
+        for (LONG n = 1; reached && n < 400; ++n) {
+            const std::string where =
+                std::string(FaultModeName(mode)) + ", call " + std::to_string(n);
+            folder.WriteFile("song.mp3", before);
+            plan.Arm(n, mode);
+            const int32_t code = plugin.Update(path);
+            reached = plan.Struck();
+            plan.Disarm();
+            const std::string now = ReadWholeFile(path);
+            const std::vector<std::string> entries = FolderEntries(folder.path());
+            bool keptBeside = false;
+            for (const std::string& entry : entries) {
+                keptBeside = keptBeside || (entry.rfind("~swx", 0) == 0 &&
+                                            entry.find(".kept.mp3") == entry.size() - 9);
+            }
+            if (code == 0) {
+                EXPECT_TRUE(now == after) << where << ": ok but not the new file";
+            } else if (now == bare) {
+                EXPECT_TRUE(keptBeside) << where << ": the tags are gone and nothing was kept";
+                EXPECT_NE(LastMessage(channel).find("kept beside it and will be restored by the "
+                                                    "next update"),
+                          std::string::npos)
+                    << where << ": " << LastMessage(channel);
+                ++kept;
+            } else {
+                EXPECT_TRUE(now == before || now == after) << where << ": neither old nor new";
+            }
+            if (mode != faultFromThenOn && now != bare && !(code == 0 && keptBeside)) {
+                // Litter only from a file system that fails every call from some point on, or
+                // the kept file when removing it was the call that failed.
+                EXPECT_EQ(entries, onlyTheFile) << where;
+            }
+            EXPECT_EQ(plugin.Update(path), 0) << where << ": " << LastMessage(channel);
+            EXPECT_TRUE(ReadWholeFile(path) == after) << where << ": the next update";
+            EXPECT_EQ(FolderEntries(folder.path()), onlyTheFile) << where << ": the next update";
+            if (!reached) {
+                EXPECT_EQ(code, 0) << where;
+                EXPECT_GT(n, 10) << where << ": the job made too few file calls to be tested";
+            }
+        }
+        EXPECT_FALSE(reached) << FaultModeName(mode) << ": still failing after 400 calls";
+        EXPECT_GT(kept, 0) << FaultModeName(mode) << ": no failure fell between the two writes";
+    }
+}
+
+// What a kill between the two writes leaves: the bare audio, and the old file under the kept name.
+TEST(TagJobFaults, WhatAnInterruptedUpdateKeptIsRestoredByAnUpdateAndDroppedByARemove) {
+    SavedTagMode savedMode;
+    SavedTagMode::Set(0);
+    Plugin plugin;
+    ASSERT_NE(plugin.module, nullptr);
+    ScratchFolder folder;
+    const std::string path = folder.WriteFile("song.mp3", TaggedFile());
+    ASSERT_EQ(plugin.Update(path), 0);
+    const std::string after = ReadWholeFile(path);
+    const std::string bare(kAudio.begin(), kAudio.end());
+    char kept[MAX_PATH];
+    ASSERT_TRUE(SideFilePath(path.c_str(), ".kept.mp3", kept, sizeof kept));
+    const std::vector<std::string> onlyTheFile{"song.mp3"};
+    for (const uint32_t mode : {0u, 1u}) {
+        folder.WriteFile("song.mp3", bare);
+        folder.WriteFile(std::string(kept).substr(folder.path().size()), TaggedFile());
+        SavedTagMode::Set(mode);
+        // The plug-in reads the mode again at a thread attach.
+        HANDLE thread = CreateThread(nullptr, 0, &DoNothing, nullptr, 0, nullptr);
+        WaitForSingleObject(thread, INFINITE);
+        CloseHandle(thread);
+        EXPECT_EQ(plugin.Update(path), 0) << mode;
+        EXPECT_TRUE(ReadWholeFile(path) == (mode == 0 ? after : bare)) << mode;
+        EXPECT_EQ(FolderEntries(folder.path()), onlyTheFile) << mode;
+    }
+}
