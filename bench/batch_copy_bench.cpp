@@ -14,7 +14,7 @@
 
 namespace {
 
-constexpr DWORD kCopyBlock = 32768;
+constexpr DWORD copyBlock = 32768;
 
 bool CopyThrough(const std::string& from, const std::string& to, bool flush, char* buffer) {
     FileHandle source = OpenFile(from.c_str(), GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING);
@@ -23,7 +23,7 @@ bool CopyThrough(const std::string& from, const std::string& to, bool flush, cha
         return false;
     }
     DWORD got = 0;
-    while (ReadFile(source.Get(), buffer, kCopyBlock, &got, nullptr) && got > 0) {
+    while (ReadFile(source.Get(), buffer, copyBlock, &got, nullptr) && got > 0) {
         DWORD written = 0;
         if (!WriteFile(target.Get(), buffer, got, &written, nullptr) || written != got) {
             return false;
@@ -44,7 +44,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: batch_copy_bench [--flush] FILE...\n");
         return 2;
     }
-    static char buffer[kCopyBlock];
+    static char buffer[copyBlock];
     for (int k = first; k < argc; ++k) {
         const std::string file = argv[k];
         const std::string once = file + ".floor1", twice = file + ".floor2";

@@ -15,11 +15,11 @@
 
 namespace {
 
-constexpr int64_t kFileSize = 256ll << 20;
-constexpr DWORD kReadChunk = 65536;
-constexpr DWORD kCopyBlock = 32768;
-constexpr int32_t kShift = 4096;
-constexpr int kRounds = 7;
+constexpr int64_t benchFileSize = 256ll << 20;
+constexpr DWORD readChunk = 65536;
+constexpr DWORD copyBlock = 32768;
+constexpr int32_t shiftBytes = 4096;
+constexpr int roundCount = 7;
 
 FileHandle Open(const std::string& path) {
     return OpenFile(path.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
@@ -51,7 +51,7 @@ int64_t PlainRead(HANDLE file, char* buffer) {
     MoveFilePointer(file, 0, FILE_BEGIN);
     int64_t total = 0;
     DWORD got = 0;
-    while (ReadFile(file, buffer, kReadChunk, &got, nullptr) && got > 0) {
+    while (ReadFile(file, buffer, readChunk, &got, nullptr) && got > 0) {
         total += got;
     }
     return total;
@@ -63,7 +63,7 @@ void PlainCopy(HANDLE from, HANDLE to, int64_t count, char* buffer) {
     MoveFilePointer(from, 0, FILE_BEGIN);
     MoveFilePointer(to, 0, FILE_BEGIN);
     for (int64_t left = count; left > 0;) {
-        const DWORD block = static_cast<DWORD>(std::min<int64_t>(left, kCopyBlock));
+        const DWORD block = static_cast<DWORD>(std::min<int64_t>(left, copyBlock));
         DWORD done = 0;
         ReadFile(from, buffer, block, &done, nullptr);
         WriteFile(to, buffer, block, &done, nullptr);
@@ -94,12 +94,12 @@ int Run(const std::string& folder) {
     const std::string copyPath = folder + "\\file_bench_copy.bin";
     FileHandle file = Open(path);
     FileHandle copy = Open(copyPath);
-    if (!file.IsValid() || !copy.IsValid() || !WriteTestFile(file.Get(), kFileSize) ||
-        !WriteTestFile(copy.Get(), kFileSize + kShift)) {
+    if (!file.IsValid() || !copy.IsValid() || !WriteTestFile(file.Get(), benchFileSize) ||
+        !WriteTestFile(copy.Get(), benchFileSize + shiftBytes)) {
         std::fprintf(stderr, "file bench: cannot write the test files in %s\n", folder.c_str());
         return 1;
     }
-    std::vector<char> buffer(kReadChunk);
+    std::vector<char> buffer(readChunk);
     PlainRead(file.Get(), buffer.data());
     MoveFilePointer(file.Get(), 0, FILE_BEGIN);
     const uint32_t original = FileChecksum(file.Get());
@@ -107,12 +107,12 @@ int Run(const std::string& folder) {
     Pair checksum{"FileChecksum", "ReadFile loop, 64 KiB chunks", 1.3};
     Pair grow{"ShiftTail +4096", "read/write copy, 32 KiB blocks", 1.2};
     Pair shrink{"ShiftTail -4096", "read/write copy, 32 KiB blocks", 1.2};
-    checksum.bytes = kFileSize;
-    grow.bytes = kFileSize;
-    shrink.bytes = kFileSize;
+    checksum.bytes = benchFileSize;
+    grow.bytes = benchFileSize;
+    shrink.bytes = benchFileSize;
     // Each round times every operation next to its baseline, so drift in the machine's speed
     // touches both; the best round of each is kept.
-    for (int round = 0; round < kRounds; ++round) {
+    for (int round = 0; round < roundCount; ++round) {
         double start = Now();
         const int64_t read = PlainRead(file.Get(), buffer.data());
         checksum.bestBaseline = std::min(checksum.bestBaseline, Now() - start);
@@ -120,7 +120,7 @@ int Run(const std::string& folder) {
         start = Now();
         const uint32_t sum = FileChecksum(file.Get());
         checksum.best = std::min(checksum.best, Now() - start);
-        if (read != kFileSize || sum != original) {
+        if (read != benchFileSize || sum != original) {
             std::fprintf(stderr, "file bench: read %lld bytes, checksum %08lx, expected %08lx\n",
                          static_cast<long long>(read), static_cast<unsigned long>(sum),
                          static_cast<unsigned long>(original));
@@ -128,24 +128,25 @@ int Run(const std::string& folder) {
         }
 
         start = Now();
-        PlainCopy(file.Get(), copy.Get(), kFileSize, buffer.data());
+        PlainCopy(file.Get(), copy.Get(), benchFileSize, buffer.data());
         grow.bestBaseline = std::min(grow.bestBaseline, Now() - start);
         start = Now();
-        ShiftFileTail(file.Get(), 0, kShift);
+        ShiftFileTail(file.Get(), 0, shiftBytes);
         grow.best = std::min(grow.best, Now() - start);
 
         start = Now();
-        PlainCopy(file.Get(), copy.Get(), kFileSize, buffer.data());
+        PlainCopy(file.Get(), copy.Get(), benchFileSize, buffer.data());
         shrink.bestBaseline = std::min(shrink.bestBaseline, Now() - start);
         start = Now();
-        ShiftFileTail(file.Get(), kShift, -kShift);
+        ShiftFileTail(file.Get(), shiftBytes, -shiftBytes);
         shrink.best = std::min(shrink.best, Now() - start);
     }
     MoveFilePointer(file.Get(), 0, FILE_BEGIN);
     const bool intact =
-        FileSize(file.Get(), nullptr) == kFileSize && FileChecksum(file.Get()) == original;
+        FileSize(file.Get(), nullptr) == benchFileSize && FileChecksum(file.Get()) == original;
     std::printf("file bench: %lld MiB file, best of %d rounds, content after the shifts %s\n",
-                static_cast<long long>(kFileSize >> 20), kRounds, intact ? "intact" : "CHANGED");
+                static_cast<long long>(benchFileSize >> 20), roundCount,
+                intact ? "intact" : "CHANGED");
     Print(checksum);
     Print(grow);
     Print(shrink);

@@ -10,8 +10,8 @@
 
 namespace {
 
-constexpr int kCalls = 20000;
-constexpr int kRounds = 5;
+constexpr int callsPerRound = 20000;
+constexpr int roundCount = 5;
 
 int32_t AskResolution(int capability) {
     HDC screen = GetDC(nullptr);
@@ -36,19 +36,19 @@ int main() {
     double uncached = 0.0;
     // The process's first device context loads the display driver; keep that out of both sides.
     int64_t sum = AskResolution(LOGPIXELSX) - AskResolution(LOGPIXELSX);
-    for (int round = 0; round < kRounds; ++round) {
+    for (int round = 0; round < roundCount; ++round) {
         double start = Now();
-        for (int k = 0; k < kCalls; ++k) {
+        for (int k = 0; k < callsPerRound; ++k) {
             sum += ScaleX(k) + ScaleY(k);
         }
         cached += Now() - start;
         start = Now();
-        for (int k = 0; k < kCalls; ++k) {
+        for (int k = 0; k < callsPerRound; ++k) {
             sum -= UncachedScaleX(k) + UncachedScaleY(k);
         }
         uncached += Now() - start;
     }
-    const int calls = 2 * kCalls * kRounds;
+    const int calls = 2 * callsPerRound * roundCount;
     std::printf("screen scale, %d calls: cached %.2f ms, device context per call %.2f ms, ratio "
                 "%.1f (difference %lld)\n",
                 calls, cached * 1000.0, uncached * 1000.0, uncached / cached,

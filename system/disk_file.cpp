@@ -38,9 +38,9 @@ void DiskFile::ShowError(const char* opening, const char* caption) const {
 }
 
 void DiskFile::MoveForTransfer(int32_t position) {
-    if (position == kAtStart) {
+    if (position == atStart) {
         MoveFilePointer(handle.Get(), 0, FILE_BEGIN);
-    } else if (position == kAtEnd) {
+    } else if (position == atEnd) {
         MoveFilePointer(handle.Get(), 0, FILE_END);
     }
 }

@@ -13,9 +13,9 @@
 class DiskFile {
 public:
     // Where Read and Write start; any other value means the current file pointer.
-    static constexpr int32_t kAtStart = 0;
-    static constexpr int32_t kAtEnd = 1;
-    static constexpr int32_t kAtCurrent = -1;
+    static constexpr int32_t atStart = 0;
+    static constexpr int32_t atEnd = 1;
+    static constexpr int32_t atCurrent = -1;
 
     DiskFile(const char* filePath, DWORD desiredAccess, DWORD creationDisposition, bool showErrors,
              bool shareReadWrite);

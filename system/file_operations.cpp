@@ -9,13 +9,13 @@
 
 namespace {
 
-constexpr int64_t kLargestSigned32 = 0x7FFFFFFF;
-constexpr DWORD kChecksumChunk = 65536;
-constexpr DWORD kShiftBlock = 32768;
-constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE;
+constexpr int64_t largestSigned32 = 0x7FFFFFFF;
+constexpr DWORD checksumChunk = 65536;
+constexpr DWORD shiftBlock = 32768;
+constexpr DWORD shareAll = FILE_SHARE_READ | FILE_SHARE_WRITE;
 
 FileHandle OpenExisting(const char* path, DWORD access) {
-    return OpenFile(path, access, kShareAll, OPEN_EXISTING);
+    return OpenFile(path, access, shareAll, OPEN_EXISTING);
 }
 
 // A pointer move before each transfer rather than an OVERLAPPED offset: under Wine a positioned
@@ -93,13 +93,13 @@ template <typename Unit> bool ReadLineUnits(HANDLE file, Unit* out, int32_t size
 }
 
 bool MoveForBlock(HANDLE file, int32_t position) {
-    if (position == kBlockAtCurrent) {
+    if (position == blockAtCurrent) {
         return true;
     }
-    if (position < kBlockAtEnd || !HasSigned32BitSize(file)) {
+    if (position < blockAtEnd || !HasSigned32BitSize(file)) {
         return false;
     }
-    if (position == kBlockAtEnd) {
+    if (position == blockAtEnd) {
         return MoveFilePointer(file, 0, FILE_END);
     }
     return MoveFilePointer(file, position, FILE_BEGIN);
@@ -120,7 +120,7 @@ bool MoveFilePointer(HANDLE file, int64_t distance, DWORD method) {
 bool HasSigned32BitSize(HANDLE file) {
     bool failed = false;
     const int64_t size = FileSize(file, &failed);
-    return !failed && size <= kLargestSigned32;
+    return !failed && size <= largestSigned32;
 }
 
 int64_t FileSize(HANDLE file, bool* failed) {
@@ -157,7 +157,7 @@ uint32_t FileChecksum(HANDLE file) {
     if (failed) {
         return 0;
     }
-    const DWORD chunk = size < kChecksumChunk ? static_cast<DWORD>(size) : kChecksumChunk;
+    const DWORD chunk = size < checksumChunk ? static_cast<DWORD>(size) : checksumChunk;
     void* memory = std::malloc(chunk + 16);
     if (memory == nullptr) {
         return 0;
@@ -196,14 +196,14 @@ void ShiftFileTail(HANDLE file, int32_t offset, int32_t shift) {
     bool failed = false;
     const int64_t size = FileSize(file, &failed);
     const int64_t newSize = size + shift;
-    if (failed || size > kLargestSigned32 || offset < 0 || offset + int64_t{shift} < 0 ||
-        newSize < 0 || newSize > kLargestSigned32) {
+    if (failed || size > largestSigned32 || offset < 0 || offset + int64_t{shift} < 0 ||
+        newSize < 0 || newSize > largestSigned32) {
         return;
     }
     if (shift >= 0 && offset >= size) {
         return;
     }
-    void* buffer = std::malloc(kShiftBlock);
+    void* buffer = std::malloc(shiftBlock);
     if (buffer == nullptr) {
         return;
     }
@@ -213,7 +213,7 @@ void ShiftFileTail(HANDLE file, int32_t offset, int32_t shift) {
     if (shift >= 0) {
         for (int64_t end = size; moved && end > offset;) {
             const DWORD block =
-                static_cast<DWORD>(end - offset < kShiftBlock ? end - offset : kShiftBlock);
+                static_cast<DWORD>(end - offset < shiftBlock ? end - offset : shiftBlock);
             const int64_t from = end - block;
             moved = ReadAt(file, from, buffer, block) && WriteAt(file, from + shift, buffer, block);
             end = from;
@@ -221,7 +221,7 @@ void ShiftFileTail(HANDLE file, int32_t offset, int32_t shift) {
     } else {
         for (int64_t from = offset; moved && from < size;) {
             const DWORD block =
-                static_cast<DWORD>(size - from < kShiftBlock ? size - from : kShiftBlock);
+                static_cast<DWORD>(size - from < shiftBlock ? size - from : shiftBlock);
             moved = ReadAt(file, from, buffer, block) && WriteAt(file, from + shift, buffer, block);
             from += block;
         }

@@ -49,8 +49,8 @@ bool GetFileTimes(HANDLE file, FILETIME* created, FILETIME* accessed, FILETIME* 
 bool GetFileTimes(const char* path, FILETIME* created, FILETIME* accessed, FILETIME* written);
 
 // Where ReadBlock and WriteBlock start; any value from 0 up is a byte offset from the start.
-constexpr int32_t kBlockAtCurrent = -1;
-constexpr int32_t kBlockAtEnd = -2;
+constexpr int32_t blockAtCurrent = -1;
+constexpr int32_t blockAtEnd = -2;
 
 // One transfer of exactly count bytes. A non-empty path is opened for the call (reading: shared,
 // existing file; writing: not shared, created when missing) and handle is then ignored.

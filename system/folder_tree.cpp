@@ -9,7 +9,7 @@
 
 namespace {
 
-const char* const kEveryEntry = "*.*";
+const char* const everyEntry = "*.*";
 
 // folder + (a backslash unless it ends in one) + name; false when that does not fit.
 bool JoinPath(PathBuffer& out, const char* folder, const char* name) {
@@ -79,7 +79,7 @@ void DeleteFolderContents(const char* folder) {
     if (std::strlen(folder) <= 3) {
         return;
     }
-    DirectoryEnumerator entries(kEveryEntry, folder);
+    DirectoryEnumerator entries(everyEntry, folder);
     char entry[pathBufferSize];
     while (entries.Next()) {
         if (!JoinPath(entry, folder, entries.CurrentName())) {
@@ -113,7 +113,7 @@ void DeleteMatchingFiles(const char* pathPattern) {
 
 void CopyFolderTree(const char* source, const char* destination) {
     CreateFolderPath(destination);
-    DirectoryEnumerator entries(kEveryEntry, source);
+    DirectoryEnumerator entries(everyEntry, source);
     char sourcePath[pathBufferSize];
     char destinationPath[pathBufferSize];
     while (entries.Next()) {

@@ -43,19 +43,20 @@ struct Write {
     bool (*run)(const char* path);
 };
 
-const Bytes kAudio = Audio(30);
+const Bytes sampleAudio = Audio(30);
 
-const Write kWrites[] = {
+const Write writeCases[] = {
     {"in place into the padding",
-     Tag(4, {Frame24("TIT2", Bytes{3, 'o', 'l', 'd'})}, 2000) + kAudio + Id3v1("old", "", "", 0, 0),
+     Tag(4, {Frame24("TIT2", Bytes{3, 'o', 'l', 'd'})}, 2000) + sampleAudio +
+         Id3v1("old", "", "", 0, 0),
      [](const char* path) { return Codec().setElement(path, "TITLE", "A new title"); }},
     {"rewrite beside the old file",
-     Tag(3, {Frame23("TIT2", Latin1Text("old"))}, 0) + kAudio + Id3v1("old", "", "", 0, 0),
+     Tag(3, {Frame23("TIT2", Latin1Text("old"))}, 0) + sampleAudio + Id3v1("old", "", "", 0, 0),
      [](const char* path) {
          return Codec().setElement(path, "TXXX:big", std::string(3000, 'b').c_str());
      }},
     {"removal of every tag",
-     Tag(3, {Frame23("TIT2", Latin1Text("old"))}, 0) + kAudio + Id3v1("old", "", "", 0, 0),
+     Tag(3, {Frame23("TIT2", Latin1Text("old"))}, 0) + sampleAudio + Id3v1("old", "", "", 0, 0),
      [](const char* path) { return Codec().deleteAllTags(path); }},
 };
 
@@ -69,7 +70,7 @@ TEST(CodecFileFaults, EveryFailingCallLeavesTheOldFileOrTheNewOne) {
     ASSERT_TRUE(plan.IsReady());
     ScratchFolder folder;
     const std::string path = folder.path() + "song.mp3";
-    for (const Write& write : kWrites) {
+    for (const Write& write : writeCases) {
         const std::string before(write.file.begin(), write.file.end());
         folder.WriteFile("song.mp3", before);
         ASSERT_TRUE(write.run(path.c_str())) << write.what;

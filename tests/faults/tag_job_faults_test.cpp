@@ -44,8 +44,9 @@ std::string LastMessage(SharedDataBlock& channel) {
     return read ? std::string(message) : std::string();
 }
 
-const Bytes kPng{0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A, 0x00, 0x00, 0x00, 0x0D, 0xFF, 0x00};
-const Bytes kAudio = Audio(30);
+const Bytes pngBytes{0x89, 'P',  'N',  'G',  0x0D, 0x0A, 0x1A,
+                     0x0A, 0x00, 0x00, 0x00, 0x0D, 0xFF, 0x00};
+const Bytes sampleAudio = Audio(30);
 
 DWORD WINAPI DoNothing(void*) {
     return 0;
@@ -55,9 +56,10 @@ std::string TaggedFile() {
     const Bytes file =
         Tag(3,
             {Frame23("TIT2", Latin1Text("Title")), Frame23("TPE1", Latin1Text("Artist")),
-             Frame23("APIC", Latin1Text("image/png") + Bytes{0, 3} + B("cover") + Bytes{0} + kPng)},
+             Frame23("APIC",
+                     Latin1Text("image/png") + Bytes{0, 3} + B("cover") + Bytes{0} + pngBytes)},
             64) +
-        kAudio + Id3v1("Title", "Artist", "2001", 1, 1);
+        sampleAudio + Id3v1("Title", "Artist", "2001", 1, 1);
     return std::string(file.begin(), file.end());
 }
 
@@ -73,7 +75,7 @@ TEST(TagJobFaults, AnInterruptedUpdateLosesNoTagAndTheNextOnePutsThemBack) {
     ASSERT_TRUE(plan.IsReady());
     ScratchFolder folder;
     const std::string before = TaggedFile();
-    const std::string bare(kAudio.begin(), kAudio.end());
+    const std::string bare(sampleAudio.begin(), sampleAudio.end());
     const std::string path = folder.WriteFile("song.mp3", before);
     ASSERT_EQ(plugin.Update(path), 0);
     const std::string after = ReadWholeFile(path);
@@ -139,7 +141,7 @@ TEST(TagJobFaults, WhatAnInterruptedUpdateKeptIsRestoredByAnUpdateAndDroppedByAR
     const std::string path = folder.WriteFile("song.mp3", TaggedFile());
     ASSERT_EQ(plugin.Update(path), 0);
     const std::string after = ReadWholeFile(path);
-    const std::string bare(kAudio.begin(), kAudio.end());
+    const std::string bare(sampleAudio.begin(), sampleAudio.end());
     char kept[MAX_PATH];
     ASSERT_TRUE(SideFilePath(path.c_str(), ".kept.mp3", kept, sizeof kept));
     const std::vector<std::string> onlyTheFile{"song.mp3"};

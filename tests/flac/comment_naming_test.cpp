@@ -1,4 +1,4 @@
-#include "codecs/flac/core/comment_naming.h"
+#include "reference_codecs/flac/core/comment_naming.h"
 
 #include <gtest/gtest.h>
 

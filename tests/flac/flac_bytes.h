@@ -3,8 +3,8 @@
 // Hand-made FLAC files for the codec's tests: metadata blocks built field by field in front of
 // stand-in audio frames.
 
-#include "codecs/flac/core/flac_file.h"
 #include "mp3/mp3_bytes.h"
+#include "reference_codecs/flac/core/flac_file.h"
 
 #include <utility>
 

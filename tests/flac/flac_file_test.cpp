@@ -1,6 +1,6 @@
-#include "codecs/flac/core/comment_naming.h"
-#include "codecs/flac/core/flac_file.h"
 #include "flac/flac_bytes.h"
+#include "reference_codecs/flac/core/comment_naming.h"
+#include "reference_codecs/flac/core/flac_file.h"
 
 #include <gtest/gtest.h>
 
@@ -10,33 +10,33 @@ using mp3::TagItem;
 namespace {
 
 // A real PNG header, so that a picture re-added after a removal gets its numbers back.
-const Bytes kPng = Bytes{0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'} + BigEndian32(13) +
-                   B("IHDR") + BigEndian32(64) + BigEndian32(32) + Bytes{8, 2, 0, 0, 0} +
-                   Bytes(40, 0x5A);
-const Bytes kSeekTable = Bytes(18, 0x11);
-const Bytes kApplication = B("abcd") + Bytes{0, 1, 2, 0xFF};
-const Bytes kCueSheet = Bytes(396, 0x22);
-const Bytes kUnknown = B("reserved type nine");
-const Bytes kAudio = Audio();
+const Bytes pngBytes = Bytes{0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'} + BigEndian32(13) +
+                       B("IHDR") + BigEndian32(64) + BigEndian32(32) + Bytes{8, 2, 0, 0, 0} +
+                       Bytes(40, 0x5A);
+const Bytes seekTable = Bytes(18, 0x11);
+const Bytes applicationBlock = B("abcd") + Bytes{0, 1, 2, 0xFF};
+const Bytes cueSheet = Bytes(396, 0x22);
+const Bytes unknownBlock = B("reserved type nine");
+const Bytes sampleAudio = Audio();
 
 Bytes PictureOf(uint32_t type, const std::string& desc) {
-    return PictureBody(type, "image/png", desc, kPng, 64, 32);
+    return PictureBody(type, "image/png", desc, pngBytes, 64, 32);
 }
 
 // Every kind of block, the tags among the others.
 Bytes Library(std::size_t padding = 200) {
     return Metadata({{0, StreamInfo()},
-                     {3, kSeekTable},
+                     {3, seekTable},
                      {4, Comments("reference libFLAC 1.4.2",
                                   {"TITLE=Песня", "ARTIST=a1", "ARTIST=a2", "TRACKNUMBER=3",
                                    "TRACKTOTAL=9", "DATE=2001", "CUSTOM=c"})},
-                     {2, kApplication},
+                     {2, applicationBlock},
                      {6, PictureOf(3, "front")},
-                     {5, kCueSheet},
+                     {5, cueSheet},
                      {6, PictureOf(4, "back")},
-                     {9, kUnknown},
+                     {9, unknownBlock},
                      {1, Bytes(padding, 0)}}) +
-           kAudio;
+           sampleAudio;
 }
 
 std::string Describe(const std::vector<TagItem>& items) {
@@ -81,7 +81,7 @@ TEST(FlacFile, ReadsNumbersCommentsPicturesAndEveryOtherBlock) {
     const Bytes file = Library();
     flac::FlacScan scan;
     ASSERT_TRUE(Scan(file, scan));
-    EXPECT_EQ(scan.audioStart, file.size() - kAudio.size());
+    EXPECT_EQ(scan.audioStart, file.size() - sampleAudio.size());
     EXPECT_EQ(scan.audioEnd, file.size());
     EXPECT_EQ(scan.vendor, "reference libFLAC 1.4.2");
     EXPECT_TRUE(scan.tagsReadable);
@@ -90,7 +90,7 @@ TEST(FlacFile, ReadsNumbersCommentsPicturesAndEveryOtherBlock) {
                                     "APIC:4:back=image/png+bytes;");
     ASSERT_EQ(scan.pictures.size(), 2u);
     EXPECT_EQ(scan.pictures[1].width, 64u);
-    EXPECT_EQ(scan.pictures[1].data, kPng);
+    EXPECT_EQ(scan.pictures[1].data, pngBytes);
     // 441000 samples at 44.1 kHz: 10 s; 4000 audio bytes over 10 s: 3 kbit/s.
     const flac::FileNumbers n = flac::NumbersOf(scan);
     EXPECT_EQ(n.sampleRate, 44100);
@@ -101,11 +101,11 @@ TEST(FlacFile, ReadsNumbersCommentsPicturesAndEveryOtherBlock) {
 
     const std::vector<flac::MetadataBlock> others = OtherBlocks(scan);
     ASSERT_EQ(others.size(), 5u);
-    EXPECT_EQ(others[1].body, kSeekTable);
-    EXPECT_EQ(others[2].body, kApplication);
-    EXPECT_EQ(others[3].body, kCueSheet);
+    EXPECT_EQ(others[1].body, seekTable);
+    EXPECT_EQ(others[2].body, applicationBlock);
+    EXPECT_EQ(others[3].body, cueSheet);
     EXPECT_EQ(others[4].type, 9);
-    EXPECT_EQ(others[4].body, kUnknown);
+    EXPECT_EQ(others[4].body, unknownBlock);
 }
 
 TEST(FlacFile, RefusesWhatIsNotFlac) {
@@ -119,18 +119,20 @@ TEST(FlacFile, RefusesWhatIsNotFlac) {
         {"empty", {}},
         {"another format", B("OggS") + Bytes(100, 0)},
         {"ID3v2 and no marker",
-         mp3test::Tag(3, {mp3test::Frame23("TIT2", Bytes{0, 'x'})}) + B("RIFF") + kAudio},
-        {"ID3v2 past the file", mp3test::TagHeader(3, 0, 5000) + Metadata({{0, info}}) + kAudio},
-        {"sample rate 0", Metadata({{0, StreamInfo(0)}}) + kAudio},
-        {"STREAMINFO too short", Metadata({{0, Bytes(info.begin(), info.end() - 1)}}) + kAudio},
-        {"first block no STREAMINFO", Metadata({{4, Comments("v", {})}, {0, info}}) + kAudio},
-        {"second STREAMINFO", Metadata({{0, info}, {0, info}}) + kAudio},
-        {"block length past the file", pastFile + kAudio},
+         mp3test::Tag(3, {mp3test::Frame23("TIT2", Bytes{0, 'x'})}) + B("RIFF") + sampleAudio},
+        {"ID3v2 past the file",
+         mp3test::TagHeader(3, 0, 5000) + Metadata({{0, info}}) + sampleAudio},
+        {"sample rate 0", Metadata({{0, StreamInfo(0)}}) + sampleAudio},
+        {"STREAMINFO too short",
+         Metadata({{0, Bytes(info.begin(), info.end() - 1)}}) + sampleAudio},
+        {"first block no STREAMINFO", Metadata({{4, Comments("v", {})}, {0, info}}) + sampleAudio},
+        {"second STREAMINFO", Metadata({{0, info}, {0, info}}) + sampleAudio},
+        {"block length past the file", pastFile + sampleAudio},
         {"last block never flagged, file ends", Metadata({{0, info}, {1, Bytes(8, 0)}}, false)},
         {"last block never flagged, audio read as blocks",
-         Metadata({{0, info}, {1, Bytes(8, 0)}}, false) + kAudio},
-        {"invalid block type", Metadata({{0, info}, {127, Bytes(4, 0)}}) + kAudio},
-        {"no frame after the metadata", Metadata({{0, info}}) + B("junk") + kAudio},
+         Metadata({{0, info}, {1, Bytes(8, 0)}}, false) + sampleAudio},
+        {"invalid block type", Metadata({{0, info}, {127, Bytes(4, 0)}}) + sampleAudio},
+        {"no frame after the metadata", Metadata({{0, info}}) + B("junk") + sampleAudio},
         {"only the marker", B("fLaC")},
     };
     for (const auto& c : cases) {
@@ -147,7 +149,7 @@ TEST(FlacFile, Id3TagsFillOnlyNamesTheCommentsLack) {
                                       mp3test::Frame23("TPE1", mp3test::Latin1Text("v2 artist"))},
                                      20);
     const Bytes file = id3v2 + Metadata({{0, StreamInfo()}, {4, Comments("v", {"TITLE=mine"})}}) +
-                       kAudio + mp3test::Id3v1("v1 title", "v1 artist", "1999", 4, 17);
+                       sampleAudio + mp3test::Id3v1("v1 title", "v1 artist", "1999", 4, 17);
     flac::FlacScan scan;
     ASSERT_TRUE(Scan(file, scan));
     EXPECT_EQ(scan.metadataStart, id3v2.size());
@@ -167,9 +169,11 @@ TEST(FlacFile, UnreadableTagsAreMarkedAndStillRemovable) {
         const char* what;
         Bytes file;
     } cases[] = {
-        {"comment count that lies", Metadata({{0, StreamInfo()}, {4, lyingCount}}) + kAudio},
-        {"picture length that overflows", Metadata({{0, StreamInfo()}, {6, badPicture}}) + kAudio},
-        {"ID3v2 extended header past its tag", badId3 + Metadata({{0, StreamInfo()}}) + kAudio},
+        {"comment count that lies", Metadata({{0, StreamInfo()}, {4, lyingCount}}) + sampleAudio},
+        {"picture length that overflows",
+         Metadata({{0, StreamInfo()}, {6, badPicture}}) + sampleAudio},
+        {"ID3v2 extended header past its tag",
+         badId3 + Metadata({{0, StreamInfo()}}) + sampleAudio},
     };
     for (const auto& c : cases) {
         flac::FlacScan scan;
@@ -182,7 +186,7 @@ TEST(FlacFile, UnreadableTagsAreMarkedAndStillRemovable) {
         ASSERT_TRUE(Scan(Apply(c.file, plan), after)) << c.what;
         EXPECT_TRUE(after.tagsReadable) << c.what;
         EXPECT_TRUE(after.items.empty()) << c.what;
-        EXPECT_EQ(AudioOf(Apply(c.file, plan), after), kAudio) << c.what;
+        EXPECT_EQ(AudioOf(Apply(c.file, plan), after), sampleAudio) << c.what;
     }
 }
 
@@ -205,14 +209,14 @@ TEST(FlacFile, RemovalTurnsTagSpaceIntoPaddingInPlace) {
         EXPECT_TRUE(plan.inPlace) << c.what;
         EXPECT_EQ(plan.head.size(), before.audioStart) << c.what;
         const Bytes after = Apply(c.file, plan);
-        EXPECT_EQ(after.size(), before.audioStart + kAudio.size()) << c.what;
+        EXPECT_EQ(after.size(), before.audioStart + sampleAudio.size()) << c.what;
         flac::FlacScan scan;
         ASSERT_TRUE(Scan(after, scan)) << c.what;
         EXPECT_EQ(scan.metadataStart, 0u) << c.what;
         EXPECT_TRUE(scan.items.empty()) << c.what;
         EXPECT_EQ(scan.vendor, "reference libFLAC 1.4.2") << c.what;
         EXPECT_TRUE(SameBlocks(OtherBlocks(scan), OtherBlocks(before))) << c.what;
-        EXPECT_EQ(AudioOf(after, scan), kAudio) << c.what;
+        EXPECT_EQ(AudioOf(after, scan), sampleAudio) << c.what;
     }
 }
 
@@ -241,13 +245,13 @@ TEST(FlacFile, TagJobRoundTripIsLosslessAndStaysInPlace) {
         EXPECT_EQ(flac::RenderPicture(back.pictures[i]), flac::RenderPicture(original.pictures[i]));
     }
     EXPECT_TRUE(SameBlocks(OtherBlocks(back), OtherBlocks(original)));
-    EXPECT_EQ(AudioOf(written, back), kAudio);
+    EXPECT_EQ(AudioOf(written, back), sampleAudio);
 }
 
 TEST(FlacFile, PicturesStillInTheFileKeepTheirOwnNumbers) {
     // Numbers no image header gives (an image we cannot read, a writer's own values).
     const Bytes body = PictureBody(3, "image/webp", "d", B("RIFF....WEBP"), 11, 22);
-    const Bytes file = Metadata({{0, StreamInfo()}, {6, body}, {1, Bytes(100, 0)}}) + kAudio;
+    const Bytes file = Metadata({{0, StreamInfo()}, {6, body}, {1, Bytes(100, 0)}}) + sampleAudio;
     flac::FlacScan scan;
     ASSERT_TRUE(Scan(file, scan));
     std::vector<TagItem> items = scan.items;
@@ -312,7 +316,7 @@ TEST(FlacFile, WritesInPlaceWhenThePaddingFitsOtherwiseRewrites) {
 TEST(FlacFile, LargePaddingIsSplitIntoBlocksItsLengthFieldCanHold) {
     // An ID3v2 tag of 20 MiB in front turns into more padding than one block can say.
     const Bytes huge = mp3test::TagHeader(4, 0, 20u << 20) + Bytes(20u << 20, 0);
-    const Bytes file = huge + Metadata({{0, StreamInfo()}}) + kAudio;
+    const Bytes file = huge + Metadata({{0, StreamInfo()}}) + sampleAudio;
     flac::FlacScan scan;
     ASSERT_TRUE(Scan(file, scan));
     flac::WritePlan plan;
@@ -322,7 +326,7 @@ TEST(FlacFile, LargePaddingIsSplitIntoBlocksItsLengthFieldCanHold) {
     flac::FlacScan back;
     ASSERT_TRUE(Scan(Apply(file, plan), back));
     EXPECT_EQ(back.audioStart, scan.audioStart);
-    EXPECT_EQ(AudioOf(Apply(file, plan), back), kAudio);
+    EXPECT_EQ(AudioOf(Apply(file, plan), back), sampleAudio);
 }
 
 TEST(FlacFile, TagsAtTheEndAreReadAndOnlyApeStaysOnAWrite) {
@@ -334,7 +338,7 @@ TEST(FlacFile, TagsAtTheEndAreReadAndOnlyApeStaysOnAWrite) {
     const Bytes v1 = mp3test::Id3v1("v1 title", "v1 artist", "1999", 0, 255);
     const Bytes file =
         Metadata({{0, StreamInfo()}, {4, Comments("v", {"ALBUM=a"})}, {1, Bytes(300, 0)}}) +
-        kAudio + appended + ape + v1;
+        sampleAudio + appended + ape + v1;
     flac::FlacScan scan;
     ASSERT_TRUE(Scan(file, scan));
     EXPECT_EQ(scan.audioEnd, file.size() - appended.size() - ape.size() - v1.size());
@@ -349,12 +353,12 @@ TEST(FlacFile, TagsAtTheEndAreReadAndOnlyApeStaysOnAWrite) {
     flac::FlacScan back;
     ASSERT_TRUE(Scan(written, back));
     EXPECT_EQ(Describe(back.items), Describe(scan.items));
-    EXPECT_EQ(AudioOf(written, back), kAudio);
+    EXPECT_EQ(AudioOf(written, back), sampleAudio);
 
     ASSERT_TRUE(flac::PlanRemoval(scan, -1, plan));
     const Bytes removed = Apply(file, plan);
     ASSERT_TRUE(Scan(removed, back));
-    EXPECT_EQ(removed.size(), back.audioStart + kAudio.size());
+    EXPECT_EQ(removed.size(), back.audioStart + sampleAudio.size());
     EXPECT_TRUE(back.items.empty());
 }
 

@@ -1,5 +1,5 @@
-#include "codecs/flac/core/flac_metadata.h"
 #include "flac/flac_bytes.h"
+#include "reference_codecs/flac/core/flac_metadata.h"
 
 #include <gtest/gtest.h>
 

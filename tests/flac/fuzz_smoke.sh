@@ -11,7 +11,7 @@ mkdir -p "$2/found"
 work=$(cd "$2" && pwd)
 echo "== fuzz: build $work/flac_fuzz"
 clang++ -std=c++17 -g -O1 -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=all \
-    -Wall -Wextra -Werror -I"$src" "$src"/codecs/mp3/core/*.cpp "$src"/codecs/flac/core/*.cpp \
+    -Wall -Wextra -Werror -I"$src" "$src"/reference_codecs/mp3/core/*.cpp "$src"/reference_codecs/flac/core/*.cpp \
     "$src/tests/flac/fuzz/flac_fuzz.cpp" -lz -o "$work/flac_fuzz"
 
 echo "== fuzz: replay $(ls "$src/tests/flac/corpus" | wc -l) corpus files"

@@ -1,7 +1,7 @@
-#include "codecs/mp3/core/apev2.h"
 #include "mp3/mp3_scan.h"
 #include "mp3/tag_items.h"
 #include "mp3/trailing_tag_bytes.h"
+#include "reference_codecs/mp3/core/apev2.h"
 #include "test_paths.h"
 
 #include <fstream>
@@ -12,9 +12,9 @@ using mp3::TagItem;
 
 namespace {
 
-const Bytes kAudio = Audio(5);
-const Bytes kPng = Bytes{0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'} + B("rest of a png");
-const Bytes kJpeg = Bytes{0xFF, 0xD8, 0xFF, 0xE0, 0x00, 0x10} + B("JFIF");
+const Bytes sampleAudio = Audio(5);
+const Bytes pngBytes = Bytes{0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'} + B("rest of a png");
+const Bytes jpegBytes = Bytes{0xFF, 0xD8, 0xFF, 0xE0, 0x00, 0x10} + B("JFIF");
 
 Bytes AllByteValues() {
     Bytes all;
@@ -62,8 +62,8 @@ TEST(Apev2, ReadsEveryKindOfItemIntoElements) {
         {"Latin", B("Caf\xE9")}, // not UTF-8: taken as Latin-1
         {"Empty", {}},
         {"Related", B("http://example.org/"), 2},
-        {"Cover Art (Front)", B("cover.png") + Bytes{0} + kPng, 1},
-        {"cover art (back)", kJpeg, 1}, // an image without a file name
+        {"Cover Art (Front)", B("cover.png") + Bytes{0} + pngBytes, 1},
+        {"cover art (back)", jpegBytes, 1}, // an image without a file name
         {"Cover Art (Spine)", B("x.bin") + Bytes{0} + B("no image"), 1},
         {"MP3GAIN_BLOB", allBytes, 1},
         {"Reserved type", B("r"), 3},
@@ -84,8 +84,8 @@ TEST(Apev2, ReadsEveryKindOfItemIntoElements) {
                                     {"TXXX:REPLAYGAIN_TRACK_GAIN", "-6.5 dB", {}},
                                     {"TXXX:Latin", "Caf\xC3\xA9", {}},
                                     {"TXXX:Related", "http://example.org/", {}},
-                                    {"APIC:3:cover.png", "image/png", kPng},
-                                    {"APIC:4:", "image/jpeg", kJpeg},
+                                    {"APIC:3:cover.png", "image/png", pngBytes},
+                                    {"APIC:4:", "image/jpeg", jpegBytes},
                                     {"APIC:0:x.bin", "image/", B("no image")},
                                     {"PRIV", "", Object("MP3GAIN_BLOB", allBytes)},
                                     {"PRIV", "", Object("Reserved type", B("r"))},
@@ -120,11 +120,11 @@ TEST(Apev2, AnItemCutShortMakesTheTagUnreadableButRemovable) {
     for (const auto& c : cases) {
         std::vector<TagItem> items;
         EXPECT_FALSE(mp3::ReadApeItems(c.tag.data(), c.tag.size(), items)) << c.what;
-        const Bytes file = kAudio + c.tag;
+        const Bytes file = sampleAudio + c.tag;
         const mp3::Mp3Scan scan = Scan(file);
         EXPECT_FALSE(scan.tagsReadable) << c.what;
         EXPECT_EQ(ValueOf(scan, "TITLE"), "ok") << c.what;
-        EXPECT_EQ(Apply(file, mp3::PlanRemoval(scan)), kAudio) << c.what;
+        EXPECT_EQ(Apply(file, mp3::PlanRemoval(scan)), sampleAudio) << c.what;
     }
     // A count beyond the items present, or bytes left over after them, is no damage.
     ExpectSameItems(Items(wrap(good, 5)), {{"TITLE", "ok", {}}});
@@ -136,28 +136,28 @@ TEST(Apev2, Id3v2WinsApeFillsWhatItLacksId3v1ComesLast) {
         Tag(4, {Frame24("TIT2", Bytes{3} + B("v2 title")),
                 Frame24("TXXX", Bytes{3} + B("replaygain_track_gain") + Bytes{0} + B("-3 dB")),
                 Frame24("COMM", Bytes{3} + B("eng") + B("iTunNORM") + Bytes{0} + B("0000")),
-                Frame24("APIC", Bytes{3} + B("image/png") + Bytes{0, 3, 0} + kPng),
+                Frame24("APIC", Bytes{3} + B("image/png") + Bytes{0, 3, 0} + pngBytes),
                 Frame24("PRIV", Object("kept", B("v2")))});
     const Bytes ape = ApeTag({{"Title", B("ape title")},
                               {"Artist", B("ape artist")},
                               {"REPLAYGAIN_TRACK_GAIN", B("+1 dB")},
                               {"REPLAYGAIN_TRACK_PEAK", B("0.5")},
                               {"Comment", B("ape comment")},
-                              {"Cover Art (Front)", B("f.jpg") + Bytes{0} + kJpeg, 1},
-                              {"Cover Art (Back)", kJpeg, 1},
+                              {"Cover Art (Front)", B("f.jpg") + Bytes{0} + jpegBytes, 1},
+                              {"Cover Art (Back)", jpegBytes, 1},
                               {"Kept", B("ape"), 1},
                               {"Other", B("ape"), 1}});
-    const Bytes file = id3v2 + kAudio + ape + Id3v1("v1 title", "v1 artist", "1999", 0, 255);
+    const Bytes file = id3v2 + sampleAudio + ape + Id3v1("v1 title", "v1 artist", "1999", 0, 255);
     EXPECT_EQ(Sorted(Describe(Scan(file).items)),
               Sorted(Describe({{"TITLE", "v2 title", {}},
                                {"TXXX:replaygain_track_gain", "-3 dB", {}},
                                {"COMM:eng:iTunNORM", "0000", {}},
-                               {"APIC:3:", "image/png", kPng},
+                               {"APIC:3:", "image/png", pngBytes},
                                {"PRIV", "", Object("kept", B("v2"))},
                                {"ARTIST", "ape artist", {}},
                                {"TXXX:REPLAYGAIN_TRACK_PEAK", "0.5", {}},
                                {"COMM:eng:", "ape comment", {}},
-                               {"APIC:4:", "image/jpeg", kJpeg},
+                               {"APIC:4:", "image/jpeg", jpegBytes},
                                {"PRIV", "", Object("Other", B("ape"))},
                                {"YEAR", "1999", {}}})));
 }

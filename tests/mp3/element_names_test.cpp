@@ -1,5 +1,5 @@
-#include "codecs/mp3/core/element_names.h"
 #include "mp3/tag_items.h"
+#include "reference_codecs/mp3/core/element_names.h"
 
 using namespace mp3test;
 using mp3::TagItem;

@@ -12,7 +12,7 @@ seeds=("$src/tests/mp3/corpus" "${@:5}")
 mkdir -p "$work/found"
 echo "== fuzz: build $work/parser_fuzz"
 clang++ -std=c++17 -g -O1 -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=all \
-    -Wall -Wextra -Werror -I"$src" "$src"/codecs/mp3/core/*.cpp "$src/tests/mp3/fuzz/parser_fuzz.cpp" \
+    -Wall -Wextra -Werror -I"$src" "$src"/reference_codecs/mp3/core/*.cpp "$src/tests/mp3/fuzz/parser_fuzz.cpp" \
     -lz -o "$work/parser_fuzz"
 
 echo "== fuzz: replay $(find "${seeds[@]}" -type f | wc -l) files of ${seeds[*]}"

@@ -1,4 +1,4 @@
-#include "codecs/mp3/core/genre_table.h"
+#include "reference_codecs/mp3/core/genre_table.h"
 
 #include <gtest/gtest.h>
 

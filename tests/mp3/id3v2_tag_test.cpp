@@ -1,6 +1,6 @@
-#include "codecs/mp3/core/frames_to_items.h"
-#include "codecs/mp3/core/id3v2_tag.h"
 #include "mp3/mp3_bytes.h"
+#include "reference_codecs/mp3/core/frames_to_items.h"
+#include "reference_codecs/mp3/core/id3v2_tag.h"
 
 #include <gtest/gtest.h>
 #include <zlib.h>

@@ -5,8 +5,8 @@ using mp3::TagItem;
 
 namespace {
 
-const Bytes kPng{0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A, 0x00, 0xFF, 0x00, 0x01};
-const Bytes kPriv = B("owner") + Bytes{0} + Bytes{0xFF, 0x00, 0x10};
+const Bytes pngBytes{0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A, 0x00, 0xFF, 0x00, 0x01};
+const Bytes priv = B("owner") + Bytes{0} + Bytes{0xFF, 0x00, 0x10};
 
 // Everything survives a v2.4 trip exactly, names, values and payloads.
 std::vector<TagItem> RichItems() {
@@ -30,8 +30,8 @@ std::vector<TagItem> RichItems() {
         {"USLT:eng:", "la la", {}},
         {"WOAR", "http://example.org/a", {}},
         {"WXXX:home", "http://example.org/", {}},
-        {"APIC:3:front", "image/png", kPng},
-        {"PRIV", "", kPriv},
+        {"APIC:3:front", "image/png", pngBytes},
+        {"PRIV", "", priv},
         {"POPM", "", B("a@b") + Bytes{0, 196, 0, 0, 0, 7}},
         {"TIT2#409", "", Syncsafe(9) + Bytes{0x78, 0x9C, 1}},
     };

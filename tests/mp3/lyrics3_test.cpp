@@ -1,14 +1,14 @@
-#include "codecs/mp3/core/lyrics3.h"
 #include "mp3/mp3_scan.h"
 #include "mp3/tag_items.h"
 #include "mp3/trailing_tag_bytes.h"
+#include "reference_codecs/mp3/core/lyrics3.h"
 
 using namespace mp3test;
 using mp3::TagItem;
 
 namespace {
 
-const Bytes kAudio = Audio(5);
+const Bytes sampleAudio = Audio(5);
 
 std::vector<TagItem> Items(const Bytes& block) {
     std::vector<TagItem> items;
@@ -49,7 +49,7 @@ TEST(Lyrics3, ReadsTheFieldsOfBothVersions) {
 }
 
 TEST(Lyrics3, RanksBelowApeAndAboveId3v1) {
-    const Bytes file = Tag(3, {Frame23("TIT2", Latin1Text("v2 title"))}) + kAudio +
+    const Bytes file = Tag(3, {Frame23("TIT2", Latin1Text("v2 title"))}) + sampleAudio +
                        ApeTag({{"Artist", B("ape artist")}}) +
                        Lyrics3v2({{"ETT", "lyrics title"},
                                   {"EAR", "lyrics artist"},
@@ -79,10 +79,10 @@ TEST(Lyrics3, OnlyWhatMeasuresExactlyIsTaken) {
         {"version 1 beginning out of reach", B("LYRICSBEGIN") + Bytes(5101, 'a') + B("LYRICSEND")},
     };
     for (const auto& c : notLyrics) {
-        const Bytes file = kAudio + c.block + v1;
+        const Bytes file = sampleAudio + c.block + v1;
         const mp3::Mp3Scan scan = Scan(file);
         EXPECT_FALSE(scan.trailing.hasLyrics3) << c.what;
-        EXPECT_EQ(Apply(file, mp3::PlanRemoval(scan)), kAudio + c.block) << c.what;
+        EXPECT_EQ(Apply(file, mp3::PlanRemoval(scan)), sampleAudio + c.block) << c.what;
     }
     // A block that measures but whose fields do not fit it is refused for writing, not guessed
     // at, and still removed whole.
@@ -96,10 +96,10 @@ TEST(Lyrics3, OnlyWhatMeasuresExactlyIsTaken) {
         {"field header cut", B("LYR00")},
     };
     for (const auto& c : unreadable) {
-        const Bytes file = kAudio + Lyrics3v2Block(c.fields) + v1;
+        const Bytes file = sampleAudio + Lyrics3v2Block(c.fields) + v1;
         const mp3::Mp3Scan scan = Scan(file);
         EXPECT_TRUE(scan.trailing.hasLyrics3) << c.what;
         EXPECT_FALSE(scan.tagsReadable) << c.what;
-        EXPECT_EQ(Apply(file, mp3::PlanRemoval(scan)), kAudio) << c.what;
+        EXPECT_EQ(Apply(file, mp3::PlanRemoval(scan)), sampleAudio) << c.what;
     }
 }

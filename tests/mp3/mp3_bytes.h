@@ -68,12 +68,12 @@ inline Bytes Latin1Text(const std::string& text) {
 
 // MPEG-1 Layer III, 128 kbit/s, 44.1 kHz, stereo: 417-byte frames with a byte pattern of their
 // own so that moved or damaged audio shows.
-constexpr std::size_t kFrameLength = 417;
+constexpr std::size_t mpegFrameLength = 417;
 inline Bytes Audio(std::size_t frames) {
     Bytes audio;
     for (std::size_t f = 0; f < frames; ++f) {
         Bytes frame{0xFF, 0xFB, 0x90, 0x00};
-        for (std::size_t i = 4; i < kFrameLength; ++i) {
+        for (std::size_t i = 4; i < mpegFrameLength; ++i) {
             frame.push_back(uint8_t((f * 31 + i * 7) % 251));
         }
         audio = audio + frame;

@@ -1,10 +1,10 @@
-#include "codecs/mp3/core/element_names.h"
-#include "codecs/mp3/core/id3v1.h"
-#include "codecs/mp3/core/id3v2_writer.h"
-#include "codecs/mp3/core/mp3_file.h"
 #include "mp3/mp3_bytes.h"
 #include "mp3/mp3_scan.h"
 #include "mp3/trailing_tag_bytes.h"
+#include "reference_codecs/mp3/core/element_names.h"
+#include "reference_codecs/mp3/core/id3v1.h"
+#include "reference_codecs/mp3/core/id3v2_writer.h"
+#include "reference_codecs/mp3/core/mp3_file.h"
 
 #include <gtest/gtest.h>
 
@@ -18,7 +18,7 @@ bool HasAudio(const Bytes& file) {
     return mp3::ScanMp3(source, scan);
 }
 
-const Bytes kAudio = Audio(5);
+const Bytes sampleAudio = Audio(5);
 
 } // namespace
 
@@ -53,14 +53,14 @@ TEST(Mp3File, FindsEveryTrailingTagAndKeepsOnlyAudioOnRemoval) {
     };
     for (const auto& c : cases) {
         for (const Bytes& head : {Bytes(), v2, v2 + Tag(4, {Frame24("TPE1", Bytes{3, 'b'})})}) {
-            const Bytes file = head + kAudio + c.tail;
+            const Bytes file = head + sampleAudio + c.tail;
             const mp3::Mp3Scan scan = Scan(file);
             EXPECT_EQ(scan.headEnd, head.size()) << c.what;
-            EXPECT_EQ(scan.trailing.bodyEnd, head.size() + kAudio.size()) << c.what;
+            EXPECT_EQ(scan.trailing.bodyEnd, head.size() + sampleAudio.size()) << c.what;
             EXPECT_EQ(scan.audio.firstFrame, head.size()) << c.what;
             const mp3::WritePlan plan = mp3::PlanRemoval(scan);
             EXPECT_EQ(plan.inPlace, head.empty()) << c.what;
-            EXPECT_EQ(Apply(file, plan), kAudio) << c.what;
+            EXPECT_EQ(Apply(file, plan), sampleAudio) << c.what;
         }
     }
 }
@@ -72,11 +72,11 @@ TEST(Mp3File, NoMpegAudioIsNoFile) {
     EXPECT_FALSE(HasAudio(text));
     EXPECT_FALSE(HasAudio(Tag(3, {Frame23("TIT2", Latin1Text("x"))}) + text));
     EXPECT_FALSE(HasAudio(oneHeader));
-    EXPECT_FALSE(HasAudio(TagHeader(3, 0, 5000) + kAudio)); // tag claims the audio and more
-    EXPECT_TRUE(HasAudio(Audio(1)));                        // one whole frame is enough
+    EXPECT_FALSE(HasAudio(TagHeader(3, 0, 5000) + sampleAudio)); // tag claims the audio and more
+    EXPECT_TRUE(HasAudio(Audio(1)));                             // one whole frame is enough
     // Junk after the tag is kept as part of the body; the audio starts at the first real frame.
     const Bytes junk = Bytes{0xFF, 0xFB, 0x90} + B("junkjunk");
-    const mp3::Mp3Scan scan = Scan(Tag(3, {}, 10) + junk + kAudio);
+    const mp3::Mp3Scan scan = Scan(Tag(3, {}, 10) + junk + sampleAudio);
     EXPECT_EQ(scan.headEnd, 20u);
     EXPECT_EQ(scan.audio.firstFrame, 20u + junk.size());
 }
@@ -84,7 +84,7 @@ TEST(Mp3File, NoMpegAudioIsNoFile) {
 TEST(Mp3File, Id3v1FillsOnlyWhatId3v2Lacks) {
     const Bytes file = Tag(3, {Frame23("TIT2", Bytes{1, 0xFF, 0xFE, 0x1F, 0x04, 0x40, 0x04}),
                                Frame23("TPE1", Latin1Text("Bj\xF6rk Gu\xF0mundsd\xF3ttir"))}) +
-                       kAudio + Id3v1("Pr", "Bjork Gudmundsdottir", "2001", 7, 13);
+                       sampleAudio + Id3v1("Pr", "Bjork Gudmundsdottir", "2001", 7, 13);
     const mp3::Mp3Scan scan = Scan(file);
     EXPECT_EQ(ValueOf(scan, "TITLE"), "\xD0\x9F\xD1\x80");
     EXPECT_EQ(ValueOf(scan, "ARTIST"), "Bj\xC3\xB6rk Gu\xC3\xB0mundsd\xC3\xB3ttir");
@@ -128,7 +128,7 @@ TEST(Mp3File, WritesInPlaceOnlyWhenTheTagFitsAndThePaddingIsSane) {
         {"configured padding smaller than what is left", 2000, 100, false},
     };
     for (const auto& c : cases) {
-        const Bytes file = Tag(3, {Frame23("TIT2", Latin1Text("Old"))}, c.oldPadding) + kAudio;
+        const Bytes file = Tag(3, {Frame23("TIT2", Latin1Text("Old"))}, c.oldPadding) + sampleAudio;
         v4.padding = c.configured;
         mp3::WritePlan plan;
         ASSERT_TRUE(mp3::PlanTagWrite(Scan(file), items, v4, plan));
@@ -138,19 +138,20 @@ TEST(Mp3File, WritesInPlaceOnlyWhenTheTagFitsAndThePaddingIsSane) {
         } else if (c.configured >= 0) {
             EXPECT_EQ(plan.head.size(), 10u + 20u + uint64_t(c.configured)) << c.what;
         } else {
-            EXPECT_EQ(plan.head.size(), 10u + 20u + 1024u + kAudio.size() / 200) << c.what;
+            EXPECT_EQ(plan.head.size(), 10u + 20u + 1024u + sampleAudio.size() / 200) << c.what;
         }
         const Bytes written = Apply(file, plan);
         const mp3::Mp3Scan again = Scan(written);
         EXPECT_EQ(ValueOf(again, "TITLE"), "New title") << c.what;
-        EXPECT_EQ(Bytes(written.begin() + std::ptrdiff_t(again.headEnd), written.end()), kAudio)
+        EXPECT_EQ(Bytes(written.begin() + std::ptrdiff_t(again.headEnd), written.end()),
+                  sampleAudio)
             << c.what;
     }
     EXPECT_EQ(mp3::ChoosePadding(10, 0, uint64_t(1) << 32, -1).padding, 1u << 20);
 
     // No elements and no old tag: nothing is rewritten.
     mp3::WritePlan plan;
-    const mp3::Mp3Scan untagged = Scan(kAudio);
+    const mp3::Mp3Scan untagged = Scan(sampleAudio);
     ASSERT_TRUE(mp3::PlanTagWrite(untagged, {{"TITLE", "", {}}}, v4, plan));
     EXPECT_TRUE(mp3::PlanChangesNothing(untagged, plan));
 }
@@ -162,8 +163,8 @@ TEST(Mp3File, AnUpdateFoldsEveryTrailingTagButId3v1IntoTheNewOne) {
                                 10);
     const Bytes ape = ApeTag({{"Album", B("ape album")}, {"REPLAYGAIN_TRACK_GAIN", B("-1 dB")}});
     const Bytes lyrics = Lyrics3v2({{"EAL", "lyrics album"}, {"LYR", "words"}});
-    const Bytes file = Tag(3, {Frame23("TIT2", Latin1Text("front"))}, 500) + kAudio + appended +
-                       ape + lyrics + Id3v1("t", "", "", 0, 0);
+    const Bytes file = Tag(3, {Frame23("TIT2", Latin1Text("front"))}, 500) + sampleAudio +
+                       appended + ape + lyrics + Id3v1("t", "", "", 0, 0);
     const mp3::Mp3Scan scan = Scan(file);
     EXPECT_EQ(ValueOf(scan, "TITLE"), "front");
     EXPECT_EQ(ValueOf(scan, "ALBUM"), "q");
@@ -181,7 +182,7 @@ TEST(Mp3File, AnUpdateFoldsEveryTrailingTagButId3v1IntoTheNewOne) {
     EXPECT_FALSE(again.trailing.hasLyrics3);
     ASSERT_TRUE(again.trailing.hasId3v1);
     EXPECT_EQ(again.trailing.id3v1At + 128, written.size());
-    EXPECT_EQ(BodyOf(written), kAudio);
+    EXPECT_EQ(BodyOf(written), sampleAudio);
 }
 
 TEST(Mp3File, Id3v1IsWrittenWhenConfiguredAndRefreshedWhenPresent) {
@@ -194,18 +195,18 @@ TEST(Mp3File, Id3v1IsWrittenWhenConfiguredAndRefreshedWhenPresent) {
         {"COMM:eng:iTunNORM", " 00000A4D", {}},
         {"COMM:eng:", "c", {}}};
     mp3::WriteSettings settings;
-    const Bytes withV1 = kAudio + Id3v1("old", "old", "1900", 1, 0);
+    const Bytes withV1 = sampleAudio + Id3v1("old", "old", "1900", 1, 0);
     for (const auto& [file, configured, expectV1] :
-         {std::tuple{kAudio, false, false}, std::tuple{kAudio, true, true},
+         {std::tuple{sampleAudio, false, false}, std::tuple{sampleAudio, true, true},
           std::tuple{withV1, false, true}}) {
         settings.writeId3v1 = configured;
         mp3::WritePlan plan;
         ASSERT_TRUE(mp3::PlanTagWrite(Scan(file), items, settings, plan));
         const Bytes written = Apply(file, plan);
         ASSERT_EQ(plan.tail.size(), expectV1 ? 128u : 0u);
-        EXPECT_EQ(Bytes(written.end() - std::ptrdiff_t(plan.tail.size() + kAudio.size()),
+        EXPECT_EQ(Bytes(written.end() - std::ptrdiff_t(plan.tail.size() + sampleAudio.size()),
                         written.end() - std::ptrdiff_t(plan.tail.size())),
-                  kAudio);
+                  sampleAudio);
         if (expectV1) {
             const uint8_t* v1 = &written[written.size() - 128];
             EXPECT_EQ(std::string(reinterpret_cast<const char*>(v1 + 3), 30),
@@ -224,7 +225,7 @@ TEST(Mp3File, Id3v1IsWrittenWhenConfiguredAndRefreshedWhenPresent) {
 // only tags were trailing ones ends up with all their elements in its new ID3v2 tag.
 TEST(Mp3File, TheTagJobCarriesTrailingTagsIntoId3v2) {
     const Bytes file =
-        kAudio +
+        sampleAudio +
         ApeTag({{"Title", B("ape title")},
                 {"REPLAYGAIN_TRACK_GAIN", B("-2 dB")},
                 {"Cover Art (Front)", B("c.png") + Bytes{0} + B("\x89PNG\r\n\x1A\n"), 1}}) +
@@ -236,7 +237,7 @@ TEST(Mp3File, TheTagJobCarriesTrailingTagsIntoId3v2) {
                       "APIC:3:c.png=image/png +89504e470d0a1a0a", "USLT:eng:=words",
                       "ALBUM=An album", "ARTIST=v1 artist", "YEAR=1999", "TRACK=2", "GENRE=Rock"}));
     const Bytes removed = Apply(file, mp3::PlanRemoval(before));
-    ASSERT_EQ(removed, kAudio);
+    ASSERT_EQ(removed, sampleAudio);
     for (int version : {3, 4}) {
         mp3::WriteSettings settings;
         settings.version = version;
@@ -245,6 +246,7 @@ TEST(Mp3File, TheTagJobCarriesTrailingTagsIntoId3v2) {
         const Bytes written = Apply(removed, plan);
         EXPECT_EQ(Sorted(Describe(Scan(written).items)), Sorted(Describe(before.items)))
             << "v2." << version;
-        EXPECT_EQ(Bytes(written.end() - std::ptrdiff_t(kAudio.size()), written.end()), kAudio);
+        EXPECT_EQ(Bytes(written.end() - std::ptrdiff_t(sampleAudio.size()), written.end()),
+                  sampleAudio);
     }
 }

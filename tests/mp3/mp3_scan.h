@@ -3,8 +3,8 @@
 // Whole files through the tag core, as the codec drives it: scan, plan, and the bytes a plan
 // leaves.
 
-#include "codecs/mp3/core/mp3_file.h"
 #include "mp3/mp3_bytes.h"
+#include "reference_codecs/mp3/core/mp3_file.h"
 
 #include <gtest/gtest.h>
 
@@ -53,9 +53,9 @@ inline std::vector<std::string> Describe(const std::vector<mp3::TagItem>& items)
         if (!item.payload.empty()) {
             text += " +";
             for (uint8_t b : item.payload) {
-                static const char kHex[] = "0123456789abcdef";
-                text += kHex[b >> 4];
-                text += kHex[b & 15];
+                static const char hexDigits[] = "0123456789abcdef";
+                text += hexDigits[b >> 4];
+                text += hexDigits[b & 15];
             }
         }
         out.push_back(std::move(text));

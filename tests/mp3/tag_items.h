@@ -2,11 +2,11 @@
 
 // Elements through the codec's writer and reader: items -> frames -> tag bytes -> items.
 
-#include "codecs/mp3/core/frames_to_items.h"
-#include "codecs/mp3/core/id3v2_tag.h"
-#include "codecs/mp3/core/id3v2_writer.h"
-#include "codecs/mp3/core/items_to_frames.h"
 #include "mp3/mp3_bytes.h"
+#include "reference_codecs/mp3/core/frames_to_items.h"
+#include "reference_codecs/mp3/core/id3v2_tag.h"
+#include "reference_codecs/mp3/core/id3v2_writer.h"
+#include "reference_codecs/mp3/core/items_to_frames.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
-#include "codecs/mp3/core/trailing_tags.h"
 #include "mp3/mp3_scan.h"
 #include "mp3/trailing_tag_bytes.h"
+#include "reference_codecs/mp3/core/trailing_tags.h"
 
 using namespace mp3test;
 

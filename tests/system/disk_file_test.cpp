@@ -92,8 +92,8 @@ private:
     std::thread thread_;
 };
 
-const DWORD kRead = GENERIC_READ;
-const DWORD kWrite = GENERIC_WRITE;
+const DWORD readAccess = GENERIC_READ;
+const DWORD writeAccess = GENERIC_WRITE;
 
 } // namespace
 
@@ -102,9 +102,9 @@ TEST(DiskFile, FailedOpenShowsTheCaptionOfTheAccessAsked) {
         DWORD access;
         const char* caption;
     };
-    const Case cases[] = {{kRead, "Disk Read Error"},
-                          {kWrite, "Disk Write Error"},
-                          {kRead | kWrite, "Disk Write Error"}};
+    const Case cases[] = {{readAccess, "Disk Read Error"},
+                          {writeAccess, "Disk Write Error"},
+                          {readAccess | writeAccess, "Disk Write Error"}};
     ScratchFolder folder;
     const std::string missing = folder.path() + "missing\\file.bin";
     for (const Case& c : cases) {
@@ -124,13 +124,13 @@ TEST(DiskFile, UnopenedFileDoesNothingAndShowsNothingMore) {
     ScratchFolder folder;
     const std::string missing = folder.path() + "missing.bin";
     MessageBoxWatcher watcher;
-    DiskFile file(missing.c_str(), kRead | kWrite, OPEN_EXISTING, true, false);
+    DiskFile file(missing.c_str(), readAccess | writeAccess, OPEN_EXISTING, true, false);
     char buffer[8];
     bool failed = false;
-    EXPECT_EQ(file.Read(buffer, sizeof buffer, DiskFile::kAtStart, &failed), 0u);
+    EXPECT_EQ(file.Read(buffer, sizeof buffer, DiskFile::atStart, &failed), 0u);
     EXPECT_TRUE(failed);
-    EXPECT_EQ(file.Read(buffer, sizeof buffer, DiskFile::kAtStart, nullptr), 0u);
-    EXPECT_FALSE(file.Write("abc", 3, DiskFile::kAtEnd));
+    EXPECT_EQ(file.Read(buffer, sizeof buffer, DiskFile::atStart, nullptr), 0u);
+    EXPECT_FALSE(file.Write("abc", 3, DiskFile::atEnd));
     failed = true;
     EXPECT_EQ(file.Size(&failed), 0);
     EXPECT_TRUE(failed) << "left untouched";
@@ -157,15 +157,15 @@ TEST(DiskFile, NothingIsShownWithoutShowErrors) {
     ScratchFolder folder;
     const std::string path = folder.WriteFile("data", "0123456789");
     MessageBoxWatcher watcher;
-    DiskFile missing((folder.path() + "missing").c_str(), kRead, OPEN_EXISTING, false, true);
+    DiskFile missing((folder.path() + "missing").c_str(), readAccess, OPEN_EXISTING, false, true);
     EXPECT_FALSE(missing.IsOpen());
-    DiskFile writeOnly(path.c_str(), kWrite, OPEN_EXISTING, false, true);
+    DiskFile writeOnly(path.c_str(), writeAccess, OPEN_EXISTING, false, true);
     char buffer[4];
     bool failed = false;
-    EXPECT_EQ(writeOnly.Read(buffer, 4, DiskFile::kAtStart, &failed), 0u);
+    EXPECT_EQ(writeOnly.Read(buffer, 4, DiskFile::atStart, &failed), 0u);
     EXPECT_TRUE(failed);
-    DiskFile readOnly(path.c_str(), kRead, OPEN_EXISTING, false, true);
-    EXPECT_FALSE(readOnly.Write("ab", 2, DiskFile::kAtStart));
+    DiskFile readOnly(path.c_str(), readAccess, OPEN_EXISTING, false, true);
+    EXPECT_FALSE(readOnly.Write("ab", 2, DiskFile::atStart));
     EXPECT_TRUE(watcher.Stop().empty());
 }
 
@@ -175,13 +175,13 @@ TEST(DiskFile, ReadAndWriteFailuresAreShownWithThePath) {
     MessageBoxWatcher watcher;
     {
         // A handle without read access makes ReadFile fail with something other than the end.
-        DiskFile writeOnly(path.c_str(), kWrite, OPEN_EXISTING, true, true);
+        DiskFile writeOnly(path.c_str(), writeAccess, OPEN_EXISTING, true, true);
         char buffer[4];
         bool failed = false;
-        EXPECT_EQ(writeOnly.Read(buffer, 4, DiskFile::kAtStart, &failed), 0u);
+        EXPECT_EQ(writeOnly.Read(buffer, 4, DiskFile::atStart, &failed), 0u);
         EXPECT_TRUE(failed);
-        DiskFile readOnly(path.c_str(), kRead, OPEN_EXISTING, true, true);
-        EXPECT_FALSE(readOnly.Write("ab", 2, DiskFile::kAtStart));
+        DiskFile readOnly(path.c_str(), readAccess, OPEN_EXISTING, true, true);
+        EXPECT_FALSE(readOnly.Write("ab", 2, DiskFile::atStart));
     }
     const std::vector<ShownBox> shown = watcher.Stop();
     ASSERT_EQ(shown.size(), 2u);
@@ -196,19 +196,19 @@ TEST(DiskFile, ReadingToTheEndIsNoError) {
     ScratchFolder folder;
     const std::string path = folder.WriteFile("ten", "0123456789");
     MessageBoxWatcher watcher;
-    DiskFile file(path.c_str(), kRead, OPEN_EXISTING, true, true);
+    DiskFile file(path.c_str(), readAccess, OPEN_EXISTING, true, true);
     ASSERT_TRUE(file.IsOpen());
     char buffer[100];
     bool failed = true;
-    EXPECT_EQ(file.Read(buffer, 100, DiskFile::kAtStart, &failed), 10u);
+    EXPECT_EQ(file.Read(buffer, 100, DiskFile::atStart, &failed), 10u);
     EXPECT_FALSE(failed);
     EXPECT_EQ(std::string(buffer, 10), "0123456789");
     failed = true;
-    EXPECT_EQ(file.Read(buffer, 4, DiskFile::kAtEnd, &failed), 0u);
+    EXPECT_EQ(file.Read(buffer, 4, DiskFile::atEnd, &failed), 0u);
     EXPECT_FALSE(failed);
     // Any other code reads on from where the pointer stands.
-    EXPECT_EQ(file.Read(buffer, 4, DiskFile::kAtStart, &failed), 4u);
-    EXPECT_EQ(file.Read(buffer, 4, DiskFile::kAtCurrent, &failed), 4u);
+    EXPECT_EQ(file.Read(buffer, 4, DiskFile::atStart, &failed), 4u);
+    EXPECT_EQ(file.Read(buffer, 4, DiskFile::atCurrent, &failed), 4u);
     EXPECT_EQ(std::string(buffer, 4), "4567");
     EXPECT_EQ(file.Read(buffer, 4, 7, &failed), 2u);
     EXPECT_EQ(std::string(buffer, 2), "89");
@@ -219,11 +219,11 @@ TEST(DiskFile, ReadingToTheEndIsNoError) {
 TEST(DiskFile, WritePositions) {
     ScratchFolder folder;
     const std::string path = folder.WriteFile("data", "0123456789");
-    DiskFile file(path.c_str(), kRead | kWrite, OPEN_EXISTING, true, false);
+    DiskFile file(path.c_str(), readAccess | writeAccess, OPEN_EXISTING, true, false);
     ASSERT_TRUE(file.IsOpen());
-    EXPECT_TRUE(file.Write("END", 3, DiskFile::kAtEnd));
-    EXPECT_TRUE(file.Write("ab", 2, DiskFile::kAtStart));
-    EXPECT_TRUE(file.Write("cd", 2, DiskFile::kAtCurrent));
+    EXPECT_TRUE(file.Write("END", 3, DiskFile::atEnd));
+    EXPECT_TRUE(file.Write("ab", 2, DiskFile::atStart));
+    EXPECT_TRUE(file.Write("cd", 2, DiskFile::atCurrent));
     file.Close();
     EXPECT_EQ(ReadWholeFile(path), "abcd456789END");
 }
@@ -231,20 +231,20 @@ TEST(DiskFile, WritePositions) {
 TEST(DiskFile, SeekMovesFromEachOrigin) {
     ScratchFolder folder;
     const std::string path = folder.WriteFile("data", "0123456789");
-    DiskFile file(path.c_str(), kRead, OPEN_EXISTING, false, true);
+    DiskFile file(path.c_str(), readAccess, OPEN_EXISTING, false, true);
     char c = 0;
     file.Seek(3, FILE_BEGIN);
-    file.Read(&c, 1, DiskFile::kAtCurrent, nullptr);
+    file.Read(&c, 1, DiskFile::atCurrent, nullptr);
     EXPECT_EQ(c, '3');
     file.Seek(2, FILE_CURRENT);
-    file.Read(&c, 1, DiskFile::kAtCurrent, nullptr);
+    file.Read(&c, 1, DiskFile::atCurrent, nullptr);
     EXPECT_EQ(c, '6');
     file.Seek(-1, FILE_END);
-    file.Read(&c, 1, DiskFile::kAtCurrent, nullptr);
+    file.Read(&c, 1, DiskFile::atCurrent, nullptr);
     EXPECT_EQ(c, '9');
     file.Seek(-20, FILE_CURRENT); // before the start: the pointer stays
     file.Seek(-3, FILE_CURRENT);
-    file.Read(&c, 1, DiskFile::kAtCurrent, nullptr);
+    file.Read(&c, 1, DiskFile::atCurrent, nullptr);
     EXPECT_EQ(c, '7');
 }
 
@@ -252,11 +252,11 @@ TEST(DiskFile, SeekLeavesFilesOfTwoGiBWhereTheyAre) {
     ScratchFolder folder;
     const std::string path = folder.path() + "two_gib";
     {
-        DiskFile file(path.c_str(), kRead | kWrite, CREATE_ALWAYS, false, false);
+        DiskFile file(path.c_str(), readAccess | writeAccess, CREATE_ALWAYS, false, false);
         ASSERT_TRUE(MoveFilePointer(file.Handle(), 1ll << 31, FILE_BEGIN));
         ASSERT_TRUE(SetEndOfFile(file.Handle()));
     }
-    DiskFile file(path.c_str(), kRead, OPEN_EXISTING, false, true);
+    DiskFile file(path.c_str(), readAccess, OPEN_EXISTING, false, true);
     ASSERT_TRUE(MoveFilePointer(file.Handle(), 5, FILE_BEGIN));
     file.Seek(-10, FILE_END);
     LARGE_INTEGER zero = {}, now = {};
@@ -268,7 +268,7 @@ TEST(DiskFile, OwnsItsHandleUntilCloseOrDestruction) {
     ScratchFolder folder;
     const std::string path = folder.WriteFile("data", "x");
     auto canOpenExclusively = [&] {
-        HANDLE other = CreateFileA(path.c_str(), kRead, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+        HANDLE other = CreateFileA(path.c_str(), readAccess, 0, nullptr, OPEN_EXISTING, 0, nullptr);
         if (other == INVALID_HANDLE_VALUE) {
             return false;
         }
@@ -276,13 +276,13 @@ TEST(DiskFile, OwnsItsHandleUntilCloseOrDestruction) {
         return true;
     };
     {
-        DiskFile file(path.c_str(), kRead, OPEN_EXISTING, false, true);
+        DiskFile file(path.c_str(), readAccess, OPEN_EXISTING, false, true);
         ASSERT_TRUE(file.IsOpen());
         EXPECT_NE(file.Handle(), nullptr);
         EXPECT_FALSE(canOpenExclusively());
     }
     EXPECT_TRUE(canOpenExclusively()) << "destruction closes the file";
-    DiskFile file(path.c_str(), kRead, OPEN_EXISTING, false, true);
+    DiskFile file(path.c_str(), readAccess, OPEN_EXISTING, false, true);
     file.Close();
     EXPECT_FALSE(file.IsOpen());
     EXPECT_EQ(file.Handle(), nullptr);
@@ -295,8 +295,8 @@ TEST(DiskFile, SharingFollowsTheFlag) {
     ScratchFolder folder;
     const std::string path = folder.WriteFile("data", "x");
     auto canOpenShared = [&] {
-        HANDLE other = CreateFileA(path.c_str(), kRead, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                                   OPEN_EXISTING, 0, nullptr);
+        HANDLE other = CreateFileA(path.c_str(), readAccess, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                   nullptr, OPEN_EXISTING, 0, nullptr);
         if (other == INVALID_HANDLE_VALUE) {
             return false;
         }
@@ -304,17 +304,17 @@ TEST(DiskFile, SharingFollowsTheFlag) {
         return true;
     };
     {
-        DiskFile shared(path.c_str(), kRead | kWrite, OPEN_EXISTING, false, true);
+        DiskFile shared(path.c_str(), readAccess | writeAccess, OPEN_EXISTING, false, true);
         EXPECT_TRUE(canOpenShared());
     }
-    DiskFile exclusive(path.c_str(), kRead, OPEN_EXISTING, false, false);
+    DiskFile exclusive(path.c_str(), readAccess, OPEN_EXISTING, false, false);
     EXPECT_FALSE(canOpenShared());
 }
 
 TEST(DiskFile, MembersWorkOnTheOpenFile) {
     ScratchFolder folder;
     const std::string path = folder.WriteFile("data", "one\r\ntwo\r\n0123456789");
-    DiskFile file(path.c_str(), kRead | kWrite, OPEN_EXISTING, false, true);
+    DiskFile file(path.c_str(), readAccess | writeAccess, OPEN_EXISTING, false, true);
     ASSERT_TRUE(file.IsOpen());
     bool failed = true;
     EXPECT_EQ(file.Size(&failed), 20);
@@ -336,7 +336,7 @@ TEST(DiskFile, MembersWorkOnTheOpenFile) {
 
     const std::wstring wide = L"w\x263A\r\n";
     folder.WriteFile("wide", std::string(reinterpret_cast<const char*>(wide.data()), 8));
-    DiskFile wideFile((folder.path() + "wide").c_str(), kRead, OPEN_EXISTING, false, true);
+    DiskFile wideFile((folder.path() + "wide").c_str(), readAccess, OPEN_EXISTING, false, true);
     wchar_t out[8];
     EXPECT_TRUE(wideFile.ReadWideLine(out, 8));
     EXPECT_EQ(std::wstring(out), L"w\x263A");

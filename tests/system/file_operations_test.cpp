@@ -315,16 +315,16 @@ TEST(FileOperations, FilesOfTwoGiBAndMoreAreLeftAlone) {
 
     char buffer[4] = {};
     EXPECT_FALSE(ReadBlock(path.c_str(), nullptr, buffer, 4, 0));
-    EXPECT_FALSE(ReadBlock(path.c_str(), nullptr, buffer, 0, kBlockAtEnd));
+    EXPECT_FALSE(ReadBlock(path.c_str(), nullptr, buffer, 0, blockAtEnd));
     EXPECT_FALSE(WriteBlock(path.c_str(), nullptr, "abcd", 4, 0));
-    EXPECT_FALSE(WriteBlock(path.c_str(), nullptr, "abcd", 4, kBlockAtEnd));
+    EXPECT_FALSE(WriteBlock(path.c_str(), nullptr, "abcd", 4, blockAtEnd));
     EXPECT_EQ(SizeOf(path), size);
     EXPECT_EQ(ReadAtOffset(path, 0, 4), std::string(4, '\0'));
 
     // Without a position there is no offset to get wrong.
     TestHandle file(path, GENERIC_READ);
     ASSERT_TRUE(MoveFilePointer(file.get(), size - 4, FILE_BEGIN));
-    EXPECT_TRUE(ReadBlock(nullptr, file.get(), buffer, 4, kBlockAtCurrent));
+    EXPECT_TRUE(ReadBlock(nullptr, file.get(), buffer, 4, blockAtCurrent));
     EXPECT_EQ(std::string(buffer, 4), "6789");
 }
 
@@ -353,7 +353,7 @@ struct LineCase {
     std::vector<std::pair<bool, std::string>> calls; // result and text of each call in turn
 };
 
-const LineCase kLineCases[] = {
+const LineCase lineCases[] = {
     {"CR LF between lines", "one\r\ntwo", 16, {{true, "one"}, {true, "two"}, {false, ""}}},
     {"LF after each line", "one\ntwo\n", 16, {{true, "one"}, {true, "two"}, {false, ""}}},
     {"empty line", "\r\nx", 16, {{true, ""}, {true, "x"}, {false, ""}}},
@@ -394,7 +394,7 @@ void CheckLineCalls(const std::string& path, const LineCase& c, Reader read) {
 
 TEST(ReadTextLine, CasesOfBreaksAndSizes) {
     ScratchFolder folder;
-    for (const LineCase& c : kLineCases) {
+    for (const LineCase& c : lineCases) {
         const std::string path = folder.WriteFile("lines", c.content);
         CheckLineCalls<char>(path, c, [](HANDLE file, char* out, int32_t size) {
             return ReadTextLine(file, out, size);
@@ -404,7 +404,7 @@ TEST(ReadTextLine, CasesOfBreaksAndSizes) {
 
 TEST(ReadWideTextLine, CasesOfBreaksAndSizes) {
     ScratchFolder folder;
-    for (const LineCase& c : kLineCases) {
+    for (const LineCase& c : lineCases) {
         const std::string path = folder.WriteFile("lines", Utf16Bytes(AsUnits<wchar_t>(c.content)));
         CheckLineCalls<wchar_t>(path, c, [](HANDLE file, wchar_t* out, int32_t size) {
             return ReadWideTextLine(file, out, size);
@@ -492,18 +492,18 @@ TEST(Blocks, PositionCodes) {
     EXPECT_TRUE(ReadBlock(path.c_str(), nullptr, buffer, 3, 7));
     EXPECT_EQ(std::string(buffer, 3), "789");
     EXPECT_FALSE(ReadBlock(path.c_str(), nullptr, buffer, 3, 8)) << "only two bytes remain";
-    EXPECT_FALSE(ReadBlock(path.c_str(), nullptr, buffer, 1, kBlockAtEnd));
-    EXPECT_TRUE(ReadBlock(path.c_str(), nullptr, buffer, 0, kBlockAtEnd));
+    EXPECT_FALSE(ReadBlock(path.c_str(), nullptr, buffer, 1, blockAtEnd));
+    EXPECT_TRUE(ReadBlock(path.c_str(), nullptr, buffer, 0, blockAtEnd));
 
     EXPECT_TRUE(WriteBlock(path.c_str(), nullptr, "ab", 2, 4));
-    EXPECT_TRUE(WriteBlock(path.c_str(), nullptr, "yz", 2, kBlockAtEnd));
+    EXPECT_TRUE(WriteBlock(path.c_str(), nullptr, "yz", 2, blockAtEnd));
     EXPECT_EQ(ReadWholeFile(path), "0123ab6789yz");
 
     TestHandle file(path, GENERIC_READ | GENERIC_WRITE);
     ASSERT_TRUE(MoveFilePointer(file.get(), 2, FILE_BEGIN));
-    EXPECT_TRUE(ReadBlock(nullptr, file.get(), buffer, 2, kBlockAtCurrent));
+    EXPECT_TRUE(ReadBlock(nullptr, file.get(), buffer, 2, blockAtCurrent));
     EXPECT_EQ(std::string(buffer, 2), "23");
-    EXPECT_TRUE(WriteBlock("", file.get(), "CD", 2, kBlockAtCurrent));
+    EXPECT_TRUE(WriteBlock("", file.get(), "CD", 2, blockAtCurrent));
     EXPECT_TRUE(ReadBlock("", file.get(), buffer, 2, 4));
     EXPECT_EQ(std::string(buffer, 2), "CD");
 
@@ -518,7 +518,7 @@ TEST(Blocks, PathsAreOpenedAndCreatedAsAsked) {
     const std::string created = folder.path() + "created";
     char buffer[4];
     EXPECT_FALSE(ReadBlock(created.c_str(), nullptr, buffer, 1, 0));
-    EXPECT_TRUE(WriteBlock(created.c_str(), nullptr, "new", 3, kBlockAtEnd));
+    EXPECT_TRUE(WriteBlock(created.c_str(), nullptr, "new", 3, blockAtEnd));
     EXPECT_EQ(ReadWholeFile(created), "new");
 
     // A path wins over the handle; reading shares the file, writing does not.

@@ -1,7 +1,7 @@
 // libFuzzer target over the FLAC tag core: parse any bytes as a file and its blocks, then check
 // that both write plans give a FLAC file again, with the same audio, that reads back stably.
-#include "codecs/flac/core/comment_naming.h"
-#include "codecs/flac/core/flac_file.h"
+#include "reference_codecs/flac/core/comment_naming.h"
+#include "reference_codecs/flac/core/flac_file.h"
 
 #include <cstdio>
 #include <cstdlib>

@@ -1,12 +1,12 @@
 // libFuzzer target over the tag core: parse any bytes as a file and as a bare tag, then check
 // that what we render reads back to the same elements and renders to the same bytes again.
-#include "codecs/mp3/core/element_names.h"
-#include "codecs/mp3/core/frames_to_items.h"
-#include "codecs/mp3/core/id3v1.h"
-#include "codecs/mp3/core/id3v2_tag.h"
-#include "codecs/mp3/core/id3v2_writer.h"
-#include "codecs/mp3/core/items_to_frames.h"
-#include "codecs/mp3/core/mp3_file.h"
+#include "reference_codecs/mp3/core/element_names.h"
+#include "reference_codecs/mp3/core/frames_to_items.h"
+#include "reference_codecs/mp3/core/id3v1.h"
+#include "reference_codecs/mp3/core/id3v2_tag.h"
+#include "reference_codecs/mp3/core/id3v2_writer.h"
+#include "reference_codecs/mp3/core/items_to_frames.h"
+#include "reference_codecs/mp3/core/mp3_file.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -51,9 +51,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     if (mp3::ParseId3v2(data, size, tag)) {
         CheckStable(mp3::FramesToItems(tag));
     }
-    if (size >= mp3::kId3v1Size) {
+    if (size >= mp3::id3v1Size) {
         std::vector<mp3::TagItem> v1;
-        mp3::ParseId3v1(data + size - mp3::kId3v1Size, v1);
+        mp3::ParseId3v1(data + size - mp3::id3v1Size, v1);
     }
 
     mp3::MemorySource source(data, size);

@@ -1,0 +1,340 @@
+#include "reference_codecs/common/codec_file.h"
+
+#include <cstring>
+#include <vector>
+
+#include "system/file_calls.h"
+#include "system/side_files.h"
+
+namespace {
+
+// One streaming copy through a large buffer: the audio is read and written once. It stays under
+// the size from which the heap maps each block afresh (about 508 KiB), which would cost a new
+// mapping and its page faults on every call: about 1 ms a file at 1 MiB, for no faster copy.
+constexpr DWORD copyBuffer = 256u << 10;
+// Room left on the volume beyond the new file, for the file system's own needs.
+constexpr uint64_t freeSpaceMargin = 1u << 20;
+// Side files are named in wide form with the long-path prefix, so a folder near the path limit
+// still has room for them; the bound is the buffer's, checked at every step.
+constexpr std::size_t sidePathSize = MAX_PATH + 64;
+constexpr char rollbackMagic[8] = {'S', 'W', 'X', 'R', 'O', 'L', 'L', '1'};
+constexpr std::size_t rollbackHeader = 8 + 3 * 8;
+
+bool WriteAll(HANDLE file, const uint8_t* data, std::size_t size) {
+    while (size > 0) {
+        DWORD written = 0;
+        const DWORD chunk = size > (1u << 30) ? (1u << 30) : DWORD(size);
+        if (!CallWriteFile(file, data, chunk, &written) || written != chunk) {
+            return false;
+        }
+        data += written;
+        size -= written;
+    }
+    return true;
+}
+
+bool ReadAll(HANDLE file, uint64_t position, uint8_t* out, std::size_t count) {
+    if (!MoveFilePointer(file, int64_t(position), FILE_BEGIN)) {
+        return false;
+    }
+    while (count > 0) {
+        DWORD got = 0;
+        const DWORD want = count > (1u << 30) ? (1u << 30) : DWORD(count);
+        if (!CallReadFile(file, out, want, &got) || got == 0) {
+            return false;
+        }
+        out += got;
+        count -= got;
+    }
+    return true;
+}
+
+bool WriteAt(HANDLE file, uint64_t position, const uint8_t* data, std::size_t size) {
+    return MoveFilePointer(file, int64_t(position), FILE_BEGIN) && WriteAll(file, data, size);
+}
+
+// "\\?\" + the absolute narrow path in wide form ("\\?\UNC\" for a share).
+bool LongWidePath(const char* narrow, wchar_t* out, std::size_t size) {
+    const bool share = narrow[0] == '\\' && narrow[1] == '\\';
+    const wchar_t* prefix = share ? L"\\\\?\\UNC\\" : L"\\\\?\\";
+    const std::size_t prefixLength = std::wcslen(prefix);
+    if (size <= prefixLength) {
+        return false;
+    }
+    std::wcscpy(out, prefix);
+    const int converted = MultiByteToWideChar(CP_ACP, 0, share ? narrow + 2 : narrow, -1,
+                                              out + prefixLength, int(size - prefixLength));
+    return converted > 0;
+}
+
+uint32_t RecordChecksum(const uint8_t* bytes, std::size_t size) {
+    uint32_t hash = 2166136261u;
+    for (std::size_t k = 0; k < size; ++k) {
+        hash = (hash ^ bytes[k]) * 16777619u;
+    }
+    return hash;
+}
+
+void PutNumber(std::vector<uint8_t>& out, uint64_t value) {
+    for (int k = 0; k < 8; ++k) {
+        out.push_back(uint8_t(value >> (8 * k)));
+    }
+}
+
+uint64_t GetNumber(const uint8_t* at, int bytes = 8) {
+    uint64_t value = 0;
+    for (int k = bytes - 1; k >= 0; --k) {
+        value = (value << 8) | at[k];
+    }
+    return value;
+}
+
+// A side file that is deleted unless it was moved into place or its work is done.
+class SideFileOwner {
+public:
+    explicit SideFileOwner(const wchar_t* path) : path_(path) {}
+    ~SideFileOwner() {
+        if (path_ != nullptr) {
+            CallDeleteFileWide(path_);
+        }
+    }
+    SideFileOwner(const SideFileOwner&) = delete;
+    SideFileOwner& operator=(const SideFileOwner&) = delete;
+    void Keep() { path_ = nullptr; }
+
+private:
+    const wchar_t* path_;
+};
+
+// Puts back the old head and the old end recorded before an in-place write. A record that is not
+// whole was cut short before the file was touched, and only goes.
+void RollBack(const wchar_t* recordPath, const wchar_t* targetPath) {
+    std::vector<uint8_t> record;
+    {
+        FileHandle in(CallCreateFileWide(recordPath, GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING,
+                                         FILE_ATTRIBUTE_NORMAL));
+        LARGE_INTEGER size;
+        if (!in.IsValid() || !GetFileSizeEx(in.Get(), &size) || size.QuadPart > (1ll << 30)) {
+            return; // unreadable now: kept for a later attempt
+        }
+        record.resize(std::size_t(size.QuadPart));
+        if (!record.empty() && !ReadAll(in.Get(), 0, record.data(), record.size())) {
+            return;
+        }
+    }
+    bool whole =
+        record.size() >= rollbackHeader + 4 && std::memcmp(record.data(), rollbackMagic, 8) == 0;
+    uint64_t fileSize = 0, headSize = 0, keepTo = 0;
+    if (whole) {
+        fileSize = GetNumber(&record[8]);
+        headSize = GetNumber(&record[16]);
+        keepTo = GetNumber(&record[24]);
+        const std::size_t body = record.size() - 4;
+        whole = headSize <= keepTo && keepTo <= fileSize &&
+                rollbackHeader + headSize + (fileSize - keepTo) == body &&
+                GetNumber(&record[body], 4) == RecordChecksum(record.data(), body);
+    }
+    if (whole) {
+        FileHandle target(CallCreateFileWide(targetPath, GENERIC_READ | GENERIC_WRITE, 0,
+                                             OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL));
+        LARGE_INTEGER size;
+        if (!target.IsValid() || !GetFileSizeEx(target.Get(), &size)) {
+            return; // kept until the file can be opened
+        }
+        // A file shorter than the kept bytes is not the one the record was made for.
+        if (uint64_t(size.QuadPart) >= keepTo) {
+            const uint8_t* oldHead = &record[rollbackHeader];
+            if (!WriteAt(target.Get(), 0, oldHead, std::size_t(headSize)) ||
+                !MoveFilePointer(target.Get(), int64_t(keepTo), FILE_BEGIN) ||
+                !CallSetEndOfFile(target.Get()) ||
+                !WriteAll(target.Get(), oldHead + headSize, std::size_t(fileSize - keepTo)) ||
+                !CallFlushFileBuffers(target.Get())) {
+                return;
+            }
+        }
+    }
+    CallDeleteFileWide(recordPath);
+}
+
+// Opens the new file of a rewrite. A stale one of a killed writer is taken over and truncated,
+// also when it already carries the old file's hidden or system attribute; one a live writer holds
+// cannot be opened, and this write fails rather than share it.
+FileHandle CreateNewFile(const wchar_t* path) {
+    const DWORD flags = FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN;
+    FileHandle out(CallCreateFileWide(path, GENERIC_WRITE, 0, CREATE_ALWAYS, flags));
+    if (!out.IsValid() && GetLastError() == ERROR_ACCESS_DENIED &&
+        CallSetFileAttributesWide(path, FILE_ATTRIBUTE_NORMAL)) {
+        out.Reset(CallCreateFileWide(path, GENERIC_WRITE, 0, CREATE_ALWAYS, flags));
+    }
+    return out;
+}
+
+} // namespace
+
+bool CodecFile::SideFile(const char* kind, wchar_t* out, std::size_t size) const {
+    char narrow[sidePathSize];
+    return SideFilePath(path_.c_str(), kind, narrow, sizeof narrow) &&
+           LongWidePath(narrow, out, size);
+}
+
+void CodecFile::RollBackInterruptedWrite() {
+    wchar_t record[sidePathSize + 8], target[sidePathSize + 8];
+    if (SideFile(sideRollback, record, sidePathSize + 8) &&
+        GetFileAttributesW(record) != INVALID_FILE_ATTRIBUTES &&
+        LongWidePath(path_.c_str(), target, sidePathSize + 8)) {
+        RollBack(record, target);
+    }
+}
+
+bool CodecFile::Open(const char* path, bool forWriting) {
+    char full[MAX_PATH];
+    const DWORD length = GetFullPathNameA(path, MAX_PATH, full, nullptr);
+    if (length == 0 || length >= MAX_PATH) {
+        return false;
+    }
+    path_ = full;
+    attributes_ = GetFileAttributesA(full);
+    if (attributes_ == INVALID_FILE_ATTRIBUTES || (attributes_ & FILE_ATTRIBUTE_DIRECTORY) ||
+        (forWriting && (attributes_ & FILE_ATTRIBUTE_READONLY))) {
+        return false;
+    }
+    RollBackInterruptedWrite();
+    const DWORD access = forWriting ? GENERIC_READ | GENERIC_WRITE : GENERIC_READ;
+    const DWORD share = forWriting ? FILE_SHARE_READ : FILE_SHARE_READ | FILE_SHARE_WRITE;
+    file_.Reset(CallCreateFile(full, access, share, OPEN_EXISTING,
+                               FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN));
+    LARGE_INTEGER size;
+    if (!file_.IsValid() || !GetFileSizeEx(file_.Get(), &size)) {
+        file_.Reset();
+        return false;
+    }
+    size_ = uint64_t(size.QuadPart);
+    return true;
+}
+
+bool CodecFile::ReadAt(uint64_t position, void* buffer, std::size_t count) {
+    return file_.IsValid() && position <= size_ && count <= size_ - position &&
+           ReadAll(file_.Get(), position, static_cast<uint8_t*>(buffer), count);
+}
+
+bool CodecFile::Rewrite(const FileWritePlan& plan, bool keepFileTime) {
+    if (!file_.IsValid() || plan.keepFrom > plan.keepTo || plan.keepTo > size_) {
+        return false;
+    }
+    const std::string folder = path_.substr(0, path_.find_last_of('\\') + 1);
+    const uint64_t newSize = plan.headSize + (plan.keepTo - plan.keepFrom) + plan.tailSize;
+    ULARGE_INTEGER available;
+    if (!GetDiskFreeSpaceExA(folder.c_str(), &available, nullptr, nullptr) ||
+        available.QuadPart < newSize + freeSpaceMargin) {
+        return false;
+    }
+    FILETIME created, accessed, written;
+    wchar_t tempPath[sidePathSize + 8], targetPath[sidePathSize + 8];
+    if (!GetFileTime(file_.Get(), &created, &accessed, &written) ||
+        !SideFile(sideNewFile, tempPath, sidePathSize + 8) ||
+        !LongWidePath(path_.c_str(), targetPath, sidePathSize + 8)) {
+        return false;
+    }
+    // Declared first, so that the new file is closed before it is removed.
+    SideFileOwner temp(tempPath);
+    FileHandle out = CreateNewFile(tempPath);
+    if (!out.IsValid()) {
+        return false;
+    }
+    if (!WriteAll(out.Get(), plan.head, plan.headSize) ||
+        !MoveFilePointer(file_.Get(), int64_t(plan.keepFrom), FILE_BEGIN)) {
+        return false;
+    }
+    std::vector<uint8_t> buffer(copyBuffer);
+    for (uint64_t left = plan.keepTo - plan.keepFrom; left > 0;) {
+        const DWORD want = left < copyBuffer ? DWORD(left) : copyBuffer;
+        DWORD got = 0;
+        if (!CallReadFile(file_.Get(), buffer.data(), want, &got) || got != want ||
+            !WriteAll(out.Get(), buffer.data(), got)) {
+            return false;
+        }
+        left -= got;
+    }
+    LARGE_INTEGER size;
+    if (!WriteAll(out.Get(), plan.tail, plan.tailSize) || !CallFlushFileBuffers(out.Get()) ||
+        !GetFileSizeEx(out.Get(), &size) || uint64_t(size.QuadPart) != newSize) {
+        return false;
+    }
+    SetFileTime(out.Get(), &created, &accessed, keepFileTime ? &written : nullptr);
+    out.Reset();
+    // The old file must be closed before it can be replaced.
+    file_.Reset();
+    const DWORD carried = attributes_ & ~DWORD(FILE_ATTRIBUTE_NORMAL);
+    CallSetFileAttributesWide(tempPath, carried ? carried : FILE_ATTRIBUTE_NORMAL);
+    if (!CallMoveFileWide(tempPath, targetPath,
+                          MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+        // A new file marked read-only or hidden would resist its own removal.
+        CallSetFileAttributesWide(tempPath, FILE_ATTRIBUTE_NORMAL);
+        return false;
+    }
+    temp.Keep();
+    return true;
+}
+
+bool CodecFile::WriteInPlace(const FileWritePlan& plan, bool keepFileTime) {
+    if (!file_.IsValid() || plan.headSize != plan.keepFrom || plan.keepTo > size_) {
+        return false; // in place means the new head takes exactly the old one's bytes
+    }
+    HANDLE file = file_.Get();
+    FILETIME written;
+    const bool haveTime = GetFileTime(file, nullptr, nullptr, &written) != 0;
+    std::vector<uint8_t> record(rollbackMagic, rollbackMagic + 8);
+    PutNumber(record, size_);
+    PutNumber(record, plan.headSize);
+    PutNumber(record, plan.keepTo);
+    const std::size_t oldTail = std::size_t(size_ - plan.keepTo);
+    record.resize(rollbackHeader + plan.headSize + oldTail);
+    if (!ReadAt(0, &record[rollbackHeader], plan.headSize) ||
+        !ReadAt(plan.keepTo, &record[rollbackHeader + plan.headSize], oldTail)) {
+        return false;
+    }
+    PutNumber(record, RecordChecksum(record.data(), record.size()));
+    record.resize(record.size() - 4); // the checksum is a 32-bit number
+    wchar_t recordPath[sidePathSize + 8], stale[sidePathSize + 8];
+    if (!SideFile(sideRollback, recordPath, sidePathSize + 8)) {
+        return false;
+    }
+    // A rewrite takes a killed writer's new file over; a write in place removes it.
+    if (SideFile(sideNewFile, stale, sidePathSize + 8) &&
+        GetFileAttributesW(stale) != INVALID_FILE_ATTRIBUTES) {
+        CallSetFileAttributesWide(stale, FILE_ATTRIBUTE_NORMAL);
+        CallDeleteFileWide(stale);
+    }
+    {
+        FileHandle out(
+            CallCreateFileWide(recordPath, GENERIC_WRITE, 0, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL));
+        if (!out.IsValid()) {
+            return false;
+        }
+        if (!WriteAll(out.Get(), record.data(), record.size()) ||
+            !CallFlushFileBuffers(out.Get())) {
+            out.Reset();
+            CallDeleteFileWide(recordPath);
+            return false;
+        }
+    }
+    const bool done = WriteAt(file, 0, plan.head, plan.headSize) &&
+                      MoveFilePointer(file, int64_t(plan.keepTo), FILE_BEGIN) &&
+                      CallSetEndOfFile(file) && WriteAll(file, plan.tail, plan.tailSize) &&
+                      CallFlushFileBuffers(file);
+    if (!done) {
+        // Put the old bytes back now; what cannot be put back waits for the next Open.
+        file_.Reset();
+        wchar_t target[sidePathSize + 8];
+        if (LongWidePath(path_.c_str(), target, sidePathSize + 8)) {
+            RollBack(recordPath, target);
+        }
+        return false;
+    }
+    if (keepFileTime && haveTime) {
+        SetFileTime(file, nullptr, nullptr, &written);
+    }
+    // The new file is whole and flushed. A record that stays would undo it at the next Open, so
+    // the write has not taken then.
+    return CallDeleteFileWide(recordPath) != 0;
+}

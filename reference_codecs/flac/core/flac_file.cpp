@@ -1,0 +1,315 @@
+#include "reference_codecs/flac/core/flac_file.h"
+
+#include "reference_codecs/flac/core/comment_naming.h"
+#include "reference_codecs/mp3/core/frames_to_items.h"
+#include "reference_codecs/mp3/core/id3v1.h"
+#include "reference_codecs/mp3/core/id3v2_tag.h"
+#include "reference_codecs/mp3/core/tag_precedence.h"
+#include "reference_codecs/mp3/core/trailing_tags.h"
+
+namespace flac {
+
+namespace {
+
+// The vendor string of a comment block we create; one the file had is kept.
+const char vendorText[] = "swxtag";
+
+bool IsTagBlock(uint8_t type) {
+    return type == VorbisComment || type == Picture;
+}
+
+// Reads the ID3v2 tag at position into items, where items read earlier take precedence; false
+// when it cannot be read in full.
+bool ReadId3v2At(mp3::ByteSource& source, uint64_t position, uint32_t size,
+                 std::vector<mp3::TagItem>& items) {
+    const std::vector<uint8_t> bytes = mp3::ReadBytes(source, position, size);
+    mp3::Id3v2Tag tag;
+    if (bytes.empty() || !mp3::ParseId3v2(bytes.data(), bytes.size(), tag)) {
+        return false;
+    }
+    mp3::AddMissingItems(mp3::FramesToItems(tag), items);
+    return true;
+}
+
+// Reads the ID3v2 tags in front; false when one claims more bytes than the file has.
+bool ReadLeadingId3v2(mp3::ByteSource& source, FlacScan& scan, std::vector<mp3::TagItem>& items) {
+    uint64_t at = 0;
+    uint8_t header[mp3::id3v2HeaderSize];
+    while (at + sizeof header <= scan.fileSize && source.Read(at, header, sizeof header)) {
+        const uint32_t size = mp3::MeasureId3v2(header);
+        if (size == 0) {
+            break;
+        }
+        if (size > scan.fileSize - at) {
+            return false;
+        }
+        if (!ReadId3v2At(source, at, size, items)) {
+            scan.tagsReadable = false;
+        }
+        at += size;
+    }
+    scan.metadataStart = at;
+    return true;
+}
+
+bool ReadBlocks(mp3::ByteSource& source, FlacScan& scan) {
+    uint8_t marker[4];
+    if (!source.Read(scan.metadataStart, marker, sizeof marker) ||
+        std::string(marker, marker + 4) != "fLaC") {
+        return false;
+    }
+    uint64_t at = scan.metadataStart + 4;
+    for (bool last = false; !last;) {
+        uint8_t header[blockHeaderSize];
+        if (!source.Read(at, header, sizeof header)) {
+            return false; // the last block was never flagged, or the file ends in a header
+        }
+        last = (header[0] & 0x80) != 0;
+        const uint8_t type = header[0] & 0x7F;
+        const uint32_t length = mp3::ReadBigEndian24(header + 1);
+        at += blockHeaderSize;
+        if (type == InvalidBlock || length > scan.fileSize - at ||
+            (scan.blocks.empty() && type != StreamInfo) ||
+            (!scan.blocks.empty() && type == StreamInfo)) {
+            return false;
+        }
+        if (type != Padding) {
+            MetadataBlock block;
+            block.type = type;
+            block.body = mp3::ReadBytes(source, at, length);
+            if (block.body.size() != length) {
+                return false;
+            }
+            scan.blocks.push_back(std::move(block));
+        }
+        at += length;
+    }
+    scan.audioStart = at;
+    return ParseStreamInfo(scan.blocks.front().body, scan.info);
+}
+
+// The comments and pictures of the blocks, in block order.
+void ReadTagBlocks(FlacScan& scan) {
+    std::vector<mp3::TagItem> pictures;
+    for (const MetadataBlock& block : scan.blocks) {
+        if (block.type == VorbisComment) {
+            VorbisComments comments;
+            if (!ParseVorbisComments(block.body.data(), block.body.size(), comments)) {
+                scan.tagsReadable = false;
+                continue;
+            }
+            if (!scan.hasComments) {
+                scan.vendor = comments.vendor;
+            }
+            scan.hasComments = true;
+            const std::vector<mp3::TagItem> items = ItemsFromFields(comments.fields);
+            scan.items.insert(scan.items.end(), items.begin(), items.end());
+        } else if (block.type == Picture) {
+            PictureBlock picture;
+            if (!ParsePicture(block.body.data(), block.body.size(), picture)) {
+                scan.tagsReadable = false;
+                continue;
+            }
+            pictures.push_back(ItemFromPicture(picture));
+            scan.pictures.push_back(std::move(picture));
+        }
+    }
+    scan.items.insert(scan.items.end(), pictures.begin(), pictures.end());
+}
+
+// True when the 128 bytes after "TAG" read like an ID3v1 tag: text fields without control
+// characters, ended (if at all) by zeros or spaces. The last bytes of the audio start with "TAG"
+// about once in 16 million files; they must not be cut off as a tag.
+bool PlausibleId3v1(const uint8_t* tag) {
+    const bool v11 = tag[125] == 0;
+    const struct {
+        int at, size;
+    } fields[] = {{3, 30}, {33, 30}, {63, 30}, {93, 4}, {97, v11 ? 28 : 30}};
+    for (const auto& field : fields) {
+        bool ended = false;
+        for (int i = field.at; i < field.at + field.size; ++i) {
+            const uint8_t b = tag[i];
+            if ((b != 0 && b < 0x20) || (ended && b != 0 && b != ' ')) {
+                return false;
+            }
+            ended = ended || b == 0;
+        }
+    }
+    return true;
+}
+
+// Appends padding blocks that take exactly bytes, headers included (0 or at least 4).
+void AppendPadding(uint64_t bytes, std::vector<MetadataBlock>& blocks) {
+    while (bytes >= blockHeaderSize) {
+        uint64_t body = bytes - blockHeaderSize;
+        if (body > maxBlockLength) {
+            // What is left after this block must again hold a header.
+            body = bytes - blockHeaderSize - maxBlockLength < blockHeaderSize
+                       ? maxBlockLength - blockHeaderSize
+                       : maxBlockLength;
+        }
+        MetadataBlock padding;
+        padding.type = Padding;
+        padding.body.assign(std::size_t(body), 0);
+        blocks.push_back(std::move(padding));
+        bytes -= blockHeaderSize + body;
+    }
+}
+
+// STREAMINFO and the blocks that are no tags, in file order.
+std::vector<MetadataBlock> KeptBlocks(const FlacScan& scan) {
+    std::vector<MetadataBlock> blocks;
+    for (const MetadataBlock& block : scan.blocks) {
+        if (!IsTagBlock(block.type)) {
+            blocks.push_back(block);
+        }
+    }
+    return blocks;
+}
+
+MetadataBlock CommentBlock(const std::string& vendor, std::vector<std::string> fields) {
+    MetadataBlock block;
+    block.type = VorbisComment;
+    block.body = RenderVorbisComments({vendor, std::move(fields)});
+    return block;
+}
+
+uint64_t MetadataSize(const std::vector<MetadataBlock>& blocks) {
+    uint64_t size = 4;
+    for (const MetadataBlock& block : blocks) {
+        size += blockHeaderSize + block.body.size();
+    }
+    return size;
+}
+
+uint64_t FreshPadding(const FlacScan& scan, int64_t configuredPadding) {
+    if (configuredPadding >= 0) {
+        return uint64_t(configuredPadding) > maxBlockLength ? maxBlockLength
+                                                            : uint64_t(configuredPadding);
+    }
+    const uint64_t fresh = 1024 + (scan.audioEnd - scan.audioStart) / 200;
+    return fresh > (1u << 20) ? (1u << 20) : fresh;
+}
+
+// In place when the blocks fit the old space with a gap that padding can fill and that is not
+// more than keepLimit; otherwise a rewrite with fresh padding.
+bool Plan(const FlacScan& scan, std::vector<MetadataBlock> blocks, uint64_t keepLimit,
+          int64_t configuredPadding, const std::vector<uint8_t>& tail, WritePlan& plan) {
+    plan = WritePlan();
+    plan.keepFrom = scan.audioStart;
+    plan.keepTo = scan.audioEnd;
+    plan.tail = tail;
+    const uint64_t size = MetadataSize(blocks);
+    const uint64_t gap = scan.audioStart >= size ? scan.audioStart - size : 1;
+    plan.inPlace = gap == 0 || (gap >= blockHeaderSize && gap - blockHeaderSize <= keepLimit);
+    const uint64_t fresh = FreshPadding(scan, configuredPadding);
+    AppendPadding(plan.inPlace ? gap : fresh ? blockHeaderSize + fresh : 0, blocks);
+    return RenderMetadata(blocks, plan.head);
+}
+
+} // namespace
+
+bool ScanFlac(mp3::ByteSource& source, FlacScan& scan) {
+    scan = FlacScan();
+    scan.fileSize = source.Size();
+    std::vector<mp3::TagItem> id3Items;
+    if (!ReadLeadingId3v2(source, scan, id3Items) || !ReadBlocks(source, scan)) {
+        return false;
+    }
+    mp3::TrailingTags trailing;
+    uint8_t v1[mp3::id3v1Size];
+    if (!mp3::FindTrailingTags(source, scan.audioStart, trailing) ||
+        (trailing.hasId3v1 && !source.Read(trailing.id3v1At, v1, sizeof v1))) {
+        return false;
+    }
+    if (trailing.hasId3v1 && !PlausibleId3v1(v1)) {
+        // Audio, and so is what was taken for tags before it.
+        const uint64_t v1End = trailing.id3v1At + mp3::id3v1Size;
+        trailing.hasId3v1 = false;
+        trailing.hasApe = trailing.hasApe && trailing.apeAt >= v1End;
+        trailing.hasAppendedId3v2 = trailing.hasAppendedId3v2 && trailing.appendedAt >= v1End;
+        trailing.bodyEnd = v1End;
+    }
+    scan.audioEnd = trailing.bodyEnd;
+    uint8_t sync[2];
+    // The frame sync must lie inside the audio, not run into a tag at the end.
+    if (scan.audioStart < scan.audioEnd && (scan.audioEnd - scan.audioStart < sizeof sync ||
+                                            !source.Read(scan.audioStart, sync, sizeof sync) ||
+                                            sync[0] != 0xFF || (sync[1] & 0xFE) != 0xF8)) {
+        return false;
+    }
+    ReadTagBlocks(scan);
+    mp3::AddMissingItems(id3Items, scan.items);
+    if (trailing.hasAppendedId3v2 &&
+        !ReadId3v2At(source, trailing.appendedAt, uint32_t(trailing.appendedSize), scan.items)) {
+        scan.tagsReadable = false;
+    }
+    if (trailing.hasApe) {
+        scan.apeTag = mp3::ReadBytes(source, trailing.apeAt, std::size_t(trailing.apeSize));
+        if (scan.apeTag.size() != trailing.apeSize) {
+            return false;
+        }
+    }
+    if (trailing.hasId3v1) {
+        std::vector<mp3::TagItem> fallback;
+        if (mp3::ParseId3v1(v1, fallback)) {
+            mp3::AddMissingItems(fallback, scan.items);
+        }
+    }
+    return true;
+}
+
+FileNumbers NumbersOf(const FlacScan& scan) {
+    const StreamInfoNumbers& info = scan.info;
+    const uint64_t durationMs = info.sampleRate ? info.totalSamples * 1000 / info.sampleRate : 0;
+    const uint64_t kbps =
+        durationMs ? (scan.audioEnd - scan.audioStart) * 8 / durationMs : 0; // bits per ms
+    return {int32_t(info.sampleRate), int32_t(kbps), int32_t(info.channels),
+            int32_t(durationMs > 0x7FFFFFFF ? 0x7FFFFFFF : durationMs),
+            int32_t(info.bitsPerSample)};
+}
+
+bool PlanTagWrite(const FlacScan& scan, const std::vector<mp3::TagItem>& items,
+                  int64_t configuredPadding, WritePlan& plan) {
+    std::vector<MetadataBlock> blocks = KeptBlocks(scan);
+    std::vector<std::string> fields = FieldsFromItems(items);
+    if (!fields.empty() || scan.hasComments) {
+        blocks.push_back(CommentBlock(scan.hasComments ? scan.vendor : vendorText, fields));
+    }
+    for (const mp3::TagItem& item : items) {
+        PictureBlock picture;
+        if (!PictureFromItem(item, picture)) {
+            continue;
+        }
+        // The numbers of a picture the file already holds stay; a new one takes its image's.
+        bool known = false;
+        for (const PictureBlock& old : scan.pictures) {
+            if (!known && old.pictureType == picture.pictureType && old.mime == picture.mime &&
+                old.description == picture.description && old.data == picture.data) {
+                picture = old;
+                known = true;
+            }
+        }
+        if (!known) {
+            ReadImageDimensions(picture.data, picture);
+        }
+        MetadataBlock block;
+        block.type = Picture;
+        block.body = RenderPicture(picture);
+        blocks.push_back(std::move(block));
+    }
+    const uint64_t keepLimit = configuredPadding >= 0
+                                   ? uint64_t(configuredPadding)
+                                   : 65536 + (scan.audioEnd - scan.audioStart) / 40;
+    return Plan(scan, std::move(blocks), keepLimit, configuredPadding, scan.apeTag, plan);
+}
+
+bool PlanRemoval(const FlacScan& scan, int64_t configuredPadding, WritePlan& plan) {
+    std::vector<MetadataBlock> blocks = KeptBlocks(scan);
+    if (scan.hasComments) {
+        blocks.push_back(CommentBlock(scan.vendor, {}));
+    }
+    return Plan(scan, std::move(blocks), UINT64_MAX, configuredPadding, {}, plan);
+}
+
+} // namespace flac

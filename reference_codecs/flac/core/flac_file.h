@@ -1,0 +1,72 @@
+#pragma once
+
+#include "reference_codecs/flac/core/flac_metadata.h"
+#include "reference_codecs/mp3/core/byte_source.h"
+#include "reference_codecs/mp3/core/tag_item.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace flac {
+
+// What a file holds: ID3v2 tags some programs put in front, "fLaC" at metadataStart, the
+// metadata blocks up to audioStart, the audio frames up to audioEnd, then foreign tags at the
+// end: ID3v1, APEv2, an appended ID3v2 tag.
+struct FlacScan {
+    uint64_t fileSize = 0;
+    uint64_t metadataStart = 0;
+    uint64_t audioStart = 0;
+    uint64_t audioEnd = 0;
+    StreamInfoNumbers info;
+    // Every block but padding, in file order, as stored; STREAMINFO first.
+    std::vector<MetadataBlock> blocks;
+    bool hasComments = false;
+    std::string vendor;
+    std::vector<PictureBlock> pictures;
+    bool tagsReadable = true; // every comment, picture and ID3v2 tag was read in full
+    // The Vorbis comments and pictures, then what the ID3v2 tags (in front, then appended) and
+    // the ID3v1 tag add for names the comments lack.
+    std::vector<mp3::TagItem> items;
+    // An APEv2 tag at the end, whose items the codec does not read: a tag write keeps it.
+    std::vector<uint8_t> apeTag;
+};
+
+// False for a file that is not FLAC: no "fLaC" after the ID3v2 tags, a STREAMINFO that does not
+// parse, a block past the file or a last block never flagged, an invalid block type, or bytes
+// after the metadata that are no audio frame.
+bool ScanFlac(mp3::ByteSource& source, FlacScan& scan);
+
+// The numbers the codec reports: sample rate in Hz, average bit rate in kbit/s, channels,
+// duration in ms and bits per sample.
+struct FileNumbers {
+    int32_t sampleRate, bitrateKbps, channels, durationMs, bitsPerSample;
+};
+FileNumbers NumbersOf(const FlacScan& scan);
+
+// The new file is head + old bytes [keepFrom, keepTo) + tail. In place, head replaces exactly
+// the old bytes [0, keepFrom), the file is cut at keepTo and the tail appended there; the audio
+// frames never move then.
+struct WritePlan {
+    bool inPlace = false;
+    std::vector<uint8_t> head;
+    uint64_t keepFrom = 0, keepTo = 0;
+    std::vector<uint8_t> tail;
+};
+
+// The file with items as its comments and pictures; every other block stays byte for byte, the
+// ID3v2 and ID3v1 tags go and an APEv2 tag stays at the end. In place when the new metadata fits
+// the old space (ID3v2 tags included) and the padding left over is not more than the rule keeps: 64
+// KiB + 1/40 of the audio (encoders leave 8 KiB and more, which small files should keep), or a
+// configured padding (negative: none configured). Otherwise a rewrite with 1 KiB + 1/200 of the
+// audio as padding (at most 1 MiB), or the configured padding. False when a block would be too long
+// for its length field.
+bool PlanTagWrite(const FlacScan& scan, const std::vector<mp3::TagItem>& items,
+                  int64_t configuredPadding, WritePlan& plan);
+
+// The file without comments (the vendor string stays), pictures and foreign tags: their space
+// in front becomes padding in place, and the file ends with its audio. Only when a gap of 1 to 3
+// bytes cannot be padded is it a rewrite.
+bool PlanRemoval(const FlacScan& scan, int64_t configuredPadding, WritePlan& plan);
+
+} // namespace flac

@@ -1,0 +1,140 @@
+#include "reference_codecs/mp3/core/mp3_file.h"
+
+#include "reference_codecs/mp3/core/apev2.h"
+#include "reference_codecs/mp3/core/frames_to_items.h"
+#include "reference_codecs/mp3/core/id3v1.h"
+#include "reference_codecs/mp3/core/id3v2_tag.h"
+#include "reference_codecs/mp3/core/id3v2_writer.h"
+#include "reference_codecs/mp3/core/items_to_frames.h"
+#include "reference_codecs/mp3/core/lyrics3.h"
+#include "reference_codecs/mp3/core/tag_precedence.h"
+
+namespace mp3 {
+
+namespace {
+// Beyond what an ID3v2 tag can measure, a trailing tag is not read into memory.
+constexpr uint64_t maxTrailingTag = uint64_t(1) << 28;
+
+// Reads and parses the ID3v2 tag at position; items of tags read earlier take precedence.
+bool ReadTagAt(ByteSource& source, uint64_t position, uint32_t size, Mp3Scan& scan) {
+    const std::vector<uint8_t> bytes = ReadBytes(source, position, size);
+    Id3v2Tag tag;
+    if (bytes.empty() || !ParseId3v2(bytes.data(), bytes.size(), tag)) {
+        return false;
+    }
+    if (scan.items.empty()) {
+        scan.items = FramesToItems(tag);
+    } else {
+        AddMissingItems(FramesToItems(tag), scan.items);
+    }
+    return true;
+}
+} // namespace
+
+bool ScanMp3(ByteSource& source, Mp3Scan& scan) {
+    scan = Mp3Scan();
+    scan.fileSize = source.Size();
+    uint64_t at = 0;
+    uint8_t header[id3v2HeaderSize];
+    // Some writers put a second tag after the first; each one is a leading tag.
+    while (at + id3v2HeaderSize <= scan.fileSize && source.Read(at, header, sizeof header)) {
+        const uint32_t size = MeasureId3v2(header);
+        if (size == 0) {
+            break;
+        }
+        if (size > scan.fileSize - at) {
+            return false;
+        }
+        if (!ReadTagAt(source, at, size, scan)) {
+            scan.tagsReadable = false;
+        }
+        at += size;
+    }
+    scan.headEnd = at;
+    if (!FindTrailingTags(source, scan.headEnd, scan.trailing)) {
+        return false;
+    }
+    if (!FindAudio(source, scan.headEnd, scan.trailing.bodyEnd, scan.audio)) {
+        return false;
+    }
+    const TrailingTags& t = scan.trailing;
+    if (t.repeatedKind) {
+        scan.tagsReadable = false;
+    }
+    if (t.hasAppendedId3v2) {
+        if (!ReadTagAt(source, t.appendedAt, uint32_t(t.appendedSize), scan)) {
+            scan.tagsReadable = false;
+        }
+    }
+    using Reader = bool (*)(const uint8_t*, std::size_t, std::vector<TagItem>&);
+    const struct {
+        bool present;
+        uint64_t at, size;
+        Reader read;
+    } poorer[] = {
+        {t.hasApe, t.apeAt, t.apeSize, ReadApeItems},
+        {t.hasLyrics3, t.lyrics3At, t.lyrics3Size, ReadLyrics3Items},
+    };
+    for (const auto& tag : poorer) {
+        if (!tag.present) {
+            continue;
+        }
+        std::vector<TagItem> fallback;
+        const std::vector<uint8_t> bytes = tag.size <= maxTrailingTag
+                                               ? ReadBytes(source, tag.at, std::size_t(tag.size))
+                                               : std::vector<uint8_t>();
+        if (bytes.empty() || !tag.read(bytes.data(), bytes.size(), fallback)) {
+            scan.tagsReadable = false;
+        }
+        AddMissingItems(fallback, scan.items);
+    }
+    if (t.hasId3v1) {
+        uint8_t v1[id3v1Size];
+        std::vector<TagItem> fallback;
+        if (source.Read(t.id3v1At, v1, sizeof v1) && ParseId3v1(v1, fallback)) {
+            AddMissingId3v1Items(std::move(fallback), scan.items);
+        }
+    }
+    return true;
+}
+
+bool PlanTagWrite(const Mp3Scan& scan, const std::vector<TagItem>& items,
+                  const WriteSettings& settings, WritePlan& plan) {
+    plan = WritePlan();
+    const int version = settings.version == 3 ? 3 : 4;
+    std::vector<uint8_t> frames;
+    if (!RenderFrames(ItemsToFrames(items, version), version, frames)) {
+        return false;
+    }
+    const TrailingTags& t = scan.trailing;
+    plan.keepFrom = scan.headEnd;
+    plan.keepTo = t.bodyEnd;
+    if (t.hasId3v1 || settings.writeId3v1) {
+        plan.tail = RenderId3v1(items);
+    }
+    const PaddingChoice choice =
+        ChoosePadding(frames.size(), scan.headEnd, t.bodyEnd - scan.headEnd, settings.padding);
+    plan.inPlace = choice.inPlace;
+    if (frames.empty() && !plan.inPlace) {
+        // Nothing to tag with: the file gets no ID3v2 tag, and without an old one to drop only
+        // its end can change.
+        plan.inPlace = scan.headEnd == 0;
+        return true;
+    }
+    return RenderTag(frames, version, choice.padding, plan.head);
+}
+
+WritePlan PlanRemoval(const Mp3Scan& scan) {
+    WritePlan plan;
+    plan.inPlace = scan.headEnd == 0;
+    plan.keepFrom = scan.headEnd;
+    plan.keepTo = scan.trailing.bodyEnd;
+    return plan;
+}
+
+bool PlanChangesNothing(const Mp3Scan& scan, const WritePlan& plan) {
+    return plan.head.empty() && plan.keepFrom == 0 && plan.keepTo == scan.fileSize &&
+           plan.tail.empty();
+}
+
+} // namespace mp3

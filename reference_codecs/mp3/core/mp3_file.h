@@ -1,0 +1,59 @@
+#pragma once
+
+#include "reference_codecs/mp3/core/byte_source.h"
+#include "reference_codecs/mp3/core/mpeg_audio.h"
+#include "reference_codecs/mp3/core/tag_item.h"
+#include "reference_codecs/mp3/core/trailing_tags.h"
+
+#include <cstdint>
+#include <vector>
+
+namespace mp3 {
+
+// What a file holds: leading ID3v2 tags in [0, headEnd), the body (audio and whatever else is
+// not a tag, kept byte for byte) up to trailing.bodyEnd, then the trailing tags.
+struct Mp3Scan {
+    uint64_t fileSize = 0;
+    uint64_t headEnd = 0;
+    TrailingTags trailing;
+    AudioInfo audio;
+    bool tagsReadable = true; // every tag was read in full
+    std::vector<TagItem> items;
+};
+
+// Reads the layout and the elements. Each tag only adds names the ones before it lack, in this
+// order: the leading ID3v2 tags, an appended ID3v2 tag, APEv2, Lyrics3, ID3v1. False when there
+// is no MPEG audio (or a leading tag claims more bytes than the file has).
+bool ScanMp3(ByteSource& source, Mp3Scan& scan);
+
+struct WriteSettings {
+    int version = 4;
+    bool writeId3v1 = false;
+    int64_t padding = -1; // bytes; negative: the size rule
+};
+
+// The new file is head + old bytes [keepFrom, keepTo) + tail. In place, head replaces exactly
+// the old bytes [0, keepFrom), the file is cut at keepTo and the tail appended there; nothing
+// before keepTo moves.
+struct WritePlan {
+    bool inPlace = false;
+    std::vector<uint8_t> head;
+    uint64_t keepFrom = 0, keepTo = 0;
+    std::vector<uint8_t> tail;
+};
+
+// The file with items as its tag, in the configured version, followed by an ID3v1 tag when one is
+// configured or the file had one. The other trailing tags (an appended ID3v2 tag, APEv2, Lyrics3),
+// whose elements the scan read into items, go: a second copy would bring back names the update
+// removed, and could not all stay where readers look for them. False when the tag cannot be
+// rendered.
+bool PlanTagWrite(const Mp3Scan& scan, const std::vector<TagItem>& items,
+                  const WriteSettings& settings, WritePlan& plan);
+
+// The file without any ID3v2, ID3v1 or APEv2 tag. In place (a cut) when no leading tag exists.
+WritePlan PlanRemoval(const Mp3Scan& scan);
+
+// True when carrying out the plan would leave the file as it is.
+bool PlanChangesNothing(const Mp3Scan& scan, const WritePlan& plan);
+
+} // namespace mp3

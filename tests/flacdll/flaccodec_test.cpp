@@ -1,0 +1,480 @@
+// The FLAC codec DLL as the plug-in meets it: loaded from the staged codec folder, driven through
+// its exports on files in a scratch folder, with the host's real settings key.
+#include "codec/codec_interface.h"
+#include "codec/tag_element.h"
+#include "flac/flac_bytes.h"
+#include "support/guarded_buffer.h"
+#include "support/scratch.h"
+#include "support/temporary_registry_value.h"
+#include "test_paths.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+#include <tuple>
+
+using namespace flactest;
+
+namespace {
+
+// The MP3 codec's key, whose "Padding" and "KeepFileTime" apply to this codec too.
+const std::string codecSettingsKey = "Software\\Corvantis\\Sonarwell\\ID3";
+
+struct Codec {
+    HMODULE module = LoadLibraryA(SWX_STAGE_DIR "\\Playdeck\\Input\\flaccodec.dll");
+    WhatFormatsProc whatFormats = LookUpEntryPoint<WhatFormatsProc>(module, "WhatFormats");
+    GetTagsProc getTags = LookUpEntryPoint<GetTagsProc>(module, "GetTags");
+    ClearTagsProc clearTags = LookUpEntryPoint<ClearTagsProc>(module, "ClearTags");
+    SetTagsProc setTags = LookUpEntryPoint<SetTagsProc>(module, "SetTags");
+    bool(__cdecl* deleteAllTags)(const char*) =
+        LookUpEntryPoint<bool(__cdecl*)(const char*)>(module, "DeleteAllTags");
+    GetIDTagElementProc getElement =
+        LookUpEntryPoint<GetIDTagElementProc>(module, "GetIDTagElement");
+    SetIDTagElementProc setElement =
+        LookUpEntryPoint<SetIDTagElementProc>(module, "SetIDTagElement");
+    GetFileInfoShort1Proc fileInfo =
+        LookUpEntryPoint<GetFileInfoShort1Proc>(module, "GetFileInfoShort1");
+    GetTrackInfoProc trackInfo = LookUpEntryPoint<GetTrackInfoProc>(module, "GetTrackInfo");
+};
+
+Codec& TheCodec() {
+    static Codec codec;
+    return codec;
+}
+
+// The two values as a test wants them, the real ones put back afterwards.
+class CodecSettings {
+public:
+    CodecSettings() {
+        for (const char* name : {"Padding", "KeepFileTime"}) {
+            kept_.push_back(std::make_unique<TemporaryRegistryValue>(codecSettingsKey, name,
+                                                                     REG_DWORD, nullptr, 0));
+        }
+    }
+    void Set(const char* name, DWORD value) {
+        HKEY key;
+        ASSERT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, codecSettingsKey.c_str(), 0, nullptr, 0,
+                                  KEY_SET_VALUE, nullptr, &key, nullptr),
+                  ERROR_SUCCESS);
+        RegSetValueExA(key, name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value),
+                       sizeof value);
+        RegCloseKey(key);
+    }
+
+private:
+    std::vector<std::unique_ptr<TemporaryRegistryValue>> kept_;
+};
+
+struct Element {
+    std::string name, value;
+    Bytes payload;
+    bool operator==(const Element& o) const {
+        return std::tie(name, value, payload) == std::tie(o.name, o.value, o.payload);
+    }
+};
+
+void PrintTo(const Element& e, std::ostream* out) {
+    *out << e.name << "=" << e.value;
+    if (!e.payload.empty()) {
+        *out << " +" << e.payload.size() << " bytes";
+    }
+}
+
+std::string Utf8(const wchar_t* wide) {
+    if (!wide) {
+        return "<null>";
+    }
+    char out[20000];
+    WideCharToMultiByte(CP_UTF8, 0, wide, -1, out, sizeof out, nullptr, nullptr);
+    return out;
+}
+
+// GetTags into a fresh list, copied out, handed back to ClearTags.
+bool ReadTags(const std::string& path, std::vector<Element>& elements) {
+    Codec& codec = TheCodec();
+    TagList list;
+    char scratch[260];
+    const bool ok = codec.getTags(path.c_str(), &list, scratch);
+    elements.clear();
+    for (int32_t i = 0; i < list.count; ++i) {
+        const auto* e = static_cast<const TagElement*>(list.items[i]);
+        elements.push_back({Utf8(e->name->Wide()), Utf8(e->value->Wide()),
+                            Bytes(e->data, e->data + e->dataLength)});
+    }
+    if (list.count) {
+        codec.clearTags(&list);
+    }
+    EXPECT_EQ(list.count, 0);
+    return ok;
+}
+
+// The plug-in's update: read, delete everything, write the codec's own list back, clear it.
+bool Update(const std::string& path) {
+    Codec& codec = TheCodec();
+    TagList list;
+    char scratch[260];
+    if (!codec.getTags(path.c_str(), &list, scratch)) {
+        return false;
+    }
+    codec.deleteAllTags(path.c_str());
+    const bool ok = list.count == 0 || codec.setTags(path.c_str(), &list);
+    if (list.count) {
+        codec.clearTags(&list);
+    }
+    return ok;
+}
+
+std::string FileIdentity(const std::string& path) {
+    HANDLE file = CreateFileA(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                              OPEN_EXISTING, 0, nullptr);
+    BY_HANDLE_FILE_INFORMATION info{};
+    GetFileInformationByHandle(file, &info);
+    CloseHandle(file);
+    return std::to_string(info.nFileIndexHigh) + ":" + std::to_string(info.nFileIndexLow);
+}
+
+std::string Text(const Bytes& b) {
+    return std::string(b.begin(), b.end());
+}
+
+const Bytes pngBytes = Bytes{0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'} + BigEndian32(13) +
+                       B("IHDR") + BigEndian32(64) + BigEndian32(32) + Bytes{8, 2, 0, 0, 0} +
+                       Bytes(40, 0x5A);
+const Bytes sampleAudio = Audio(60000);
+
+Bytes RichFile(std::size_t padding = 3000) {
+    return Metadata({{0, StreamInfo(48000, 2, 24, 480000)},
+                     {3, Bytes(36, 0x33)},
+                     {4, Comments("reference libFLAC 1.4.2",
+                                  {"TITLE=\xD0\x9F\xD1\x80\xD0\xB8", "ARTIST=a1", "ARTIST=a2",
+                                   "ALBUM=Debut", "DATE=1993", "TRACKNUMBER=4", "TRACKTOTAL=11",
+                                   "GENRE=Pop", "ALBUMARTIST=Various", "CUSTOM=c"})},
+                     {2, B("abcd") + Bytes{0, 1, 2}},
+                     {6, PictureBody(3, "image/png", "front", pngBytes, 64, 32)},
+                     {5, Bytes(396, 0x55)},
+                     {6, PictureBody(4, "image/png", "back", pngBytes, 64, 32)},
+                     {1, Bytes(padding, 0)}}) +
+           sampleAudio;
+}
+
+const std::vector<Element> richElements = {
+    {"TITLE", "\xD0\x9F\xD1\x80\xD0\xB8", {}},
+    {"ARTIST", "a1", {}},
+    {"ARTIST", "a2", {}},
+    {"ALBUM", "Debut", {}},
+    {"YEAR", "1993", {}},
+    {"TRACK", "4/11", {}},
+    {"GENRE", "Pop", {}},
+    {"TPE2", "Various", {}},
+    {"CUSTOM", "c", {}},
+    {"APIC:3:front", "image/png", pngBytes},
+    {"APIC:4:back", "image/png", pngBytes},
+};
+
+// What lies after the metadata blocks.
+Bytes AudioOf(const std::string& bytes) {
+    flac::FlacScan scan;
+    const Bytes b(bytes.begin(), bytes.end());
+    if (!Scan(b, scan)) {
+        return {};
+    }
+    return Bytes(b.begin() + std::ptrdiff_t(scan.audioStart), b.end());
+}
+
+bool FolderHoldsOnly(const ScratchFolder& folder, const std::string& name) {
+    WIN32_FIND_DATAA entry;
+    HANDLE find = FindFirstFileA((folder.path() + "*").c_str(), &entry);
+    bool only = true;
+    for (BOOL more = find != INVALID_HANDLE_VALUE; more; more = FindNextFileA(find, &entry)) {
+        const std::string seen = entry.cFileName;
+        only = only && (seen == "." || seen == ".." || seen == name);
+    }
+    if (find != INVALID_HANDLE_VALUE) {
+        FindClose(find);
+    }
+    return only;
+}
+
+} // namespace
+
+TEST(FlacCodec, AnnouncesFlacOnly) {
+    Codec& codec = TheCodec();
+    ASSERT_NE(codec.module, nullptr);
+    GuardedBuffer extension(formatExtensionBufferSize), description(formatDescriptionBufferSize);
+    auto* e = static_cast<char*>(extension.data());
+    auto* d = static_cast<char*>(description.data());
+    codec.whatFormats(0, e, d);
+    EXPECT_STREQ(e, ".flac");
+    EXPECT_STREQ(d, "Free Lossless Audio Codec");
+    codec.whatFormats(1, e, d);
+    EXPECT_STREQ(e, "");
+}
+
+TEST(FlacCodec, UpdateIsLosslessAndStaysInPlace) {
+    ScratchFolder folder;
+    CodecSettings settings;
+    const Bytes file = RichFile();
+    const std::string path = folder.WriteFile("rich.flac", Text(file));
+    const std::string identity = FileIdentity(path);
+    std::vector<Element> before, after;
+    ASSERT_TRUE(ReadTags(path, before));
+    EXPECT_EQ(before, richElements);
+
+    ASSERT_TRUE(Update(path));
+    EXPECT_EQ(FileIdentity(path), identity) << "written in place";
+    const std::string bytes = ReadWholeFile(path);
+    EXPECT_EQ(bytes.size(), file.size());
+    EXPECT_EQ(AudioOf(bytes), sampleAudio);
+    ASSERT_TRUE(ReadTags(path, after));
+    EXPECT_EQ(after, richElements);
+    // Every block comes back byte for byte, the comments and pictures after the others.
+    flac::FlacScan old, now;
+    ASSERT_TRUE(Scan(file, old));
+    ASSERT_TRUE(Scan(Bytes(bytes.begin(), bytes.end()), now));
+    std::vector<const flac::MetadataBlock*> expected;
+    for (bool tags : {false, true}) {
+        for (const flac::MetadataBlock& b : old.blocks) {
+            if ((b.type == flac::VorbisComment || b.type == flac::Picture) == tags) {
+                expected.push_back(&b);
+            }
+        }
+    }
+    ASSERT_EQ(now.blocks.size(), expected.size());
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        EXPECT_EQ(now.blocks[i].type, expected[i]->type) << "block " << i;
+        EXPECT_EQ(now.blocks[i].body, expected[i]->body) << "block " << i;
+    }
+    EXPECT_TRUE(FolderHoldsOnly(folder, "rich.flac"));
+}
+
+TEST(FlacCodec, ForeignTagsAreReadAndFoldedIntoTheCommentsInPlace) {
+    ScratchFolder folder;
+    CodecSettings settings;
+    const Bytes id3v2 = mp3test::Tag(3,
+                                     {mp3test::Frame23("TIT2", mp3test::Latin1Text("v2 title")),
+                                      mp3test::Frame23("TPE1", mp3test::Latin1Text("v2 artist"))},
+                                     100);
+    const Bytes file = id3v2 + Metadata({{0, StreamInfo()}, {4, Comments("v", {"TITLE=mine"})}}) +
+                       sampleAudio + mp3test::Id3v1("v1", "", "2004", 0, 255);
+    const std::string path = folder.WriteFile("id3.flac", Text(file));
+    const std::string identity = FileIdentity(path);
+    const std::vector<Element> expected = {
+        {"TITLE", "mine", {}}, {"ARTIST", "v2 artist", {}}, {"YEAR", "2004", {}}};
+    std::vector<Element> elements;
+    ASSERT_TRUE(ReadTags(path, elements));
+    EXPECT_EQ(elements, expected);
+
+    ASSERT_TRUE(Update(path));
+    EXPECT_EQ(FileIdentity(path), identity) << "the ID3v2 tag's space became padding";
+    const std::string bytes = ReadWholeFile(path);
+    EXPECT_EQ(bytes.substr(0, 4), "fLaC");
+    EXPECT_EQ(bytes.size(), file.size() - 128);
+    EXPECT_EQ(AudioOf(bytes), sampleAudio);
+    ASSERT_TRUE(ReadTags(path, elements));
+    EXPECT_EQ(elements, expected);
+}
+
+TEST(FlacCodec, DeleteAllTagsKeepsEveryOtherBlockAndTheAudio) {
+    ScratchFolder folder;
+    CodecSettings settings;
+    const Bytes file = RichFile();
+    const std::string path = folder.WriteFile("del.flac", Text(file));
+    const std::string identity = FileIdentity(path);
+    ASSERT_TRUE(TheCodec().deleteAllTags(path.c_str()));
+    EXPECT_EQ(FileIdentity(path), identity);
+    const std::string bytes = ReadWholeFile(path);
+    EXPECT_EQ(bytes.size(), file.size());
+    std::vector<Element> none;
+    EXPECT_TRUE(ReadTags(path, none));
+    EXPECT_TRUE(none.empty());
+    flac::FlacScan scan;
+    ASSERT_TRUE(Scan(Bytes(bytes.begin(), bytes.end()), scan));
+    EXPECT_EQ(scan.vendor, "reference libFLAC 1.4.2");
+    std::vector<int> types;
+    for (const flac::MetadataBlock& b : scan.blocks) {
+        types.push_back(b.type);
+    }
+    EXPECT_EQ(types, (std::vector<int>{0, 3, 2, 5, 4}));
+    EXPECT_EQ(AudioOf(bytes), sampleAudio);
+}
+
+TEST(FlacCodec, LeavesFilesThatAreNotFlacUntouched) {
+    ScratchFolder folder;
+    CodecSettings settings;
+    const Bytes bad = Metadata({{0, StreamInfo(0)}}) + sampleAudio;
+    const std::string contents[] = {"", "This is a text file with a .flac name.\r\n",
+                                    "ID3\x03" + std::string(6, '\0') + "OggS no marker", Text(bad)};
+    for (const std::string& content : contents) {
+        const std::string path = folder.WriteFile("not.flac", content);
+        std::vector<Element> elements;
+        EXPECT_FALSE(ReadTags(path, elements));
+        TagList list;
+        TagElement* element = NewTagElement();
+        element->name->SetNarrow("TITLE");
+        element->value->SetNarrow("x");
+        list.Add(element);
+        EXPECT_FALSE(TheCodec().setTags(path.c_str(), &list));
+        FreeTagList(&list);
+        EXPECT_FALSE(TheCodec().deleteAllTags(path.c_str()));
+        EXPECT_FALSE(TheCodec().setElement(path.c_str(), "TITLE", "x"));
+        EXPECT_EQ(ReadWholeFile(path), content);
+    }
+}
+
+TEST(FlacCodec, UnreadableTagsAreNotWrittenOverButCanBeRemoved) {
+    ScratchFolder folder;
+    CodecSettings settings;
+    const Bytes lying =
+        LittleEndian32(1) + B("v") + LittleEndian32(1000) + LittleEndian32(3) + B("A=1");
+    const std::string original =
+        Text(Metadata({{0, StreamInfo()}, {4, lying}, {1, Bytes(10, 0)}}) + sampleAudio);
+    const std::string path = folder.WriteFile("broken.flac", original);
+    std::vector<Element> elements;
+    EXPECT_FALSE(ReadTags(path, elements));
+    EXPECT_FALSE(TheCodec().setElement(path.c_str(), "TITLE", "x"));
+    EXPECT_EQ(ReadWholeFile(path), original);
+    EXPECT_TRUE(TheCodec().deleteAllTags(path.c_str()));
+    EXPECT_TRUE(ReadTags(path, elements));
+    EXPECT_TRUE(elements.empty());
+    EXPECT_EQ(AudioOf(ReadWholeFile(path)), sampleAudio);
+}
+
+TEST(FlacCodec, ReadOnlyMissingAndBusyFilesAnswerFalse) {
+    ScratchFolder folder;
+    CodecSettings settings;
+    const std::string original = Text(RichFile());
+    const std::string path = folder.WriteFile("ro.flac", original);
+    ASSERT_TRUE(SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_READONLY));
+    std::vector<Element> elements;
+    EXPECT_TRUE(ReadTags(path, elements));
+    EXPECT_FALSE(Update(path));
+    EXPECT_FALSE(TheCodec().deleteAllTags(path.c_str()));
+    EXPECT_FALSE(TheCodec().setElement(path.c_str(), "TITLE", "x"));
+    EXPECT_EQ(ReadWholeFile(path), original);
+    SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_NORMAL);
+
+    HANDLE other = CreateFileA(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(other, INVALID_HANDLE_VALUE);
+    EXPECT_FALSE(TheCodec().deleteAllTags(path.c_str()));
+    EXPECT_FALSE(TheCodec().setElement(path.c_str(), "TITLE", "x"));
+    CloseHandle(other);
+    EXPECT_EQ(ReadWholeFile(path), original);
+    EXPECT_TRUE(FolderHoldsOnly(folder, "ro.flac"));
+
+    const std::string missing = folder.path() + "missing.flac";
+    EXPECT_FALSE(ReadTags(missing, elements));
+    EXPECT_FALSE(TheCodec().deleteAllTags(missing.c_str()));
+    EXPECT_FALSE(TheCodec().setElement(missing.c_str(), "TITLE", "x"));
+    EXPECT_EQ(GetFileAttributesA(missing.c_str()), INVALID_FILE_ATTRIBUTES);
+}
+
+TEST(FlacCodec, WritesIntoThePaddingWhenItFitsAndRewritesOtherwise) {
+    ScratchFolder folder;
+    CodecSettings settings;
+    const Bytes file =
+        Metadata({{0, StreamInfo()}, {4, Comments("v", {"TITLE=old"})}, {1, Bytes(2000, 0)}}) +
+        sampleAudio;
+    const std::string path = folder.WriteFile("pad.flac", Text(file));
+    const std::string identity = FileIdentity(path);
+
+    ASSERT_TRUE(TheCodec().setElement(path.c_str(), "TITLE", "A longer new title"));
+    EXPECT_EQ(FileIdentity(path), identity) << "written in place";
+    EXPECT_EQ(ReadWholeFile(path).size(), file.size());
+
+    ASSERT_TRUE(TheCodec().setElement(path.c_str(), "BIG", std::string(3000, 'b').c_str()));
+    EXPECT_NE(FileIdentity(path), identity) << "moved into place";
+    std::vector<Element> elements;
+    ASSERT_TRUE(ReadTags(path, elements));
+    EXPECT_EQ(elements, (std::vector<Element>{{"TITLE", "A longer new title", {}},
+                                              {"BIG", std::string(3000, 'b'), {}}}));
+    EXPECT_EQ(AudioOf(ReadWholeFile(path)), sampleAudio);
+    EXPECT_TRUE(FolderHoldsOnly(folder, "pad.flac"));
+
+    // A configured padding is what a rewrite gets.
+    settings.Set("Padding", 0);
+    ASSERT_TRUE(TheCodec().setElement(path.c_str(), "ALBUM", std::string(5000, 'a').c_str()));
+    const std::size_t comments =
+        Comments("v", {"TITLE=A longer new title", "BIG=" + std::string(3000, 'b'),
+                       "ALBUM=" + std::string(5000, 'a')})
+            .size();
+    EXPECT_EQ(ReadWholeFile(path).size(), 4 + (4 + 34) + (4 + comments) + sampleAudio.size());
+}
+
+TEST(FlacCodec, KeepFileTimeHoldsTheLastWriteTimeInPlaceAndOnRewrite) {
+    ScratchFolder folder;
+    CodecSettings settings;
+    for (const bool keep : {true, false}) {
+        for (const std::size_t padding : {std::size_t(3000), std::size_t(0)}) {
+            settings.Set("KeepFileTime", keep ? 1 : 0);
+            const std::string path = folder.WriteFile("time.flac", Text(RichFile(padding)));
+            FILETIME old;
+            SYSTEMTIME when{2001, 2, 0, 3, 4, 5, 6, 0};
+            SystemTimeToFileTime(&when, &old);
+            HANDLE h = CreateFileA(path.c_str(), FILE_WRITE_ATTRIBUTES, 0, nullptr, OPEN_EXISTING,
+                                   0, nullptr);
+            ASSERT_TRUE(SetFileTime(h, &old, nullptr, &old));
+            CloseHandle(h);
+            ASSERT_TRUE(TheCodec().setElement(path.c_str(), "TITLE", "new title"));
+            WIN32_FILE_ATTRIBUTE_DATA data;
+            ASSERT_TRUE(GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &data));
+            EXPECT_EQ(CompareFileTime(&data.ftLastWriteTime, &old) == 0, keep)
+                << keep << " " << padding;
+        }
+    }
+}
+
+TEST(FlacCodec, PerElementInterfaceCarriesTextOnly) {
+    ScratchFolder folder;
+    CodecSettings settings;
+    const std::string path = folder.WriteFile("pe.flac", Text(RichFile()));
+    GuardedBuffer name(tagNameBufferSize), value(tagValueBufferSize);
+    auto* n = static_cast<char*>(name.data());
+    auto* v = static_cast<char*>(value.data());
+    std::vector<std::string> seen;
+    for (int32_t index = 0; index < 20; ++index) {
+        TheCodec().getElement(path.c_str(), index, n, v);
+        if (!*n) {
+            break;
+        }
+        seen.push_back(std::string(n) + "=" + v);
+    }
+    EXPECT_EQ(seen.size(), richElements.size() - 2) << "pictures are not offered as text";
+    EXPECT_EQ(seen[5], "TRACK=4/11");
+
+    EXPECT_FALSE(TheCodec().setElement(path.c_str(), "APIC:3:front", "image/jpeg"));
+    EXPECT_TRUE(TheCodec().setElement(path.c_str(), "ARTIST", "Caf\xE9"));
+    EXPECT_TRUE(TheCodec().setElement(path.c_str(), "CUSTOM", ""));
+    std::vector<Element> elements;
+    ASSERT_TRUE(ReadTags(path, elements));
+    std::vector<Element> expected = richElements;
+    expected.erase(expected.begin() + 8); // CUSTOM
+    expected.erase(expected.begin() + 1, expected.begin() + 3);
+    expected.insert(expected.begin() + 6, Element{"ARTIST", "Caf\xC3\xA9", {}});
+    EXPECT_EQ(elements, expected);
+}
+
+TEST(FlacCodec, ReportsFileNumbersAndTrackInfo) {
+    ScratchFolder folder;
+    const std::string path = folder.WriteFile("info.flac", Text(RichFile()));
+    int32_t n[5] = {-1, -1, -1, -1, -1};
+    char buffer[1000];
+    TheCodec().fileInfo(path.c_str(), &n[0], &n[1], &n[2], &n[3], &n[4], buffer);
+    // 480000 samples at 48 kHz: 10 s.
+    EXPECT_EQ((std::vector<int32_t>(n, n + 5)),
+              (std::vector<int32_t>{48000, int32_t(sampleAudio.size() * 8 / 10000), 2, 10000, 24}));
+
+    char artist[100], title[100], album[100], genre[260];
+    int32_t yearAndTrack = 0, extra = -1;
+    TheCodec().trackInfo(path.c_str(), &n[0], &n[1], &n[2], &n[3], &n[4], artist, title, album,
+                         &yearAndTrack, &extra, genre);
+    EXPECT_STREQ(artist, "a1");
+    EXPECT_STREQ(album, "Debut");
+    EXPECT_STREQ(genre, "Pop");
+    EXPECT_EQ(yearAndTrack, 1993 + 65536 * 4);
+    EXPECT_EQ(extra, 0);
+
+    TheCodec().fileInfo((folder.path() + "missing.flac").c_str(), &n[0], &n[1], &n[2], &n[3], &n[4],
+                        buffer);
+    EXPECT_EQ((std::vector<int32_t>(n, n + 5)), (std::vector<int32_t>(5, 0)));
+}

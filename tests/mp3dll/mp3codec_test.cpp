@@ -1,0 +1,520 @@
+// The MP3 codec DLL as the plug-in meets it: loaded from the staged codec folder, driven through
+// its exports on real files, with the host's real ID3 settings key.
+#include "codec/codec_interface.h"
+#include "codec/tag_element.h"
+#include "mp3/mp3_bytes.h"
+#include "support/guarded_buffer.h"
+#include "support/scratch.h"
+#include "support/temporary_registry_value.h"
+#include "system/side_files.h"
+#include "test_paths.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <memory>
+#include <tuple>
+
+using namespace mp3test;
+
+namespace {
+
+// Where the host keeps the ID3 settings, named here on its own so that a codec reading another
+// key fails these tests.
+const std::string codecSettingsKey = "Software\\Corvantis\\Sonarwell\\ID3";
+
+struct Codec {
+    HMODULE module = LoadLibraryA(SWX_STAGE_DIR "\\Playdeck\\Input\\mp3codec.dll");
+    WhatFormatsProc whatFormats = LookUpEntryPoint<WhatFormatsProc>(module, "WhatFormats");
+    GetTagsProc getTags = LookUpEntryPoint<GetTagsProc>(module, "GetTags");
+    ClearTagsProc clearTags = LookUpEntryPoint<ClearTagsProc>(module, "ClearTags");
+    SetTagsProc setTags = LookUpEntryPoint<SetTagsProc>(module, "SetTags");
+    bool(__cdecl* deleteAllTags)(const char*) =
+        LookUpEntryPoint<bool(__cdecl*)(const char*)>(module, "DeleteAllTags");
+    GetIDTagElementProc getElement =
+        LookUpEntryPoint<GetIDTagElementProc>(module, "GetIDTagElement");
+    SetIDTagElementProc setElement =
+        LookUpEntryPoint<SetIDTagElementProc>(module, "SetIDTagElement");
+    GetFileInfoShort1Proc fileInfo =
+        LookUpEntryPoint<GetFileInfoShort1Proc>(module, "GetFileInfoShort1");
+    GetTrackInfoProc trackInfo = LookUpEntryPoint<GetTrackInfoProc>(module, "GetTrackInfo");
+};
+
+Codec& TheCodec() {
+    static Codec codec;
+    return codec;
+}
+
+// The four ID3 values as a test wants them, the real ones put back afterwards.
+class Id3Settings {
+public:
+    Id3Settings() {
+        for (const char* name : {"WriteVersion", "WriteID3v1", "Padding", "KeepFileTime"}) {
+            kept_.push_back(std::make_unique<TemporaryRegistryValue>(codecSettingsKey, name,
+                                                                     REG_DWORD, nullptr, 0));
+            Unset(name);
+        }
+    }
+    void Set(const char* name, DWORD value) {
+        HKEY key;
+        ASSERT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, codecSettingsKey.c_str(), 0, nullptr, 0,
+                                  KEY_SET_VALUE, nullptr, &key, nullptr),
+                  ERROR_SUCCESS);
+        RegSetValueExA(key, name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value),
+                       sizeof value);
+        RegCloseKey(key);
+    }
+    void Unset(const char* name) {
+        HKEY key;
+        if (RegOpenKeyExA(HKEY_CURRENT_USER, codecSettingsKey.c_str(), 0, KEY_SET_VALUE, &key) ==
+            ERROR_SUCCESS) {
+            RegDeleteValueA(key, name);
+            RegCloseKey(key);
+        }
+    }
+
+private:
+    std::vector<std::unique_ptr<TemporaryRegistryValue>> kept_;
+};
+
+struct Element {
+    std::string name, value;
+    Bytes payload;
+    bool operator==(const Element& o) const {
+        return std::tie(name, value, payload) == std::tie(o.name, o.value, o.payload);
+    }
+};
+
+void PrintTo(const Element& e, std::ostream* out) {
+    *out << e.name << "=" << e.value;
+    if (!e.payload.empty()) {
+        *out << " +" << e.payload.size() << " bytes";
+    }
+}
+
+std::string Utf8(const wchar_t* wide) {
+    if (!wide) {
+        return "<null>";
+    }
+    char out[20000];
+    WideCharToMultiByte(CP_UTF8, 0, wide, -1, out, sizeof out, nullptr, nullptr);
+    return out;
+}
+
+// GetTags into a fresh list, copied out, handed back to ClearTags.
+bool ReadTags(const std::string& path, std::vector<Element>& elements) {
+    Codec& codec = TheCodec();
+    TagList list;
+    char scratch[260];
+    const bool ok = codec.getTags(path.c_str(), &list, scratch);
+    elements.clear();
+    for (int32_t i = 0; i < list.count; ++i) {
+        const auto* e = static_cast<const TagElement*>(list.items[i]);
+        elements.push_back({Utf8(e->name->Wide()), Utf8(e->value->Wide()),
+                            Bytes(e->data, e->data + e->dataLength)});
+    }
+    if (list.count) {
+        codec.clearTags(&list);
+    }
+    EXPECT_EQ(list.count, 0);
+    return ok;
+}
+
+// The plug-in's update: read, delete everything, write the codec's own list back, clear it.
+bool Update(const std::string& path) {
+    Codec& codec = TheCodec();
+    TagList list;
+    char scratch[260];
+    if (!codec.getTags(path.c_str(), &list, scratch)) {
+        return false;
+    }
+    codec.deleteAllTags(path.c_str());
+    const bool ok = list.count == 0 || codec.setTags(path.c_str(), &list);
+    if (list.count) {
+        codec.clearTags(&list);
+    }
+    return ok;
+}
+
+std::string FileIdentity(const std::string& path) {
+    HANDLE file = CreateFileA(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                              OPEN_EXISTING, 0, nullptr);
+    BY_HANDLE_FILE_INFORMATION info{};
+    GetFileInformationByHandle(file, &info);
+    CloseHandle(file);
+    return std::to_string(info.nFileIndexHigh) + ":" + std::to_string(info.nFileIndexLow);
+}
+
+const Bytes pngBytes{0x89, 'P',  'N',  'G',  0x0D, 0x0A, 0x1A,
+                     0x0A, 0x00, 0x00, 0x00, 0x0D, 0xFF, 0x00};
+const Bytes sampleAudio = Audio(40);
+
+// A v2.3 file as common tools write it: Latin-1 and UTF-16 texts, the v2.3 date frames, COMM,
+// TXXX, a picture, POPM and PRIV, with an ID3v1 tag after the audio.
+Bytes RichV23File() {
+    return Tag(3,
+               {Frame23("TIT2", Bytes{1, 0xFF, 0xFE, 0x1F, 0x04, 0x40, 0x04, 0x38, 0x04}),
+                Frame23("TPE1", Latin1Text("Bj\xF6rk")), Frame23("TALB", Latin1Text("Debut")),
+                Frame23("TYER", Latin1Text("1993")), Frame23("TDAT", Latin1Text("0507")),
+                Frame23("TRCK", Latin1Text("4/11")), Frame23("TCON", Latin1Text("(13)")),
+                Frame23("COMM", Latin1Text("eng") + B("short") + Bytes{0} + B("A comment")),
+                Frame23("TXXX", Latin1Text("MOOD") + Bytes{0} + B("bright")),
+                Frame23("APIC",
+                        Latin1Text("image/png") + Bytes{0, 3} + B("cover") + Bytes{0} + pngBytes),
+                Frame23("POPM", B("me@example.org") + Bytes{0, 200, 0, 0, 0, 9}),
+                Frame23("PRIV", B("com.example") + Bytes{0, 1, 2, 3, 0xFF})},
+               256) +
+           sampleAudio + Id3v1("Pri", "Bjork", "1993", 4, 13);
+}
+
+const std::vector<Element> richElements = {
+    {"TITLE", "\xD0\x9F\xD1\x80\xD0\xB8", {}},
+    {"ARTIST", "Bj\xC3\xB6rk", {}},
+    {"ALBUM", "Debut", {}},
+    {"YEAR", "1993-07-05", {}},
+    {"TRACK", "4/11", {}},
+    {"GENRE", "Pop", {}},
+    {"COMM:eng:short", "A comment", {}},
+    {"TXXX:MOOD", "bright", {}},
+    {"APIC:3:cover", "image/png", pngBytes},
+    {"POPM", "", B("me@example.org") + Bytes{0, 200, 0, 0, 0, 9}},
+    {"PRIV", "", B("com.example") + Bytes{0, 1, 2, 3, 0xFF}},
+};
+
+// The audio part of a file: what lies between its ID3v2 tag and an ID3v1 tag at the end.
+Bytes AudioOf(const std::string& bytes, bool v1) {
+    std::size_t start = 0;
+    if (bytes.compare(0, 3, "ID3") == 0) {
+        const auto* p = reinterpret_cast<const uint8_t*>(bytes.data());
+        start = 10 + ((p[6] << 21) | (p[7] << 14) | (p[8] << 7) | p[9]);
+    }
+    const std::size_t end = bytes.size() - (v1 ? 128 : 0);
+    return Bytes(bytes.begin() + std::ptrdiff_t(start), bytes.begin() + std::ptrdiff_t(end));
+}
+
+} // namespace
+
+TEST(Mp3Codec, AnnouncesMp3Only) {
+    Codec& codec = TheCodec();
+    ASSERT_NE(codec.module, nullptr);
+    char extension[260], description[260];
+    codec.whatFormats(0, extension, description);
+    EXPECT_STREQ(extension, ".mp3");
+    EXPECT_STREQ(description, "MPEG Layer-3 Audio");
+    codec.whatFormats(1, extension, description);
+    EXPECT_STREQ(extension, "");
+}
+
+TEST(Mp3Codec, UpdateRewritesInTheConfiguredVersionWithoutLoss) {
+    ScratchFolder folder;
+    Id3Settings settings;
+    for (const auto& [version, withV1] : {std::pair{4, false}, std::pair{3, true}}) {
+        settings.Set("WriteVersion", DWORD(version));
+        settings.Set("WriteID3v1", withV1 ? 1 : 0);
+        const Bytes file = RichV23File();
+        const std::string path =
+            folder.WriteFile("rich.mp3", std::string(file.begin(), file.end()));
+        std::vector<Element> before, after;
+        ASSERT_TRUE(ReadTags(path, before));
+        EXPECT_EQ(before, richElements);
+
+        ASSERT_TRUE(Update(path)) << version;
+        const std::string bytes = ReadWholeFile(path);
+        ASSERT_GT(bytes.size(), 10u);
+        EXPECT_EQ(bytes.substr(0, 4), std::string("ID3") + char(version));
+        EXPECT_EQ(bytes.size() >= 128 && bytes.compare(bytes.size() - 128, 3, "TAG") == 0, withV1);
+        EXPECT_EQ(AudioOf(bytes, withV1), sampleAudio) << version;
+        ASSERT_TRUE(ReadTags(path, after));
+        EXPECT_EQ(after, richElements) << version;
+    }
+}
+
+TEST(Mp3Codec, DeleteAllTagsLeavesExactlyTheAudio) {
+    ScratchFolder folder;
+    Id3Settings settings;
+    const Bytes tags[] = {Tag(4, {Frame24("TIT2", Bytes{3, 'x'})}, 100) + sampleAudio + Ape(true) +
+                              Id3v1("t", "a", "2000", 1, 1),
+                          sampleAudio + Id3v1("t", "a", "2000", 1, 1) + Ape(false), sampleAudio};
+    for (const Bytes& file : tags) {
+        const std::string path = folder.WriteFile("del.mp3", std::string(file.begin(), file.end()));
+        EXPECT_TRUE(TheCodec().deleteAllTags(path.c_str()));
+        const std::string bytes = ReadWholeFile(path);
+        EXPECT_EQ(Bytes(bytes.begin(), bytes.end()), sampleAudio);
+        std::vector<Element> none;
+        EXPECT_TRUE(ReadTags(path, none));
+        EXPECT_TRUE(none.empty());
+    }
+}
+
+// Audio of several copy blocks and a partial last one: both rewrites of an update move it whole.
+TEST(Mp3Codec, UpdateMovesLongAudioWhole) {
+    ScratchFolder folder;
+    Id3Settings settings;
+    settings.Set("WriteID3v1", 1);
+    Bytes audio;
+    for (int k = 0; k < 80; ++k) {
+        audio.insert(audio.end(), sampleAudio.begin(), sampleAudio.end());
+    }
+    ASSERT_GT(audio.size(), 1300000u);
+    const Bytes file =
+        Tag(3, {Frame23("TIT2", Latin1Text("Long"))}, 0) + audio + Id3v1("Long", "", "", 0, 0);
+    const std::string path = folder.WriteFile("long.mp3", std::string(file.begin(), file.end()));
+    ASSERT_TRUE(Update(path));
+    const std::string bytes = ReadWholeFile(path);
+    EXPECT_EQ(bytes.substr(0, 4), std::string("ID3") + char(4));
+    EXPECT_TRUE(AudioOf(bytes, true) == audio);
+}
+
+TEST(Mp3Codec, LeavesFilesWithoutMpegAudioUntouched) {
+    ScratchFolder folder;
+    Id3Settings settings;
+    settings.Set("WriteID3v1", 1);
+    const std::string contents[] = {"", "This is a text file with an .mp3 name.\r\n",
+                                    "ID3\x03" + std::string(6, '\0') + "no audio here"};
+    for (const std::string& content : contents) {
+        const std::string path = folder.WriteFile("not.mp3", content);
+        std::vector<Element> elements;
+        EXPECT_FALSE(ReadTags(path, elements));
+        TagList list;
+        TagElement* element = NewTagElement();
+        element->name->SetNarrow("TITLE");
+        element->value->SetNarrow("x");
+        list.Add(element);
+        EXPECT_FALSE(TheCodec().setTags(path.c_str(), &list));
+        FreeTagList(&list);
+        EXPECT_FALSE(TheCodec().deleteAllTags(path.c_str()));
+        EXPECT_FALSE(TheCodec().setElement(path.c_str(), "TITLE", "x"));
+        EXPECT_EQ(ReadWholeFile(path), content);
+    }
+}
+
+TEST(Mp3Codec, AnUnreadableTagIsNotWrittenOverButCanBeRemoved) {
+    ScratchFolder folder;
+    Id3Settings settings;
+    // The extended header claims more bytes than the tag has.
+    const Bytes broken =
+        Wrap(3, 0x40, BigEndian32(5000) + Bytes(6, 0) + Frame23("TIT2", Latin1Text("kept")));
+    const std::string original = std::string(broken.begin(), broken.end()) +
+                                 std::string(sampleAudio.begin(), sampleAudio.end());
+    const std::string path = folder.WriteFile("broken.mp3", original);
+    std::vector<Element> elements;
+    EXPECT_FALSE(ReadTags(path, elements));
+    EXPECT_FALSE(TheCodec().setElement(path.c_str(), "TITLE", "x"));
+    EXPECT_EQ(ReadWholeFile(path), original);
+    EXPECT_TRUE(TheCodec().deleteAllTags(path.c_str()));
+    EXPECT_EQ(ReadWholeFile(path), std::string(sampleAudio.begin(), sampleAudio.end()));
+}
+
+TEST(Mp3Codec, ReadOnlyAndMissingFilesAnswerFalse) {
+    ScratchFolder folder;
+    Id3Settings settings;
+    const Bytes file = RichV23File();
+    const std::string path = folder.WriteFile("ro.mp3", std::string(file.begin(), file.end()));
+    ASSERT_TRUE(SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_READONLY));
+    std::vector<Element> elements;
+    EXPECT_TRUE(ReadTags(path, elements));
+    EXPECT_FALSE(Update(path));
+    EXPECT_FALSE(TheCodec().deleteAllTags(path.c_str()));
+    EXPECT_FALSE(TheCodec().setElement(path.c_str(), "TITLE", "x"));
+    EXPECT_EQ(ReadWholeFile(path), std::string(file.begin(), file.end()));
+    SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_NORMAL);
+
+    const std::string missing = folder.path() + "missing.mp3";
+    EXPECT_FALSE(ReadTags(missing, elements));
+    EXPECT_FALSE(TheCodec().deleteAllTags(missing.c_str()));
+    EXPECT_FALSE(TheCodec().setElement(missing.c_str(), "TITLE", "x"));
+    EXPECT_EQ(GetFileAttributesA(missing.c_str()), INVALID_FILE_ATTRIBUTES);
+}
+
+TEST(Mp3Codec, AFileInUseStaysAsItWas) {
+    ScratchFolder folder;
+    Id3Settings settings;
+    const Bytes file =
+        Tag(3, {Frame23("TIT2", Latin1Text("t"))}) + sampleAudio + Id3v1("t", "", "", 0, 0);
+    const std::string original(file.begin(), file.end());
+    const std::string path = folder.WriteFile("busy.mp3", original);
+    // Held without any sharing: nothing can be opened. Held for reading by someone who shares
+    // reading and writing but not deleting: the rewrite cannot replace it at the end.
+    for (const DWORD share : {DWORD(0), DWORD(FILE_SHARE_READ | FILE_SHARE_WRITE)}) {
+        HANDLE other =
+            CreateFileA(path.c_str(), GENERIC_READ, share, nullptr, OPEN_EXISTING, 0, nullptr);
+        ASSERT_NE(other, INVALID_HANDLE_VALUE);
+        EXPECT_FALSE(TheCodec().deleteAllTags(path.c_str())) << share;
+        EXPECT_FALSE(TheCodec().setElement(path.c_str(), "TXXX:x", std::string(5000, 'x').c_str()))
+            << share;
+        CloseHandle(other);
+        EXPECT_EQ(ReadWholeFile(path), original) << share;
+        WIN32_FIND_DATAA entry;
+        HANDLE find = FindFirstFileA((folder.path() + "*.tmp").c_str(), &entry);
+        EXPECT_EQ(find, INVALID_HANDLE_VALUE) << "temporary file left behind";
+        if (find != INVALID_HANDLE_VALUE) {
+            FindClose(find);
+        }
+    }
+}
+
+TEST(Mp3Codec, WritesInPlaceWhenThePaddingHoldsTheTagAndRewritesOtherwise) {
+    ScratchFolder folder;
+    Id3Settings settings;
+    const Bytes file = Tag(4, {Frame24("TIT2", Bytes{3, 'o', 'l', 'd'})}, 2000) + sampleAudio;
+    const std::string path = folder.WriteFile("pad.mp3", std::string(file.begin(), file.end()));
+    const std::string identity = FileIdentity(path);
+
+    ASSERT_TRUE(TheCodec().setElement(path.c_str(), "TITLE", "A longer new title"));
+    EXPECT_EQ(FileIdentity(path), identity) << "written in place";
+    EXPECT_EQ(ReadWholeFile(path).size(), file.size());
+
+    ASSERT_TRUE(TheCodec().setElement(path.c_str(), "TXXX:big", std::string(3000, 'b').c_str()));
+    EXPECT_NE(FileIdentity(path), identity) << "moved into place";
+    std::vector<Element> elements;
+    ASSERT_TRUE(ReadTags(path, elements));
+    EXPECT_EQ(elements, (std::vector<Element>{{"TITLE", "A longer new title", {}},
+                                              {"TXXX:big", std::string(3000, 'b'), {}}}));
+    const std::string bytes = ReadWholeFile(path);
+    EXPECT_EQ(AudioOf(bytes, false), sampleAudio);
+
+    // No temporary file is left beside it.
+    WIN32_FIND_DATAA entry;
+    HANDLE find = FindFirstFileA((folder.path() + "*.tmp").c_str(), &entry);
+    EXPECT_EQ(find, INVALID_HANDLE_VALUE);
+    if (find != INVALID_HANDLE_VALUE) {
+        FindClose(find);
+    }
+
+    // A configured padding is what a rewrite gets.
+    settings.Set("Padding", 0);
+    ASSERT_TRUE(TheCodec().setElement(path.c_str(), "ALBUM", "Disc"));
+    const std::string tight = ReadWholeFile(path);
+    EXPECT_EQ(tight.size(), 10 + (10 + 19) + (10 + 1 + 4 + 3000) + (10 + 5) + sampleAudio.size());
+}
+
+TEST(Mp3Codec, RewriteCarriesAttributesAndTimesOver) {
+    ScratchFolder folder;
+    Id3Settings settings;
+    const Bytes file = Tag(3, {Frame23("TIT2", Latin1Text("t"))}) + sampleAudio;
+    for (const bool keep : {true, false}) {
+        settings.Set("KeepFileTime", keep ? 1 : 0);
+        const std::string path =
+            folder.WriteFile("time.mp3", std::string(file.begin(), file.end()));
+        FILETIME old;
+        SYSTEMTIME when{2001, 2, 0, 3, 4, 5, 6, 0};
+        SystemTimeToFileTime(&when, &old);
+        HANDLE h =
+            CreateFileA(path.c_str(), FILE_WRITE_ATTRIBUTES, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+        ASSERT_TRUE(SetFileTime(h, &old, nullptr, &old));
+        CloseHandle(h);
+        ASSERT_TRUE(
+            SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_ARCHIVE));
+
+        ASSERT_TRUE(Update(path));
+        WIN32_FILE_ATTRIBUTE_DATA data;
+        ASSERT_TRUE(GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &data));
+        EXPECT_EQ(data.dwFileAttributes & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_ARCHIVE),
+                  DWORD(FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_ARCHIVE));
+        EXPECT_EQ(CompareFileTime(&data.ftLastWriteTime, &old) == 0, keep);
+        EXPECT_EQ(ReadWholeFile(path).substr(0, 4), "ID3\x04");
+        SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_NORMAL);
+    }
+}
+
+TEST(Mp3Codec, PerElementInterfaceStaysInsideItsBuffers) {
+    ScratchFolder folder;
+    Id3Settings settings;
+    const std::string longValue(12000, 'v');
+    const Bytes file = Tag(4, {Frame24("TIT2", Bytes{3} + B("Title")),
+                               Frame24("TXXX", Bytes{3} + B("long") + Bytes{0} + B(longValue)),
+                               Frame24("PRIV", B("owner") + Bytes{0, 1}),
+                               Frame24("APIC", Bytes{3} + B("image/png") + Bytes{0, 3, 0}),
+                               Frame24("TPE1", Bytes{3} + B(std::string(1500, 'n')))}) +
+                       sampleAudio;
+    const std::string path = folder.WriteFile("pe.mp3", std::string(file.begin(), file.end()));
+    GuardedBuffer name(tagNameBufferSize), value(tagValueBufferSize);
+    auto* n = static_cast<char*>(name.data());
+    auto* v = static_cast<char*>(value.data());
+    std::vector<std::pair<std::string, std::size_t>> seen;
+    for (int32_t index = 0; index < 10; ++index) {
+        TheCodec().getElement(path.c_str(), index, n, v);
+        if (!*n) {
+            break;
+        }
+        seen.push_back({n, std::strlen(v)});
+    }
+    // Frames of bytes are not offered as text, a picture without image data neither; long
+    // values are cut to the buffers.
+    EXPECT_EQ(seen, (std::vector<std::pair<std::string, std::size_t>>{
+                        {"TITLE", 5}, {"TXXX:long", 9999}, {"ARTIST", 1500}}));
+
+    EXPECT_FALSE(TheCodec().setElement(path.c_str(), "PRIV", "text"));
+    EXPECT_TRUE(TheCodec().setElement(path.c_str(), "TITLE", "Caf\xE9"));
+    EXPECT_TRUE(TheCodec().setElement(path.c_str(), "ARTIST", ""));
+    std::vector<Element> elements;
+    ASSERT_TRUE(ReadTags(path, elements));
+    EXPECT_EQ(elements, (std::vector<Element>{{"TXXX:long", longValue, {}},
+                                              {"PRIV", "", B("owner") + Bytes{0, 1}},
+                                              {"APIC:3:", "image/png", {}},
+                                              {"TITLE", "Caf\xC3\xA9", {}}}));
+}
+
+TEST(Mp3Codec, ReportsFileNumbersAndTrackInfo) {
+    ScratchFolder folder;
+    const Bytes file = RichV23File();
+    const std::string path = folder.WriteFile("info.mp3", std::string(file.begin(), file.end()));
+    int32_t n[5] = {-1, -1, -1, -1, -1};
+    char buffer[1000];
+    TheCodec().fileInfo(path.c_str(), &n[0], &n[1], &n[2], &n[3], &n[4], buffer);
+    EXPECT_EQ((std::vector<int32_t>(n, n + 5)),
+              (std::vector<int32_t>{44100, 128, 2, int32_t(sampleAudio.size() * 8 / 128), 40}));
+
+    char artist[100], title[100], album[100], genre[260];
+    int32_t yearAndTrack = 0, extra = -1;
+    TheCodec().trackInfo(path.c_str(), &n[0], &n[1], &n[2], &n[3], &n[4], artist, title, album,
+                         &yearAndTrack, &extra, genre);
+    EXPECT_STREQ(artist, "Bj\xF6rk");
+    EXPECT_STREQ(album, "Debut");
+    EXPECT_STREQ(genre, "Pop");
+    EXPECT_EQ(yearAndTrack, 1993 + 65536 * 4);
+    EXPECT_EQ(n[0], 44100);
+
+    TheCodec().fileInfo((folder.path() + "missing.mp3").c_str(), &n[0], &n[1], &n[2], &n[3], &n[4],
+                        buffer);
+    EXPECT_EQ((std::vector<int32_t>(n, n + 5)), (std::vector<int32_t>(5, 0)));
+}
+
+// Side files get their names in a bounded buffer and a long-path form, so a folder near the path
+// limit still holds them; what a killed writer left is removed by the next write to that file.
+TEST(Mp3Codec, SideFilesWorkNearThePathLimitAndStaleOnesGo) {
+    ScratchFolder folder;
+    Id3Settings settings;
+    const Bytes file = Tag(4, {Frame24("TIT2", Bytes{3, 'o', 'l', 'd'})}, 2000) + sampleAudio;
+    for (const std::size_t length : {std::size_t(249), std::size_t(253)}) {
+        const std::size_t fill = length - folder.path().size();
+        const std::string deep = folder.Make(std::string(fill / 2, 'd') + "\\" +
+                                             std::string(fill - fill / 2 - 1, 'e') + "\\");
+        ASSERT_EQ(deep.size(), length + 1);
+        const std::string path = deep + "a.mp3";
+        ASSERT_LT(path.size(), std::size_t(MAX_PATH));
+        folder.WriteFile(path.substr(folder.path().size()), std::string(file.begin(), file.end()));
+        char stale[MAX_PATH + 64];
+        ASSERT_TRUE(SideFilePath(path.c_str(), sideNewFile, stale, sizeof stale));
+        const std::wstring staleWide = L"\\\\?\\" + std::wstring(stale, stale + std::strlen(stale));
+        // A killed writer's new file, hidden as the old file was: before a write in place and
+        // before a rewrite.
+        for (const char* value : {"in place", static_cast<const char*>(nullptr)}) {
+            HANDLE leftover = CreateFileW(staleWide.c_str(), GENERIC_WRITE, 0, nullptr,
+                                          CREATE_ALWAYS, FILE_ATTRIBUTE_HIDDEN, nullptr);
+            ASSERT_NE(leftover, INVALID_HANDLE_VALUE) << length;
+            CloseHandle(leftover);
+            ASSERT_EQ(FolderEntries(deep).size(), 2u);
+            EXPECT_TRUE(value ? TheCodec().setElement(path.c_str(), "TITLE", value)
+                              : TheCodec().setElement(path.c_str(), "TXXX:big",
+                                                      std::string(3000, 'b').c_str()))
+                << length;
+            EXPECT_EQ(FolderEntries(deep), std::vector<std::string>{"a.mp3"}) << length;
+        }
+        std::vector<Element> elements;
+        ASSERT_TRUE(ReadTags(path, elements));
+        EXPECT_EQ(elements, (std::vector<Element>{{"TITLE", "in place", {}},
+                                                  {"TXXX:big", std::string(3000, 'b'), {}}}));
+        EXPECT_EQ(AudioOf(ReadWholeFile(path), false), sampleAudio);
+    }
+}
