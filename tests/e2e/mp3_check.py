@@ -236,6 +236,11 @@ def exif_meaning(tags, joined):
             value = re.sub(r"( \d\d:\d\d):00$", r"\1", value)
         if name == "PerformerSortOrder" and joined:
             continue  # exiftool reads TSOP only in v2.4 tags
+        if name == "Genre":
+            # exiftool shows v2.3 genre references as "(Rock)(Grunge)Remix", values as "A/B".
+            m = re.match(r"((?:\([^)]*\))+)(.*)$", value, re.S)
+            if m:
+                value = "/".join(re.findall(r"\(([^)]*)\)", m.group(1)) + ([m.group(2)] if m.group(2) else []))
         out[(name, value)] += n
     if parts:
         stamp = parts.get("Year", "")

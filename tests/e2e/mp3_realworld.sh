@@ -4,7 +4,7 @@
 # exiftool and the checker's own Lyrics3 reader. Each pass copies the corpus, runs the staged
 # host once over all files and checks every file: v2.4 and v2.3, with and without ID3v1, each
 # version written back from the other (a frame the other version lacks must come back as it
-# was), and remove. Cases in known_failures.txt must still fail. Runs inside ./run test (Wine
+# was), and remove. Runs inside ./run test (Wine
 # prefix and server up). Usage: mp3_realworld.sh STAGE SCRATCH
 set -euo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
@@ -31,11 +31,6 @@ save_codec_settings
 trap restore_codec_settings EXIT
 
 mapfile -t names < <(cd "$corpus" && ls -- *.mp3)
-# "PASS FILE reason" lines: what the codec does not get right yet.
-declare -A known=()
-while read -r pass name _; do
-    [ -n "$pass" ] && [ "${pass:0:1}" != "#" ] && known["$pass $name"]=1
-done <"$corpus/known_failures.txt"
 
 # run_pass NAME MODE FROM VERSION V1 [--via-v23]: copies FROM's files into SCRATCH/NAME, runs
 # `swxhost MODE` on all of them with the settings, and checks them against the corpus.
@@ -55,22 +50,14 @@ run_pass() {
         line=$(grep -F -- " $name" "$dir.host" | head -n 1) || true
         result=$(awk -v n="$name" '$2 == n { print $1 }' "$checked")
         [ "$line" = "ok: $name" ] || result=FAILED
-        if [ "$result" = checked ] && [ -z "${known["$pass $name"]:-}" ]; then
-            continue
+        [ "$result" = checked ] && continue
+        failed "$pass $name"
+        printf '   host: %s\n' "$line"
+        if [ -z "$result" ]; then
+            printf '   no verdict from the checker:\n'
+            tail -n 5 "$checked"
         fi
-        if [ "$result" = checked ]; then
-            failed "$pass $name passes: take it out of known_failures.txt"
-        elif [ -n "${known["$pass $name"]:-}" ]; then
-            printf '   known failure: %s %s\n' "$pass" "$name"
-        else
-            failed "$pass $name"
-            printf '   host: %s\n' "$line"
-            if [ -z "$result" ]; then
-                printf '   no verdict from the checker:\n'
-                tail -n 5 "$checked"
-            fi
-            awk -v n="$name" '$1 ~ /^(checked|FAILED)$/ { on = ($2 == n); next } on' "$checked"
-        fi
+        awk -v n="$name" '$1 ~ /^(checked|FAILED)$/ { on = ($2 == n); next } on' "$checked"
     done
 }
 

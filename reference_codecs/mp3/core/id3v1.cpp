@@ -94,7 +94,11 @@ std::vector<uint8_t> RenderId3v1(const std::vector<TagItem>& items) {
     }
     tag[127] = 255;
     if (const TagItem* genre = FirstNamed(items, "GENRE")) {
-        const int index = GenreIndex(genre->value);
+        int index = GenreIndex(genre->value);
+        if (index < 0) {
+            // A v2.3 tag joins several genres with "/": ID3v1 takes the first.
+            index = GenreIndex(genre->value.substr(0, genre->value.find('/')));
+        }
         if (index >= 0) {
             tag[127] = uint8_t(index);
         }
