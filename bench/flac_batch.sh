@@ -121,9 +121,11 @@ for name in plugin metaflac_job mutagen_job floor_flushed; do
     times[$name]=$(best "${runs[@]}")
 done
 
-# What one swxhost process costs before any file: Wine's start, the plug-in and codec loads.
-printf 'not audio\n' >"$work/text.flac"
-t_start=$(best "$(seconds plugin "$work/text.flac")" "$(seconds plugin "$work/text.flac")")
+# What one swxhost process costs before any file: Wine's start, the plug-in and codec loads,
+# measured on a FLAC file without tags (the job reads none and writes none back).
+cp "$work/template.flac" "$work/untagged.flac"
+metaflac --remove --block-type=VORBIS_COMMENT,PICTURE "$work/untagged.flac"
+t_start=$(best "$(seconds plugin "$work/untagged.flac")" "$(seconds plugin "$work/untagged.flac")")
 
 printf '   file size %d bytes\n' "$size"
 printf '   %-44s %7.2f s %7s files/s\n' "plug-in (swxhost update)" "${times[plugin]}" "$(rate "$files" "${times[plugin]}")"

@@ -14,5 +14,5 @@ cp "$build/stage/Compression/swxtag.dll" "$tree/Compression/"
 for k in $(seq -w 0 49); do
     cp "$build/fixtures/bench_codec.dll" "$tree/Playdeck/Input/codec$k.dll"
 done
-printf '== %s\n' "tag_job: 10,000 files through the plug-in and directly, then 50-library scans"
+printf '== %s\n' "tag_job: 10,000 files through the plug-in and directly, in one folder and in folders of 20, then 50-library scans"
 wine "$tree/tag_job_bench.exe"

@@ -27,6 +27,7 @@
 namespace {
 const int fileCount = 10000;
 const int blockSize = 500;
+const int albumSize = 20;
 const int codecCount = 50;
 const int processRounds = 7;
 
@@ -50,11 +51,21 @@ std::string CodecPath(int k) {
     return path;
 }
 
-std::vector<std::string> MakeFiles(const std::string& folder) {
-    CreateDirectoryA(folder.c_str(), nullptr);
+// fileCount files under root, perFolder to a folder: all in one, or in album-sized folders as a
+// music library keeps them. Under Wine a look for a name that is not there reads the whole
+// folder, which the job's side files pay for in a folder of thousands.
+std::vector<std::string> MakeFiles(const std::string& root, int perFolder) {
+    CreateDirectoryA(root.c_str(), nullptr);
     const std::string content(6144, 'x');
     std::vector<std::string> paths;
+    std::string folder;
     for (int k = 0; k < fileCount; ++k) {
+        if (k % perFolder == 0) {
+            char name[32];
+            std::snprintf(name, sizeof name, "a%05d\\", k / perFolder);
+            folder = root + name;
+            CreateDirectoryA(folder.c_str(), nullptr);
+        }
         char name[32];
         std::snprintf(name, sizeof name, "f%05d.bnc", k);
         paths.push_back(folder + name);
@@ -92,9 +103,42 @@ void DirectJob(const DirectCodec& codec, const char* path) {
     codec.clearTags(&list);
 }
 
+// Both ways on the same files, block by block.
+void MeasureTagJobs(const DirectCodec& codec, CreateNewCompressionObjectProc create,
+                    DeleteCompressionObjectProc destroy, ANewDataBlockArrivedProc dataBlock,
+                    const std::vector<std::string>& files, const char* layout) {
+    double direct = 0;
+    double throughPlugin = 0;
+    for (int first = 0; first < fileCount; first += blockSize) {
+        const int last = std::min(first + blockSize, fileCount);
+        // Both ways work on the same block of files; which goes first alternates per block.
+        for (int pass = 0; pass < 2; ++pass) {
+            const bool pluginPass = (pass == 0) == ((first / blockSize) % 2 == 0);
+            const double start = NowMs();
+            for (int k = first; k < last; ++k) {
+                if (pluginPass) {
+                    int32_t code = 0;
+                    void* object = create(files[k].c_str(), &code, 0);
+                    int32_t blockResult = 0;
+                    dataBlock(object, 0, 0, 0, &blockResult);
+                    destroy(object);
+                } else {
+                    DirectJob(codec, files[k].c_str());
+                }
+            }
+            (pluginPass ? throughPlugin : direct) += NowMs() - start;
+        }
+    }
+    const double ratio = throughPlugin / direct;
+    std::printf("tag job, %d files %s: direct %.1f ms, through the plug-in %.1f ms, ratio %.3f "
+                "(target <= 1.05: %s)\n",
+                fileCount, layout, direct, throughPlugin, ratio, ratio <= 1.05 ? "met" : "missed");
+}
+
 int TagJobs() {
     const std::string root = ProgramFolder();
-    const std::vector<std::string> files = MakeFiles(root + "files\\");
+    const std::vector<std::string> files = MakeFiles(root + "files\\", fileCount);
+    const std::vector<std::string> albums = MakeFiles(root + "albums\\", albumSize);
     const HMODULE codecModule = LoadLibraryA(CodecPath(0).c_str());
     const HMODULE plugin = LoadLibraryA((root + "Compression\\swxtag.dll").c_str());
     if (codecModule == nullptr || plugin == nullptr) {
@@ -121,32 +165,8 @@ int TagJobs() {
         return 1;
     }
 
-    double direct = 0;
-    double throughPlugin = 0;
-    for (int first = 0; first < fileCount; first += blockSize) {
-        const int last = std::min(first + blockSize, fileCount);
-        // Both ways work on the same block of files; which goes first alternates per block.
-        for (int pass = 0; pass < 2; ++pass) {
-            const bool pluginPass = (pass == 0) == ((first / blockSize) % 2 == 0);
-            const double start = NowMs();
-            for (int k = first; k < last; ++k) {
-                if (pluginPass) {
-                    int32_t code = 0;
-                    void* object = create(files[k].c_str(), &code, 0);
-                    int32_t blockResult = 0;
-                    dataBlock(object, 0, 0, 0, &blockResult);
-                    destroy(object);
-                } else {
-                    DirectJob(codec, files[k].c_str());
-                }
-            }
-            (pluginPass ? throughPlugin : direct) += NowMs() - start;
-        }
-    }
-    const double ratio = throughPlugin / direct;
-    std::printf("tag job, %d files: direct %.1f ms, through the plug-in %.1f ms, ratio %.3f "
-                "(target <= 1.05: %s)\n",
-                fileCount, direct, throughPlugin, ratio, ratio <= 1.05 ? "met" : "missed");
+    MeasureTagJobs(codec, create, destroy, dataBlock, files, "in one folder");
+    MeasureTagJobs(codec, create, destroy, dataBlock, albums, "in folders of 20");
     return 0;
 }
 
