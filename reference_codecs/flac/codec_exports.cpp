@@ -1,18 +1,16 @@
 // The codec's entry points: cdecl, one-byte bool, nothing thrown past them.
 #include "codec/codec_interface.h"
-#include "codec/tag_element.h"
-#include "codec/track_info.h"
+#include "reference_codecs/common/codec_answers.h"
+#include "reference_codecs/common/codec_settings.h"
+#include "reference_codecs/common/tag_list_bridge.h"
 #include "reference_codecs/flac/core/comment_naming.h"
 #include "reference_codecs/flac/core/flac_file.h"
 #include "reference_codecs/flac/flac_disk_file.h"
-#include "reference_codecs/mp3/codec_settings.h"
 #include "reference_codecs/mp3/core/element_names.h"
-#include "reference_codecs/mp3/tag_list_bridge.h"
 #include "system/text_helpers.h"
 
+#include <array>
 #include <cstdint>
-#include <cstdlib>
-#include <string>
 
 namespace {
 
@@ -48,26 +46,9 @@ bool WriteMerged(const char* path, const std::vector<mp3::TagItem>& updates) {
            file.Apply(scan, plan, settings.keepFileTime);
 }
 
-void FillFileNumbers(const flac::FlacScan& scan, int32_t* info1, int32_t* info2, int32_t* info3,
-                     int32_t* info4, int32_t* info5) {
+std::array<int32_t, 5> InfoNumbers(const flac::FlacScan& scan) {
     const flac::FileNumbers n = flac::NumbersOf(scan);
-    const int32_t numbers[5] = {n.sampleRate, n.bitrateKbps, n.channels, n.durationMs,
-                                n.bitsPerSample};
-    int32_t* out[5] = {info1, info2, info3, info4, info5};
-    for (int i = 0; i < 5; ++i) {
-        if (out[i]) {
-            *out[i] = numbers[i];
-        }
-    }
-}
-
-std::string FirstValue(const flac::FlacScan& scan, const char* name) {
-    for (const mp3::TagItem& item : scan.items) {
-        if (mp3::CanonicalName(item.name) == name && !item.value.empty()) {
-            return item.value;
-        }
-    }
-    return std::string();
+    return {n.sampleRate, n.bitrateKbps, n.channels, n.durationMs, n.bitsPerSample};
 }
 
 } // namespace
@@ -139,11 +120,7 @@ void __cdecl GetIDTagElement(const char* path, int32_t index, char* name, char* 
         if (!name || !value || index < 0 || !ScanForReading(path, scan) || !scan.tagsReadable) {
             return;
         }
-        const std::vector<mp3::TagItem> items = TextItems(scan);
-        if (std::size_t(index) < items.size()) {
-            CopyAsNarrow(items[std::size_t(index)].name, name, tagNameBufferSize);
-            CopyAsNarrow(items[std::size_t(index)].value, value, tagValueBufferSize);
-        }
+        PutTextElement(TextItems(scan), index, name, value);
     } catch (...) {
         if (name) {
             name[0] = '\0';
@@ -173,7 +150,7 @@ void __cdecl GetFileInfoShort1(const char* path, int32_t* info1, int32_t* info2,
         if (!ScanForReading(path, scan)) {
             scan = flac::FlacScan();
         }
-        FillFileNumbers(scan, info1, info2, info3, info4, info5);
+        PutFileNumbers(InfoNumbers(scan), info1, info2, info3, info4, info5);
     } catch (...) {
     }
 }
@@ -186,28 +163,8 @@ void __cdecl GetTrackInfo(const char* path, int32_t* info1, int32_t* info2, int3
         if (!ScanForReading(path, scan)) {
             scan = flac::FlacScan();
         }
-        FillFileNumbers(scan, info1, info2, info3, info4, info5);
-        const struct {
-            char* out;
-            const char* name;
-            int size;
-        } texts[] = {{artist, "ARTIST", int(sizeof(TrackInfo::artist))},
-                     {title, "TITLE", int(sizeof(TrackInfo::title))},
-                     {album, "ALBUM", int(sizeof(TrackInfo::album))},
-                     {genre, "GENRE", trackGenreSize}};
-        for (const auto& text : texts) {
-            if (text.out) {
-                CopyAsNarrow(FirstValue(scan, text.name), text.out, std::size_t(text.size));
-            }
-        }
-        if (yearAndTrack) {
-            const long year = std::strtol(FirstValue(scan, "YEAR").c_str(), nullptr, 10);
-            const long track = std::strtol(FirstValue(scan, "TRACK").c_str(), nullptr, 10);
-            *yearAndTrack = int32_t((year & 0xFFFF) + 65536 * (track & 0x7FFF));
-        }
-        if (extra) {
-            *extra = 0;
-        }
+        PutFileNumbers(InfoNumbers(scan), info1, info2, info3, info4, info5);
+        PutTrackTexts(scan.items, artist, title, album, yearAndTrack, extra, genre);
     } catch (...) {
     }
 }

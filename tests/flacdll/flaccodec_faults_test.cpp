@@ -3,11 +3,11 @@
 // a short write. After each, the file is the old one or the new one byte for byte, and nothing is
 // left beside it once the next call has run.
 #include "codec/codec_interface.h"
+#include "faults/fault_tree.h"
 #include "flac/flac_bytes.h"
+#include "support/codec_dll.h"
 #include "support/scratch.h"
 #include "support/temporary_registry_value.h"
-#include "system/file_calls.h"
-#include "system/owned_handle.h"
 #include "test_paths.h"
 
 #include <gtest/gtest.h>
@@ -19,39 +19,10 @@ using namespace flactest;
 
 namespace {
 
-struct FaultyCodec {
-    HMODULE module = LoadLibraryA(SWX_BUILD_DIR "\\faults\\Playdeck\\Input\\flaccodec.dll");
-    SetIDTagElementProc setElement =
-        LookUpEntryPoint<SetIDTagElementProc>(module, "SetIDTagElement");
-    GetIDTagElementProc getElement =
-        LookUpEntryPoint<GetIDTagElementProc>(module, "GetIDTagElement");
-    bool(__cdecl* deleteAllTags)(const char*) =
-        LookUpEntryPoint<bool(__cdecl*)(const char*)>(module, "DeleteAllTags");
-};
-
-FaultyCodec& Codec() {
-    static FaultyCodec codec;
+CodecDll& Codec() {
+    static CodecDll codec(SWX_BUILD_DIR "\\faults\\Playdeck\\Input\\flaccodec.dll");
     return codec;
 }
-
-// The plan every hook in this process counts into.
-class FaultPlan {
-public:
-    FaultPlan() {
-        char name[32];
-        FileFaultPlanName(name);
-        mapping_.Reset(CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0,
-                                          sizeof(FileFaultPlan), name));
-        view_.Reset(MapViewOfFile(mapping_.Get(), FILE_MAP_WRITE, 0, 0, sizeof(FileFaultPlan)));
-    }
-    FileFaultPlan& operator*() { return *static_cast<FileFaultPlan*>(view_.Get()); }
-    void Arm(LONG failAt, LONG mode) { **this = FileFaultPlan{0, failAt, mode, 0}; }
-    void Disarm() { (**this).failAt = 0; }
-
-private:
-    OwnedHandle mapping_;
-    MappedView view_;
-};
 
 void ReadFirstElement(const std::string& path) {
     char name[tagNameBufferSize], value[tagValueBufferSize];
@@ -88,8 +59,7 @@ const Write writeCases[] = {
 
 TEST(FlacCodecFaults, EveryFailingCallLeavesTheOldFileOrTheNewOne) {
     ASSERT_NE(Codec().module, nullptr);
-    TemporaryRegistryValue padding("Software\\Corvantis\\Sonarwell\\ID3", "Padding", REG_DWORD,
-                                   nullptr, 0);
+    TemporaryRegistryValue padding(codecSettingsKey, "Padding", REG_DWORD, nullptr, 0);
     FaultPlan plan;
     ScratchFolder folder;
     const std::string path = folder.path() + "song.flac";
@@ -102,12 +72,12 @@ TEST(FlacCodecFaults, EveryFailingCallLeavesTheOldFileOrTheNewOne) {
         for (const LONG mode : {faultOnce, faultFromThenOn, faultShortWrite}) {
             bool reached = true;
             for (LONG n = 1; reached && n < 400; ++n) {
-                const std::string where = std::string(write.what) + ", mode " +
-                                          std::to_string(mode) + ", call " + std::to_string(n);
+                const std::string where = std::string(write.what) + ", " + FaultModeName(mode) +
+                                          ", call " + std::to_string(n);
                 folder.WriteFile("song.flac", before);
                 plan.Arm(n, mode);
                 const bool answered = write.run(path.c_str());
-                reached = (*plan).failures > 0;
+                reached = plan.Struck();
                 plan.Disarm();
                 if (mode == faultFromThenOn) {
                     // Even the clean-up failed: the next write finds and finishes what is left.

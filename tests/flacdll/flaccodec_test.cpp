@@ -3,9 +3,9 @@
 #include "codec/codec_interface.h"
 #include "codec/tag_element.h"
 #include "flac/flac_bytes.h"
+#include "support/codec_dll.h"
 #include "support/guarded_buffer.h"
 #include "support/scratch.h"
-#include "support/temporary_registry_value.h"
 #include "test_paths.h"
 
 #include <gtest/gtest.h>
@@ -18,121 +18,15 @@ using namespace flactest;
 
 namespace {
 
-// The MP3 codec's key, whose "Padding" and "KeepFileTime" apply to this codec too.
-const std::string codecSettingsKey = "Software\\Corvantis\\Sonarwell\\ID3";
-
-struct Codec {
-    HMODULE module = LoadLibraryA(SWX_STAGE_DIR "\\Playdeck\\Input\\flaccodec.dll");
-    WhatFormatsProc whatFormats = LookUpEntryPoint<WhatFormatsProc>(module, "WhatFormats");
-    GetTagsProc getTags = LookUpEntryPoint<GetTagsProc>(module, "GetTags");
-    ClearTagsProc clearTags = LookUpEntryPoint<ClearTagsProc>(module, "ClearTags");
-    SetTagsProc setTags = LookUpEntryPoint<SetTagsProc>(module, "SetTags");
-    bool(__cdecl* deleteAllTags)(const char*) =
-        LookUpEntryPoint<bool(__cdecl*)(const char*)>(module, "DeleteAllTags");
-    GetIDTagElementProc getElement =
-        LookUpEntryPoint<GetIDTagElementProc>(module, "GetIDTagElement");
-    SetIDTagElementProc setElement =
-        LookUpEntryPoint<SetIDTagElementProc>(module, "SetIDTagElement");
-    GetFileInfoShort1Proc fileInfo =
-        LookUpEntryPoint<GetFileInfoShort1Proc>(module, "GetFileInfoShort1");
-    GetTrackInfoProc trackInfo = LookUpEntryPoint<GetTrackInfoProc>(module, "GetTrackInfo");
-};
-
-Codec& TheCodec() {
-    static Codec codec;
+CodecDll& TheCodec() {
+    static CodecDll codec(SWX_STAGE_DIR "\\Playdeck\\Input\\flaccodec.dll");
     return codec;
 }
 
-// The two values as a test wants them, the real ones put back afterwards.
-class CodecSettings {
-public:
-    CodecSettings() {
-        for (const char* name : {"Padding", "KeepFileTime"}) {
-            kept_.push_back(std::make_unique<TemporaryRegistryValue>(codecSettingsKey, name,
-                                                                     REG_DWORD, nullptr, 0));
-        }
-    }
-    void Set(const char* name, DWORD value) {
-        HKEY key;
-        ASSERT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, codecSettingsKey.c_str(), 0, nullptr, 0,
-                                  KEY_SET_VALUE, nullptr, &key, nullptr),
-                  ERROR_SUCCESS);
-        RegSetValueExA(key, name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value),
-                       sizeof value);
-        RegCloseKey(key);
-    }
-
-private:
-    std::vector<std::unique_ptr<TemporaryRegistryValue>> kept_;
+// The MP3 codec's two values that apply to this codec too, as a test wants them.
+struct CodecSettings : CodecSettingValues {
+    CodecSettings() : CodecSettingValues({"Padding", "KeepFileTime"}) {}
 };
-
-struct Element {
-    std::string name, value;
-    Bytes payload;
-    bool operator==(const Element& o) const {
-        return std::tie(name, value, payload) == std::tie(o.name, o.value, o.payload);
-    }
-};
-
-void PrintTo(const Element& e, std::ostream* out) {
-    *out << e.name << "=" << e.value;
-    if (!e.payload.empty()) {
-        *out << " +" << e.payload.size() << " bytes";
-    }
-}
-
-std::string Utf8(const wchar_t* wide) {
-    if (!wide) {
-        return "<null>";
-    }
-    char out[20000];
-    WideCharToMultiByte(CP_UTF8, 0, wide, -1, out, sizeof out, nullptr, nullptr);
-    return out;
-}
-
-// GetTags into a fresh list, copied out, handed back to ClearTags.
-bool ReadTags(const std::string& path, std::vector<Element>& elements) {
-    Codec& codec = TheCodec();
-    TagList list;
-    char scratch[260];
-    const bool ok = codec.getTags(path.c_str(), &list, scratch);
-    elements.clear();
-    for (int32_t i = 0; i < list.count; ++i) {
-        const auto* e = static_cast<const TagElement*>(list.items[i]);
-        elements.push_back({Utf8(e->name->Wide()), Utf8(e->value->Wide()),
-                            Bytes(e->data, e->data + e->dataLength)});
-    }
-    if (list.count) {
-        codec.clearTags(&list);
-    }
-    EXPECT_EQ(list.count, 0);
-    return ok;
-}
-
-// The plug-in's update: read, delete everything, write the codec's own list back, clear it.
-bool Update(const std::string& path) {
-    Codec& codec = TheCodec();
-    TagList list;
-    char scratch[260];
-    if (!codec.getTags(path.c_str(), &list, scratch)) {
-        return false;
-    }
-    codec.deleteAllTags(path.c_str());
-    const bool ok = list.count == 0 || codec.setTags(path.c_str(), &list);
-    if (list.count) {
-        codec.clearTags(&list);
-    }
-    return ok;
-}
-
-std::string FileIdentity(const std::string& path) {
-    HANDLE file = CreateFileA(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                              OPEN_EXISTING, 0, nullptr);
-    BY_HANDLE_FILE_INFORMATION info{};
-    GetFileInformationByHandle(file, &info);
-    CloseHandle(file);
-    return std::to_string(info.nFileIndexHigh) + ":" + std::to_string(info.nFileIndexLow);
-}
 
 std::string Text(const Bytes& b) {
     return std::string(b.begin(), b.end());
@@ -158,7 +52,7 @@ Bytes RichFile(std::size_t padding = 3000) {
            sampleAudio;
 }
 
-const std::vector<Element> richElements = {
+const std::vector<CodecElement> richElements = {
     {"TITLE", "\xD0\x9F\xD1\x80\xD0\xB8", {}},
     {"ARTIST", "a1", {}},
     {"ARTIST", "a2", {}},
@@ -199,7 +93,7 @@ bool FolderHoldsOnly(const ScratchFolder& folder, const std::string& name) {
 } // namespace
 
 TEST(FlacCodec, AnnouncesFlacOnly) {
-    Codec& codec = TheCodec();
+    CodecDll& codec = TheCodec();
     ASSERT_NE(codec.module, nullptr);
     GuardedBuffer extension(formatExtensionBufferSize), description(formatDescriptionBufferSize);
     auto* e = static_cast<char*>(extension.data());
@@ -217,16 +111,16 @@ TEST(FlacCodec, UpdateIsLosslessAndStaysInPlace) {
     const Bytes file = RichFile();
     const std::string path = folder.WriteFile("rich.flac", Text(file));
     const std::string identity = FileIdentity(path);
-    std::vector<Element> before, after;
-    ASSERT_TRUE(ReadTags(path, before));
+    std::vector<CodecElement> before, after;
+    ASSERT_TRUE(ReadTags(TheCodec(), path, before));
     EXPECT_EQ(before, richElements);
 
-    ASSERT_TRUE(Update(path));
+    ASSERT_TRUE(Update(TheCodec(), path));
     EXPECT_EQ(FileIdentity(path), identity) << "written in place";
     const std::string bytes = ReadWholeFile(path);
     EXPECT_EQ(bytes.size(), file.size());
     EXPECT_EQ(AudioOf(bytes), sampleAudio);
-    ASSERT_TRUE(ReadTags(path, after));
+    ASSERT_TRUE(ReadTags(TheCodec(), path, after));
     EXPECT_EQ(after, richElements);
     // Every block comes back byte for byte, the comments and pictures after the others.
     flac::FlacScan old, now;
@@ -259,19 +153,19 @@ TEST(FlacCodec, ForeignTagsAreReadAndFoldedIntoTheCommentsInPlace) {
                        sampleAudio + mp3test::Id3v1("v1", "", "2004", 0, 255);
     const std::string path = folder.WriteFile("id3.flac", Text(file));
     const std::string identity = FileIdentity(path);
-    const std::vector<Element> expected = {
+    const std::vector<CodecElement> expected = {
         {"TITLE", "mine", {}}, {"ARTIST", "v2 artist", {}}, {"YEAR", "2004", {}}};
-    std::vector<Element> elements;
-    ASSERT_TRUE(ReadTags(path, elements));
+    std::vector<CodecElement> elements;
+    ASSERT_TRUE(ReadTags(TheCodec(), path, elements));
     EXPECT_EQ(elements, expected);
 
-    ASSERT_TRUE(Update(path));
+    ASSERT_TRUE(Update(TheCodec(), path));
     EXPECT_EQ(FileIdentity(path), identity) << "the ID3v2 tag's space became padding";
     const std::string bytes = ReadWholeFile(path);
     EXPECT_EQ(bytes.substr(0, 4), "fLaC");
     EXPECT_EQ(bytes.size(), file.size() - 128);
     EXPECT_EQ(AudioOf(bytes), sampleAudio);
-    ASSERT_TRUE(ReadTags(path, elements));
+    ASSERT_TRUE(ReadTags(TheCodec(), path, elements));
     EXPECT_EQ(elements, expected);
 }
 
@@ -285,8 +179,8 @@ TEST(FlacCodec, DeleteAllTagsKeepsEveryOtherBlockAndTheAudio) {
     EXPECT_EQ(FileIdentity(path), identity);
     const std::string bytes = ReadWholeFile(path);
     EXPECT_EQ(bytes.size(), file.size());
-    std::vector<Element> none;
-    EXPECT_TRUE(ReadTags(path, none));
+    std::vector<CodecElement> none;
+    EXPECT_TRUE(ReadTags(TheCodec(), path, none));
     EXPECT_TRUE(none.empty());
     flac::FlacScan scan;
     ASSERT_TRUE(Scan(Bytes(bytes.begin(), bytes.end()), scan));
@@ -307,17 +201,7 @@ TEST(FlacCodec, LeavesFilesThatAreNotFlacUntouched) {
                                     "ID3\x03" + std::string(6, '\0') + "OggS no marker", Text(bad)};
     for (const std::string& content : contents) {
         const std::string path = folder.WriteFile("not.flac", content);
-        std::vector<Element> elements;
-        EXPECT_FALSE(ReadTags(path, elements));
-        TagList list;
-        TagElement* element = NewTagElement();
-        element->name->SetNarrow("TITLE");
-        element->value->SetNarrow("x");
-        list.Add(element);
-        EXPECT_FALSE(TheCodec().setTags(path.c_str(), &list));
-        FreeTagList(&list);
-        EXPECT_FALSE(TheCodec().deleteAllTags(path.c_str()));
-        EXPECT_FALSE(TheCodec().setElement(path.c_str(), "TITLE", "x"));
+        ExpectEveryCallRefused(TheCodec(), path);
         EXPECT_EQ(ReadWholeFile(path), content);
     }
 }
@@ -330,12 +214,12 @@ TEST(FlacCodec, UnreadableTagsAreNotWrittenOverButCanBeRemoved) {
     const std::string original =
         Text(Metadata({{0, StreamInfo()}, {4, lying}, {1, Bytes(10, 0)}}) + sampleAudio);
     const std::string path = folder.WriteFile("broken.flac", original);
-    std::vector<Element> elements;
-    EXPECT_FALSE(ReadTags(path, elements));
+    std::vector<CodecElement> elements;
+    EXPECT_FALSE(ReadTags(TheCodec(), path, elements));
     EXPECT_FALSE(TheCodec().setElement(path.c_str(), "TITLE", "x"));
     EXPECT_EQ(ReadWholeFile(path), original);
     EXPECT_TRUE(TheCodec().deleteAllTags(path.c_str()));
-    EXPECT_TRUE(ReadTags(path, elements));
+    EXPECT_TRUE(ReadTags(TheCodec(), path, elements));
     EXPECT_TRUE(elements.empty());
     EXPECT_EQ(AudioOf(ReadWholeFile(path)), sampleAudio);
 }
@@ -346,9 +230,9 @@ TEST(FlacCodec, ReadOnlyMissingAndBusyFilesAnswerFalse) {
     const std::string original = Text(RichFile());
     const std::string path = folder.WriteFile("ro.flac", original);
     ASSERT_TRUE(SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_READONLY));
-    std::vector<Element> elements;
-    EXPECT_TRUE(ReadTags(path, elements));
-    EXPECT_FALSE(Update(path));
+    std::vector<CodecElement> elements;
+    EXPECT_TRUE(ReadTags(TheCodec(), path, elements));
+    EXPECT_FALSE(Update(TheCodec(), path));
     EXPECT_FALSE(TheCodec().deleteAllTags(path.c_str()));
     EXPECT_FALSE(TheCodec().setElement(path.c_str(), "TITLE", "x"));
     EXPECT_EQ(ReadWholeFile(path), original);
@@ -363,7 +247,7 @@ TEST(FlacCodec, ReadOnlyMissingAndBusyFilesAnswerFalse) {
     EXPECT_TRUE(FolderHoldsOnly(folder, "ro.flac"));
 
     const std::string missing = folder.path() + "missing.flac";
-    EXPECT_FALSE(ReadTags(missing, elements));
+    EXPECT_FALSE(ReadTags(TheCodec(), missing, elements));
     EXPECT_FALSE(TheCodec().deleteAllTags(missing.c_str()));
     EXPECT_FALSE(TheCodec().setElement(missing.c_str(), "TITLE", "x"));
     EXPECT_EQ(GetFileAttributesA(missing.c_str()), INVALID_FILE_ATTRIBUTES);
@@ -384,10 +268,10 @@ TEST(FlacCodec, WritesIntoThePaddingWhenItFitsAndRewritesOtherwise) {
 
     ASSERT_TRUE(TheCodec().setElement(path.c_str(), "BIG", std::string(3000, 'b').c_str()));
     EXPECT_NE(FileIdentity(path), identity) << "moved into place";
-    std::vector<Element> elements;
-    ASSERT_TRUE(ReadTags(path, elements));
-    EXPECT_EQ(elements, (std::vector<Element>{{"TITLE", "A longer new title", {}},
-                                              {"BIG", std::string(3000, 'b'), {}}}));
+    std::vector<CodecElement> elements;
+    ASSERT_TRUE(ReadTags(TheCodec(), path, elements));
+    EXPECT_EQ(elements, (std::vector<CodecElement>{{"TITLE", "A longer new title", {}},
+                                                   {"BIG", std::string(3000, 'b'), {}}}));
     EXPECT_EQ(AudioOf(ReadWholeFile(path)), sampleAudio);
     EXPECT_TRUE(FolderHoldsOnly(folder, "pad.flac"));
 
@@ -445,12 +329,12 @@ TEST(FlacCodec, PerElementInterfaceCarriesTextOnly) {
     EXPECT_FALSE(TheCodec().setElement(path.c_str(), "APIC:3:front", "image/jpeg"));
     EXPECT_TRUE(TheCodec().setElement(path.c_str(), "ARTIST", "Caf\xE9"));
     EXPECT_TRUE(TheCodec().setElement(path.c_str(), "CUSTOM", ""));
-    std::vector<Element> elements;
-    ASSERT_TRUE(ReadTags(path, elements));
-    std::vector<Element> expected = richElements;
+    std::vector<CodecElement> elements;
+    ASSERT_TRUE(ReadTags(TheCodec(), path, elements));
+    std::vector<CodecElement> expected = richElements;
     expected.erase(expected.begin() + 8); // CUSTOM
     expected.erase(expected.begin() + 1, expected.begin() + 3);
-    expected.insert(expected.begin() + 6, Element{"ARTIST", "Caf\xC3\xA9", {}});
+    expected.insert(expected.begin() + 6, CodecElement{"ARTIST", "Caf\xC3\xA9", {}});
     EXPECT_EQ(elements, expected);
 }
 

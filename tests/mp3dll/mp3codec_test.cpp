@@ -3,9 +3,9 @@
 #include "codec/codec_interface.h"
 #include "codec/tag_element.h"
 #include "mp3/mp3_bytes.h"
+#include "support/codec_dll.h"
 #include "support/guarded_buffer.h"
 #include "support/scratch.h"
-#include "support/temporary_registry_value.h"
 #include "system/side_files.h"
 #include "test_paths.h"
 
@@ -19,131 +19,15 @@ using namespace mp3test;
 
 namespace {
 
-// Where the host keeps the ID3 settings, named here on its own so that a codec reading another
-// key fails these tests.
-const std::string codecSettingsKey = "Software\\Corvantis\\Sonarwell\\ID3";
-
-struct Codec {
-    HMODULE module = LoadLibraryA(SWX_STAGE_DIR "\\Playdeck\\Input\\mp3codec.dll");
-    WhatFormatsProc whatFormats = LookUpEntryPoint<WhatFormatsProc>(module, "WhatFormats");
-    GetTagsProc getTags = LookUpEntryPoint<GetTagsProc>(module, "GetTags");
-    ClearTagsProc clearTags = LookUpEntryPoint<ClearTagsProc>(module, "ClearTags");
-    SetTagsProc setTags = LookUpEntryPoint<SetTagsProc>(module, "SetTags");
-    bool(__cdecl* deleteAllTags)(const char*) =
-        LookUpEntryPoint<bool(__cdecl*)(const char*)>(module, "DeleteAllTags");
-    GetIDTagElementProc getElement =
-        LookUpEntryPoint<GetIDTagElementProc>(module, "GetIDTagElement");
-    SetIDTagElementProc setElement =
-        LookUpEntryPoint<SetIDTagElementProc>(module, "SetIDTagElement");
-    GetFileInfoShort1Proc fileInfo =
-        LookUpEntryPoint<GetFileInfoShort1Proc>(module, "GetFileInfoShort1");
-    GetTrackInfoProc trackInfo = LookUpEntryPoint<GetTrackInfoProc>(module, "GetTrackInfo");
-};
-
-Codec& TheCodec() {
-    static Codec codec;
+CodecDll& TheCodec() {
+    static CodecDll codec(SWX_STAGE_DIR "\\Playdeck\\Input\\mp3codec.dll");
     return codec;
 }
 
-// The four ID3 values as a test wants them, the real ones put back afterwards.
-class Id3Settings {
-public:
-    Id3Settings() {
-        for (const char* name : {"WriteVersion", "WriteID3v1", "Padding", "KeepFileTime"}) {
-            kept_.push_back(std::make_unique<TemporaryRegistryValue>(codecSettingsKey, name,
-                                                                     REG_DWORD, nullptr, 0));
-            Unset(name);
-        }
-    }
-    void Set(const char* name, DWORD value) {
-        HKEY key;
-        ASSERT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, codecSettingsKey.c_str(), 0, nullptr, 0,
-                                  KEY_SET_VALUE, nullptr, &key, nullptr),
-                  ERROR_SUCCESS);
-        RegSetValueExA(key, name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value),
-                       sizeof value);
-        RegCloseKey(key);
-    }
-    void Unset(const char* name) {
-        HKEY key;
-        if (RegOpenKeyExA(HKEY_CURRENT_USER, codecSettingsKey.c_str(), 0, KEY_SET_VALUE, &key) ==
-            ERROR_SUCCESS) {
-            RegDeleteValueA(key, name);
-            RegCloseKey(key);
-        }
-    }
-
-private:
-    std::vector<std::unique_ptr<TemporaryRegistryValue>> kept_;
+// The four ID3 values as a test wants them.
+struct Id3Settings : CodecSettingValues {
+    Id3Settings() : CodecSettingValues({"WriteVersion", "WriteID3v1", "Padding", "KeepFileTime"}) {}
 };
-
-struct Element {
-    std::string name, value;
-    Bytes payload;
-    bool operator==(const Element& o) const {
-        return std::tie(name, value, payload) == std::tie(o.name, o.value, o.payload);
-    }
-};
-
-void PrintTo(const Element& e, std::ostream* out) {
-    *out << e.name << "=" << e.value;
-    if (!e.payload.empty()) {
-        *out << " +" << e.payload.size() << " bytes";
-    }
-}
-
-std::string Utf8(const wchar_t* wide) {
-    if (!wide) {
-        return "<null>";
-    }
-    char out[20000];
-    WideCharToMultiByte(CP_UTF8, 0, wide, -1, out, sizeof out, nullptr, nullptr);
-    return out;
-}
-
-// GetTags into a fresh list, copied out, handed back to ClearTags.
-bool ReadTags(const std::string& path, std::vector<Element>& elements) {
-    Codec& codec = TheCodec();
-    TagList list;
-    char scratch[260];
-    const bool ok = codec.getTags(path.c_str(), &list, scratch);
-    elements.clear();
-    for (int32_t i = 0; i < list.count; ++i) {
-        const auto* e = static_cast<const TagElement*>(list.items[i]);
-        elements.push_back({Utf8(e->name->Wide()), Utf8(e->value->Wide()),
-                            Bytes(e->data, e->data + e->dataLength)});
-    }
-    if (list.count) {
-        codec.clearTags(&list);
-    }
-    EXPECT_EQ(list.count, 0);
-    return ok;
-}
-
-// The plug-in's update: read, delete everything, write the codec's own list back, clear it.
-bool Update(const std::string& path) {
-    Codec& codec = TheCodec();
-    TagList list;
-    char scratch[260];
-    if (!codec.getTags(path.c_str(), &list, scratch)) {
-        return false;
-    }
-    codec.deleteAllTags(path.c_str());
-    const bool ok = list.count == 0 || codec.setTags(path.c_str(), &list);
-    if (list.count) {
-        codec.clearTags(&list);
-    }
-    return ok;
-}
-
-std::string FileIdentity(const std::string& path) {
-    HANDLE file = CreateFileA(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                              OPEN_EXISTING, 0, nullptr);
-    BY_HANDLE_FILE_INFORMATION info{};
-    GetFileInformationByHandle(file, &info);
-    CloseHandle(file);
-    return std::to_string(info.nFileIndexHigh) + ":" + std::to_string(info.nFileIndexLow);
-}
 
 const Bytes pngBytes{0x89, 'P',  'N',  'G',  0x0D, 0x0A, 0x1A,
                      0x0A, 0x00, 0x00, 0x00, 0x0D, 0xFF, 0x00};
@@ -167,7 +51,7 @@ Bytes RichV23File() {
            sampleAudio + Id3v1("Pri", "Bjork", "1993", 4, 13);
 }
 
-const std::vector<Element> richElements = {
+const std::vector<CodecElement> richElements = {
     {"TITLE", "\xD0\x9F\xD1\x80\xD0\xB8", {}},
     {"ARTIST", "Bj\xC3\xB6rk", {}},
     {"ALBUM", "Debut", {}},
@@ -195,7 +79,7 @@ Bytes AudioOf(const std::string& bytes, bool v1) {
 } // namespace
 
 TEST(Mp3Codec, AnnouncesMp3Only) {
-    Codec& codec = TheCodec();
+    CodecDll& codec = TheCodec();
     ASSERT_NE(codec.module, nullptr);
     char extension[260], description[260];
     codec.whatFormats(0, extension, description);
@@ -214,17 +98,17 @@ TEST(Mp3Codec, UpdateRewritesInTheConfiguredVersionWithoutLoss) {
         const Bytes file = RichV23File();
         const std::string path =
             folder.WriteFile("rich.mp3", std::string(file.begin(), file.end()));
-        std::vector<Element> before, after;
-        ASSERT_TRUE(ReadTags(path, before));
+        std::vector<CodecElement> before, after;
+        ASSERT_TRUE(ReadTags(TheCodec(), path, before));
         EXPECT_EQ(before, richElements);
 
-        ASSERT_TRUE(Update(path)) << version;
+        ASSERT_TRUE(Update(TheCodec(), path)) << version;
         const std::string bytes = ReadWholeFile(path);
         ASSERT_GT(bytes.size(), 10u);
         EXPECT_EQ(bytes.substr(0, 4), std::string("ID3") + char(version));
         EXPECT_EQ(bytes.size() >= 128 && bytes.compare(bytes.size() - 128, 3, "TAG") == 0, withV1);
         EXPECT_EQ(AudioOf(bytes, withV1), sampleAudio) << version;
-        ASSERT_TRUE(ReadTags(path, after));
+        ASSERT_TRUE(ReadTags(TheCodec(), path, after));
         EXPECT_EQ(after, richElements) << version;
     }
 }
@@ -240,8 +124,8 @@ TEST(Mp3Codec, DeleteAllTagsLeavesExactlyTheAudio) {
         EXPECT_TRUE(TheCodec().deleteAllTags(path.c_str()));
         const std::string bytes = ReadWholeFile(path);
         EXPECT_EQ(Bytes(bytes.begin(), bytes.end()), sampleAudio);
-        std::vector<Element> none;
-        EXPECT_TRUE(ReadTags(path, none));
+        std::vector<CodecElement> none;
+        EXPECT_TRUE(ReadTags(TheCodec(), path, none));
         EXPECT_TRUE(none.empty());
     }
 }
@@ -259,7 +143,7 @@ TEST(Mp3Codec, UpdateMovesLongAudioWhole) {
     const Bytes file =
         Tag(3, {Frame23("TIT2", Latin1Text("Long"))}, 0) + audio + Id3v1("Long", "", "", 0, 0);
     const std::string path = folder.WriteFile("long.mp3", std::string(file.begin(), file.end()));
-    ASSERT_TRUE(Update(path));
+    ASSERT_TRUE(Update(TheCodec(), path));
     const std::string bytes = ReadWholeFile(path);
     EXPECT_EQ(bytes.substr(0, 4), std::string("ID3") + char(4));
     EXPECT_TRUE(AudioOf(bytes, true) == audio);
@@ -273,17 +157,7 @@ TEST(Mp3Codec, LeavesFilesWithoutMpegAudioUntouched) {
                                     "ID3\x03" + std::string(6, '\0') + "no audio here"};
     for (const std::string& content : contents) {
         const std::string path = folder.WriteFile("not.mp3", content);
-        std::vector<Element> elements;
-        EXPECT_FALSE(ReadTags(path, elements));
-        TagList list;
-        TagElement* element = NewTagElement();
-        element->name->SetNarrow("TITLE");
-        element->value->SetNarrow("x");
-        list.Add(element);
-        EXPECT_FALSE(TheCodec().setTags(path.c_str(), &list));
-        FreeTagList(&list);
-        EXPECT_FALSE(TheCodec().deleteAllTags(path.c_str()));
-        EXPECT_FALSE(TheCodec().setElement(path.c_str(), "TITLE", "x"));
+        ExpectEveryCallRefused(TheCodec(), path);
         EXPECT_EQ(ReadWholeFile(path), content);
     }
 }
@@ -297,8 +171,8 @@ TEST(Mp3Codec, AnUnreadableTagIsNotWrittenOverButCanBeRemoved) {
     const std::string original = std::string(broken.begin(), broken.end()) +
                                  std::string(sampleAudio.begin(), sampleAudio.end());
     const std::string path = folder.WriteFile("broken.mp3", original);
-    std::vector<Element> elements;
-    EXPECT_FALSE(ReadTags(path, elements));
+    std::vector<CodecElement> elements;
+    EXPECT_FALSE(ReadTags(TheCodec(), path, elements));
     EXPECT_FALSE(TheCodec().setElement(path.c_str(), "TITLE", "x"));
     EXPECT_EQ(ReadWholeFile(path), original);
     EXPECT_TRUE(TheCodec().deleteAllTags(path.c_str()));
@@ -311,16 +185,16 @@ TEST(Mp3Codec, ReadOnlyAndMissingFilesAnswerFalse) {
     const Bytes file = RichV23File();
     const std::string path = folder.WriteFile("ro.mp3", std::string(file.begin(), file.end()));
     ASSERT_TRUE(SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_READONLY));
-    std::vector<Element> elements;
-    EXPECT_TRUE(ReadTags(path, elements));
-    EXPECT_FALSE(Update(path));
+    std::vector<CodecElement> elements;
+    EXPECT_TRUE(ReadTags(TheCodec(), path, elements));
+    EXPECT_FALSE(Update(TheCodec(), path));
     EXPECT_FALSE(TheCodec().deleteAllTags(path.c_str()));
     EXPECT_FALSE(TheCodec().setElement(path.c_str(), "TITLE", "x"));
     EXPECT_EQ(ReadWholeFile(path), std::string(file.begin(), file.end()));
     SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_NORMAL);
 
     const std::string missing = folder.path() + "missing.mp3";
-    EXPECT_FALSE(ReadTags(missing, elements));
+    EXPECT_FALSE(ReadTags(TheCodec(), missing, elements));
     EXPECT_FALSE(TheCodec().deleteAllTags(missing.c_str()));
     EXPECT_FALSE(TheCodec().setElement(missing.c_str(), "TITLE", "x"));
     EXPECT_EQ(GetFileAttributesA(missing.c_str()), INVALID_FILE_ATTRIBUTES);
@@ -366,10 +240,10 @@ TEST(Mp3Codec, WritesInPlaceWhenThePaddingHoldsTheTagAndRewritesOtherwise) {
 
     ASSERT_TRUE(TheCodec().setElement(path.c_str(), "TXXX:big", std::string(3000, 'b').c_str()));
     EXPECT_NE(FileIdentity(path), identity) << "moved into place";
-    std::vector<Element> elements;
-    ASSERT_TRUE(ReadTags(path, elements));
-    EXPECT_EQ(elements, (std::vector<Element>{{"TITLE", "A longer new title", {}},
-                                              {"TXXX:big", std::string(3000, 'b'), {}}}));
+    std::vector<CodecElement> elements;
+    ASSERT_TRUE(ReadTags(TheCodec(), path, elements));
+    EXPECT_EQ(elements, (std::vector<CodecElement>{{"TITLE", "A longer new title", {}},
+                                                   {"TXXX:big", std::string(3000, 'b'), {}}}));
     const std::string bytes = ReadWholeFile(path);
     EXPECT_EQ(AudioOf(bytes, false), sampleAudio);
 
@@ -406,7 +280,7 @@ TEST(Mp3Codec, RewriteCarriesAttributesAndTimesOver) {
         ASSERT_TRUE(
             SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_ARCHIVE));
 
-        ASSERT_TRUE(Update(path));
+        ASSERT_TRUE(Update(TheCodec(), path));
         WIN32_FILE_ATTRIBUTE_DATA data;
         ASSERT_TRUE(GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &data));
         EXPECT_EQ(data.dwFileAttributes & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_ARCHIVE),
@@ -447,12 +321,12 @@ TEST(Mp3Codec, PerElementInterfaceStaysInsideItsBuffers) {
     EXPECT_FALSE(TheCodec().setElement(path.c_str(), "PRIV", "text"));
     EXPECT_TRUE(TheCodec().setElement(path.c_str(), "TITLE", "Caf\xE9"));
     EXPECT_TRUE(TheCodec().setElement(path.c_str(), "ARTIST", ""));
-    std::vector<Element> elements;
-    ASSERT_TRUE(ReadTags(path, elements));
-    EXPECT_EQ(elements, (std::vector<Element>{{"TXXX:long", longValue, {}},
-                                              {"PRIV", "", B("owner") + Bytes{0, 1}},
-                                              {"APIC:3:", "image/png", {}},
-                                              {"TITLE", "Caf\xC3\xA9", {}}}));
+    std::vector<CodecElement> elements;
+    ASSERT_TRUE(ReadTags(TheCodec(), path, elements));
+    EXPECT_EQ(elements, (std::vector<CodecElement>{{"TXXX:long", longValue, {}},
+                                                   {"PRIV", "", B("owner") + Bytes{0, 1}},
+                                                   {"APIC:3:", "image/png", {}},
+                                                   {"TITLE", "Caf\xC3\xA9", {}}}));
 }
 
 TEST(Mp3Codec, ReportsFileNumbersAndTrackInfo) {
@@ -511,10 +385,10 @@ TEST(Mp3Codec, SideFilesWorkNearThePathLimitAndStaleOnesGo) {
                 << length;
             EXPECT_EQ(FolderEntries(deep), std::vector<std::string>{"a.mp3"}) << length;
         }
-        std::vector<Element> elements;
-        ASSERT_TRUE(ReadTags(path, elements));
-        EXPECT_EQ(elements, (std::vector<Element>{{"TITLE", "in place", {}},
-                                                  {"TXXX:big", std::string(3000, 'b'), {}}}));
+        std::vector<CodecElement> elements;
+        ASSERT_TRUE(ReadTags(TheCodec(), path, elements));
+        EXPECT_EQ(elements, (std::vector<CodecElement>{{"TITLE", "in place", {}},
+                                                       {"TXXX:big", std::string(3000, 'b'), {}}}));
         EXPECT_EQ(AudioOf(ReadWholeFile(path), false), sampleAudio);
     }
 }

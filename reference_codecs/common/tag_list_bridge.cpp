@@ -1,4 +1,4 @@
-#include "reference_codecs/mp3/tag_list_bridge.h"
+#include "reference_codecs/common/tag_list_bridge.h"
 
 #include "system/text_helpers.h"
 

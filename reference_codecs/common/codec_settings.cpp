@@ -1,4 +1,4 @@
-#include "reference_codecs/mp3/codec_settings.h"
+#include "reference_codecs/common/codec_settings.h"
 
 #include "system/host_layout.h"
 #include "system/registry_settings.h"

@@ -1,0 +1,124 @@
+#include "support/codec_dll.h"
+
+#include "codec/tag_element.h"
+#include "support/scratch.h"
+
+#include <gtest/gtest.h>
+
+#include <tuple>
+
+CodecDll::CodecDll(const char* path)
+    : module(LoadLibraryA(path)),
+      whatFormats(LookUpEntryPoint<WhatFormatsProc>(module, "WhatFormats")),
+      getTags(LookUpEntryPoint<GetTagsProc>(module, "GetTags")),
+      clearTags(LookUpEntryPoint<ClearTagsProc>(module, "ClearTags")),
+      setTags(LookUpEntryPoint<SetTagsProc>(module, "SetTags")),
+      deleteAllTags(LookUpEntryPoint<bool(__cdecl*)(const char*)>(module, "DeleteAllTags")),
+      getElement(LookUpEntryPoint<GetIDTagElementProc>(module, "GetIDTagElement")),
+      setElement(LookUpEntryPoint<SetIDTagElementProc>(module, "SetIDTagElement")),
+      fileInfo(LookUpEntryPoint<GetFileInfoShort1Proc>(module, "GetFileInfoShort1")),
+      trackInfo(LookUpEntryPoint<GetTrackInfoProc>(module, "GetTrackInfo")) {}
+
+const std::string codecSettingsKey = "Software\\Corvantis\\Sonarwell\\ID3";
+
+CodecSettingValues::CodecSettingValues(std::initializer_list<const char*> names) {
+    for (const char* name : names) {
+        kept_.push_back(std::make_unique<TemporaryRegistryValue>(codecSettingsKey, name, REG_DWORD,
+                                                                 nullptr, 0));
+        Unset(name);
+    }
+}
+
+void CodecSettingValues::Set(const char* name, DWORD value) {
+    HKEY key;
+    ASSERT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, codecSettingsKey.c_str(), 0, nullptr, 0,
+                              KEY_SET_VALUE, nullptr, &key, nullptr),
+              ERROR_SUCCESS);
+    RegSetValueExA(key, name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value), sizeof value);
+    RegCloseKey(key);
+}
+
+void CodecSettingValues::Unset(const char* name) {
+    HKEY key;
+    if (RegOpenKeyExA(HKEY_CURRENT_USER, codecSettingsKey.c_str(), 0, KEY_SET_VALUE, &key) ==
+        ERROR_SUCCESS) {
+        RegDeleteValueA(key, name);
+        RegCloseKey(key);
+    }
+}
+
+bool CodecElement::operator==(const CodecElement& o) const {
+    return std::tie(name, value, payload) == std::tie(o.name, o.value, o.payload);
+}
+
+void PrintTo(const CodecElement& e, std::ostream* out) {
+    *out << e.name << "=" << e.value;
+    if (!e.payload.empty()) {
+        *out << " +" << e.payload.size() << " bytes";
+    }
+}
+
+std::string Utf8(const wchar_t* wide) {
+    if (!wide) {
+        return "<null>";
+    }
+    char out[20000];
+    WideCharToMultiByte(CP_UTF8, 0, wide, -1, out, sizeof out, nullptr, nullptr);
+    return out;
+}
+
+bool ReadTags(CodecDll& codec, const std::string& path, std::vector<CodecElement>& elements) {
+    TagList list;
+    char scratch[260];
+    const bool ok = codec.getTags(path.c_str(), &list, scratch);
+    elements.clear();
+    for (int32_t i = 0; i < list.count; ++i) {
+        const auto* e = static_cast<const TagElement*>(list.items[i]);
+        elements.push_back({Utf8(e->name->Wide()), Utf8(e->value->Wide()),
+                            std::vector<uint8_t>(e->data, e->data + e->dataLength)});
+    }
+    if (list.count) {
+        codec.clearTags(&list);
+    }
+    EXPECT_EQ(list.count, 0);
+    return ok;
+}
+
+bool Update(CodecDll& codec, const std::string& path) {
+    TagList list;
+    char scratch[260];
+    if (!codec.getTags(path.c_str(), &list, scratch)) {
+        return false;
+    }
+    codec.deleteAllTags(path.c_str());
+    const bool ok = list.count == 0 || codec.setTags(path.c_str(), &list);
+    if (list.count) {
+        codec.clearTags(&list);
+    }
+    return ok;
+}
+
+void ExpectEveryCallRefused(CodecDll& codec, const std::string& path) {
+    const std::string before = ReadWholeFile(path);
+    std::vector<CodecElement> elements;
+    EXPECT_FALSE(ReadTags(codec, path, elements)) << path;
+    TagList list;
+    TagElement* element = NewTagElement();
+    element->name->SetNarrow("TITLE");
+    element->value->SetNarrow("x");
+    list.Add(element);
+    EXPECT_FALSE(codec.setTags(path.c_str(), &list)) << path;
+    FreeTagList(&list);
+    EXPECT_FALSE(codec.deleteAllTags(path.c_str())) << path;
+    EXPECT_FALSE(codec.setElement(path.c_str(), "TITLE", "x")) << path;
+    EXPECT_EQ(ReadWholeFile(path), before) << path;
+}
+
+std::string FileIdentity(const std::string& path) {
+    HANDLE file = CreateFileA(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                              OPEN_EXISTING, 0, nullptr);
+    BY_HANDLE_FILE_INFORMATION info{};
+    GetFileInformationByHandle(file, &info);
+    CloseHandle(file);
+    return std::to_string(info.nFileIndexHigh) + ":" + std::to_string(info.nFileIndexLow);
+}

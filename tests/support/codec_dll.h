@@ -1,0 +1,71 @@
+#pragma once
+
+// A reference codec DLL as the plug-in meets it: loaded, its entry points looked up, driven the
+// way the tag job drives it, with the host's real settings key.
+#include "codec/codec_interface.h"
+#include "support/temporary_registry_value.h"
+
+#include <cstdint>
+#include <initializer_list>
+#include <memory>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include <windows.h>
+
+struct CodecDll {
+    explicit CodecDll(const char* path);
+
+    HMODULE module;
+    WhatFormatsProc whatFormats;
+    GetTagsProc getTags;
+    ClearTagsProc clearTags;
+    SetTagsProc setTags;
+    bool(__cdecl* deleteAllTags)(const char*);
+    GetIDTagElementProc getElement;
+    SetIDTagElementProc setElement;
+    GetFileInfoShort1Proc fileInfo;
+    GetTrackInfoProc trackInfo;
+};
+
+// Where the host keeps the codecs' settings, named here on its own so that a codec reading
+// another key fails the tests.
+extern const std::string codecSettingsKey;
+
+// The named REG_DWORD values of the settings key, unset for the test and set as it wants them;
+// the real ones are put back afterwards.
+class CodecSettingValues {
+public:
+    explicit CodecSettingValues(std::initializer_list<const char*> names);
+    void Set(const char* name, DWORD value);
+    void Unset(const char* name);
+
+private:
+    std::vector<std::unique_ptr<TemporaryRegistryValue>> kept_;
+};
+
+// One element of a list the codec handed out, copied into UTF-8.
+struct CodecElement {
+    std::string name, value;
+    std::vector<uint8_t> payload;
+    bool operator==(const CodecElement& o) const;
+};
+void PrintTo(const CodecElement& e, std::ostream* out);
+
+// "<null>" for a null text.
+std::string Utf8(const wchar_t* wide);
+
+// GetTags into a fresh list, copied out, handed back to ClearTags (which must empty it).
+bool ReadTags(CodecDll& codec, const std::string& path, std::vector<CodecElement>& elements);
+
+// The plug-in's update: read, delete everything, write the codec's own list back, clear it.
+bool Update(CodecDll& codec, const std::string& path);
+
+// A file the codec must refuse: GetTags, SetTags, DeleteAllTags and SetIDTagElement all answer
+// false, and the file keeps its bytes.
+void ExpectEveryCallRefused(CodecDll& codec, const std::string& path);
+
+// The file's index on its volume: the same after an in-place write, another after a new file
+// was moved over it.
+std::string FileIdentity(const std::string& path);
