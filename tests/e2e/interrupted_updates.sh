@@ -38,12 +38,12 @@ litter() {
     find "$folder" -mindepth 1 -maxdepth 1 -printf '%f\n' | grep -vxF -f <(printf '%s\n' "$@") || true
 }
 
-# kill_updates SOURCE FILE CHECK...: kills spread over an update of a copy of SOURCE at FILE,
+# kill_updates SOURCE FILE KILLS CHECK...: kills spread over an update of a copy of SOURCE at FILE,
 # each followed by a full update, after which CHECK (a command, given SOURCE and FILE last) must
 # pass and the folder must hold only FILE.
 kill_updates() {
-    local source=$1 file=$2 folder name start duration delay host_pid state left hits=0 k
-    shift 2
+    local source=$1 file=$2 kills=$3 folder name start duration delay host_pid state left hits=0 k
+    shift 3
     folder=$(dirname "$file")
     name=$(basename "$file")
     cp "$source" "$file"
@@ -84,19 +84,19 @@ done
 "$py" "$here/mp3_samples.py" tag "$scratch/source.mp3" "$scratch/audio.mp3" rich23 --v1
 mp3_updated() { "$py" "$here/mp3_check.py" updated "$1" "$2" "$scratch/audio.mp3" 4 --v1; }
 step "interrupted updates: $kills kills spread over an update of the MP3 file"
-kill_updates "$scratch/source.mp3" "$scratch/kill/song.mp3" mp3_updated
+kill_updates "$scratch/source.mp3" "$scratch/kill/song.mp3" "$kills" mp3_updated
 
 # The FLAC codec writes in place: a cover of incompressible pixels makes both of its writes long
 # enough for kills to fall inside them and between them.
-step "interrupted updates: a FLAC file (flac, 20 s, Vorbis comments, an 8 MB cover)"
+step "interrupted updates: a FLAC file (flac, 20 s, Vorbis comments, a 16 MB cover)"
 "$py" "$here/flac_samples.py" wav "$scratch/flac.wav" 20
-ffmpeg -loglevel error -f lavfi -i color=c=gray:s=1700x1600 -vf noise=alls=100:allf=u \
+ffmpeg -loglevel error -f lavfi -i color=c=gray:s=2400x2300 -vf noise=alls=100:allf=u \
     -frames:v 1 "$scratch/cover.png"
 flac -s -f --padding=8192 -T "TITLE=Песня" -T "ARTIST=One" -T "ARTIST=Two" -T "DATE=2001" \
     --picture="3|image/png|Front||$scratch/cover.png" -o "$scratch/source.flac" "$scratch/flac.wav"
 flac_updated() { "$py" "$here/flac_samples.py" check "$1" "$2"; }
-step "interrupted updates: $kills kills spread over an update of the FLAC file"
-kill_updates "$scratch/source.flac" "$scratch/flac/song.flac" flac_updated
+step "interrupted updates: $((kills + 4)) kills spread over an update of the FLAC file"
+kill_updates "$scratch/source.flac" "$scratch/flac/song.flac" $((kills + 4)) flac_updated
 
 step "interrupted updates: two hosts update the same 12 files at once"
 "$py" "$here/mp3_samples.py" audio "$scratch/short.mp3" 30
