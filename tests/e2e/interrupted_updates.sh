@@ -86,8 +86,8 @@ mp3_updated() { "$py" "$here/mp3_check.py" updated "$1" "$2" "$scratch/audio.mp3
 step "interrupted updates: $kills kills spread over an update of the MP3 file"
 kill_updates "$scratch/source.mp3" "$scratch/kill/song.mp3" "$kills" mp3_updated
 
-# The FLAC codec writes in place: a cover of incompressible pixels makes both of its writes long
-# enough for kills to fall inside them and between them.
+# The FLAC codec's writes are in place where the file has one name: a cover of incompressible
+# pixels makes both writes of an update long enough for kills to fall inside and between them.
 step "interrupted updates: a FLAC file (flac, 20 s, Vorbis comments, a 16 MB cover)"
 "$py" "$here/flac_samples.py" wav "$scratch/flac.wav" 20
 ffmpeg -loglevel error -f lavfi -i color=c=gray:s=2400x2300 -vf noise=alls=100:allf=u \
