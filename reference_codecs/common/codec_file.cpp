@@ -280,6 +280,13 @@ bool CodecFile::WriteInPlace(const FileWritePlan& plan, bool keepFileTime) {
     if (!file_.IsValid() || plan.headSize != plan.keepFrom || plan.keepTo > size_) {
         return false; // in place means the new head takes exactly the old one's bytes
     }
+    // A file with other names (the link the plug-in keeps to the old file during an update)
+    // would change under all of them; a new file moved over this name leaves them the old one.
+    // A count that cannot be read is taken as other names.
+    BY_HANDLE_FILE_INFORMATION info;
+    if (!GetFileInformationByHandle(file_.Get(), &info) || info.nNumberOfLinks != 1) {
+        return Rewrite(plan, keepFileTime);
+    }
     HANDLE file = file_.Get();
     FILETIME written;
     const bool haveTime = GetFileTime(file, nullptr, nullptr, &written) != 0;

@@ -39,7 +39,8 @@ public:
     // Without moving the kept bytes: needs headSize == keepFrom. The old head and the old bytes
     // after keepTo go into a rollback record beside the file first (flushed), then the head is
     // written, the file cut at keepTo, the tail appended and the file flushed, and the record
-    // removed. Whatever stops it midway, the next Open puts the old file back.
+    // removed. Whatever stops it midway, the next Open puts the old file back. A file with other
+    // names (hard links) is rewritten instead, so that they keep the old file.
     bool WriteInPlace(const FileWritePlan& plan, bool keepFileTime);
 
 private:

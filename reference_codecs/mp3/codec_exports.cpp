@@ -98,11 +98,7 @@ bool __cdecl DeleteAllTags(const char* path) {
         if (!path || !file.Open(path, true) || !file.Scan(scan)) {
             return false;
         }
-        mp3::WritePlan plan = mp3::PlanRemoval(scan);
-        // A cut of the trailing tags alone could be made in place, but as a new file moved over
-        // the old one it leaves the old file whole under a link the caller keeps to it.
-        plan.inPlace = false;
-        return file.Apply(scan, plan, ReadCodecSettings().keepFileTime);
+        return file.Apply(scan, mp3::PlanRemoval(scan), ReadCodecSettings().keepFileTime);
     } catch (...) {
         return false;
     }

@@ -108,3 +108,57 @@ TEST(CodecFileFaults, EveryFailingCallLeavesTheOldFileOrTheNewOne) {
         }
     }
 }
+
+namespace {
+
+// The file behind a name, as (volume, index); empty when it cannot be opened.
+std::string FileIdentity(const std::string& path) {
+    const HANDLE file = CreateFileA(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    BY_HANDLE_FILE_INFORMATION info;
+    const bool got = file != INVALID_HANDLE_VALUE && GetFileInformationByHandle(file, &info);
+    if (file != INVALID_HANDLE_VALUE) {
+        CloseHandle(file);
+    }
+    return got ? std::to_string(info.dwVolumeSerialNumber) + ":" +
+                     std::to_string(info.nFileIndexHigh) + ":" + std::to_string(info.nFileIndexLow)
+               : std::string();
+}
+
+} // namespace
+
+// An in-place write would change every name of the file. With a second name (the link the tag
+// job keeps), the write becomes a new file moved over this name and the other keeps the old
+// bytes; with none, it stays in place.
+TEST(CodecFile, AWriteInPlaceToAFileWithAnotherNameBecomesARewrite) {
+    ASSERT_NE(Codec().module, nullptr);
+    TemporaryRegistryValue id3v1("Software\\Corvantis\\Sonarwell\\ID3", "WriteID3v1", REG_DWORD,
+                                 nullptr, 0);
+    ScratchFolder folder;
+    const std::string path = folder.path() + "song.mp3";
+    const std::string other = folder.path() + "other.mp3";
+    const Write inPlace[] = {
+        writeCases[0],
+        {"a cut of the trailing tags", sampleAudio + Id3v1("old", "", "", 0, 0),
+         [](const char* path) { return Codec().deleteAllTags(path); }},
+    };
+    for (const Write& write : inPlace) {
+        const std::string before(write.file.begin(), write.file.end());
+        folder.WriteFile("song.mp3", before);
+        const std::string identity = FileIdentity(path);
+        ASSERT_TRUE(write.run(path.c_str())) << write.what;
+        const std::string after = ReadWholeFile(path);
+        ASSERT_NE(after, before) << write.what;
+        EXPECT_EQ(FileIdentity(path), identity) << write.what << ": not written in place";
+
+        folder.WriteFile("song.mp3", before);
+        ASSERT_TRUE(CreateHardLinkA(other.c_str(), path.c_str(), nullptr)) << write.what;
+        ASSERT_TRUE(write.run(path.c_str())) << write.what;
+        EXPECT_EQ(ReadWholeFile(path), after) << write.what;
+        EXPECT_EQ(ReadWholeFile(other), before) << write.what << ": the other name changed";
+        EXPECT_NE(FileIdentity(path), FileIdentity(other)) << write.what;
+        EXPECT_EQ(FolderEntries(folder.path()), (std::vector<std::string>{"other.mp3", "song.mp3"}))
+            << write.what;
+        ASSERT_TRUE(DeleteFileA(other.c_str()));
+    }
+}

@@ -1,8 +1,8 @@
-// The plug-in's update of an MP3 file with the N-th file call of the job failing (the plug-in's
-// and the codec's calls counted together), for N from 1 until the job completes without reaching
-// it: once, from then on, and as a short write. After each, the file is the old one, the new one,
-// or the bare audio with the old file kept beside it; the next update gives the new file, and
-// nothing else is left in the folder.
+// The plug-in's update of an MP3 and a FLAC file with the N-th file call of the job failing (the
+// plug-in's and the codec's calls counted together), for N from 1 until the job completes without
+// reaching it: once, from then on, and as a short write. After each, the file is the old one, the
+// new one, or the file without tags with the old file kept beside it; the next update gives the
+// new file, and nothing else is left in the folder.
 #include <cstring>
 #include <string>
 #include <vector>
@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "faults/fault_tree.h"
+#include "flac/flac_bytes.h"
 #include "mp3/mp3_bytes.h"
 #include "support/saved_tag_mode.h"
 #include "support/scratch.h"
@@ -63,6 +64,42 @@ std::string TaggedFile() {
     return std::string(file.begin(), file.end());
 }
 
+// Tags with room to spare, so that the codec writes them back in place after the removal.
+std::string TaggedFlacFile() {
+    using namespace flactest;
+    const Bytes file =
+        Metadata({{0, StreamInfo()},
+                  {4, Comments("vendor", {"TITLE=Title", "ARTIST=Artist", "ARTIST=Second"})},
+                  {6, PictureBody(3, "image/png", "cover", pngBytes)},
+                  {1, Bytes(1500, 0)}}) +
+        flactest::Audio(6000);
+    return std::string(file.begin(), file.end());
+}
+
+struct UpdateCase {
+    const char* name;  // of the file, whose extension picks the codec
+    const char* codec; // under Playdeck\Input of the fault tree
+    std::string (*tagged)();
+};
+
+const UpdateCase updateCases[] = {
+    {"song.mp3", "mp3codec.dll", &TaggedFile},
+    {"song.flac", "flaccodec.dll", &TaggedFlacFile},
+};
+
+// What the codec's DeleteAllTags makes of a tagged file: what an update cut short between its
+// two writes leaves.
+std::string WithoutTags(const UpdateCase& update, const ScratchFolder& folder) {
+    const HMODULE codec =
+        LoadLibraryA((FaultTreeFolder() + "Playdeck\\Input\\" + update.codec).c_str());
+    const auto deleteAllTags = reinterpret_cast<bool(__cdecl*)(const char*)>(
+        reinterpret_cast<void*>(GetProcAddress(codec, "DeleteAllTags")));
+    const std::string path = folder.WriteFile(update.name, update.tagged());
+    const bool deleted = deleteAllTags != nullptr && deleteAllTags(path.c_str());
+    FreeLibrary(codec);
+    return deleted ? ReadWholeFile(path) : std::string();
+}
+
 } // namespace
 
 TEST(TagJobFaults, AnInterruptedUpdateLosesNoTagAndTheNextOnePutsThemBack) {
@@ -73,61 +110,86 @@ TEST(TagJobFaults, AnInterruptedUpdateLosesNoTagAndTheNextOnePutsThemBack) {
     ASSERT_NE(plugin.module, nullptr);
     FaultPlan plan;
     ASSERT_TRUE(plan.IsReady());
-    ScratchFolder folder;
-    const std::string before = TaggedFile();
-    const std::string bare(sampleAudio.begin(), sampleAudio.end());
-    const std::string path = folder.WriteFile("song.mp3", before);
-    ASSERT_EQ(plugin.Update(path), 0);
-    const std::string after = ReadWholeFile(path);
-    ASSERT_NE(after, before);
-    const std::vector<std::string> onlyTheFile{"song.mp3"};
-    ASSERT_EQ(FolderEntries(folder.path()), onlyTheFile);
+    for (const UpdateCase& update : updateCases) {
+        ScratchFolder folder;
+        const std::string before = update.tagged();
+        const std::string bare = WithoutTags(update, folder);
+        ASSERT_FALSE(bare.empty()) << update.name;
+        const std::string path = folder.WriteFile(update.name, before);
+        ASSERT_EQ(plugin.Update(path), 0) << update.name << ": " << LastMessage(channel);
+        const std::string after = ReadWholeFile(path);
+        ASSERT_NE(after, before) << update.name;
+        const std::vector<std::string> onlyTheFile{update.name};
+        ASSERT_EQ(FolderEntries(folder.path()), onlyTheFile);
+        const std::string keptSuffix = std::string(".kept") + std::strrchr(update.name, '.');
 
-    for (const LONG mode : {faultOnce, faultFromThenOn, faultShortWrite}) {
-        bool reached = true;
-        int kept = 0;
-        for (LONG n = 1; reached && n < 400; ++n) {
-            const std::string where =
-                std::string(FaultModeName(mode)) + ", call " + std::to_string(n);
-            folder.WriteFile("song.mp3", before);
-            plan.Arm(n, mode);
-            const int32_t code = plugin.Update(path);
-            reached = plan.Struck();
-            plan.Disarm();
-            const std::string now = ReadWholeFile(path);
-            const std::vector<std::string> entries = FolderEntries(folder.path());
-            bool keptBeside = false;
-            for (const std::string& entry : entries) {
-                keptBeside = keptBeside || (entry.rfind("~swx", 0) == 0 &&
-                                            entry.find(".kept.mp3") == entry.size() - 9);
+        for (const LONG mode : {faultOnce, faultFromThenOn, faultShortWrite}) {
+            bool reached = true;
+            int kept = 0;
+            for (LONG n = 1; reached && n < 400; ++n) {
+                const std::string where = std::string(update.name) + ", " + FaultModeName(mode) +
+                                          ", call " + std::to_string(n);
+                folder.WriteFile(update.name, before);
+                plan.Arm(n, mode);
+                const int32_t code = plugin.Update(path);
+                reached = plan.Struck();
+                plan.Disarm();
+                const std::string now = ReadWholeFile(path);
+                const std::vector<std::string> entries = FolderEntries(folder.path());
+                std::string keptFile;
+                for (const std::string& entry : entries) {
+                    if (entry.rfind("~swx", 0) == 0 && entry.size() > keptSuffix.size() &&
+                        entry.compare(entry.size() - keptSuffix.size(), keptSuffix.size(),
+                                      keptSuffix) == 0) {
+                        keptFile = folder.path() + entry;
+                    }
+                }
+                if (code == 0) {
+                    EXPECT_TRUE(now == after) << where << ": ok but not the new file";
+                } else if (now == bare) {
+                    EXPECT_TRUE(!keptFile.empty() && ReadWholeFile(keptFile) == before)
+                        << where << ": the tags are gone and the old file was not kept";
+                    EXPECT_NE(LastMessage(channel).find("kept beside it and will be restored by "
+                                                        "the next update"),
+                              std::string::npos)
+                        << where << ": " << LastMessage(channel);
+                    ++kept;
+                } else {
+                    EXPECT_TRUE(now == before || now == after) << where << ": neither old nor new";
+                }
+                if (!keptFile.empty() &&
+                    LastMessage(channel).find("kept beside it") != std::string::npos) {
+                    EXPECT_EQ(ReadWholeFile(keptFile), before)
+                        << where << ": said to be kept, but the kept file is not the old one";
+                }
+                if (mode != faultFromThenOn) {
+                    // Litter only from a file system that fails every call from some point on.
+                    // Beside the file stays what the next update needs: the kept file, and with
+                    // it the codec's record of a write whose record could not be removed (its
+                    // next open undoes that write).
+                    for (const std::string& entry : entries) {
+                        const bool forTheNextUpdate =
+                            !keptFile.empty() && (folder.path() + entry == keptFile ||
+                                                  (entry.rfind("~swx", 0) == 0 &&
+                                                   entry.find(".jrn") == entry.size() - 4));
+                        EXPECT_TRUE(entry == update.name || forTheNextUpdate)
+                            << where << ": left " << entry;
+                    }
+                }
+                EXPECT_EQ(plugin.Update(path), 0) << where << ": " << LastMessage(channel);
+                EXPECT_TRUE(ReadWholeFile(path) == after) << where << ": the next update";
+                EXPECT_EQ(FolderEntries(folder.path()), onlyTheFile)
+                    << where << ": the next update";
+                if (!reached) {
+                    EXPECT_EQ(code, 0) << where;
+                    EXPECT_GT(n, 10) << where << ": the job made too few file calls to be tested";
+                }
             }
-            if (code == 0) {
-                EXPECT_TRUE(now == after) << where << ": ok but not the new file";
-            } else if (now == bare) {
-                EXPECT_TRUE(keptBeside) << where << ": the tags are gone and nothing was kept";
-                EXPECT_NE(LastMessage(channel).find("kept beside it and will be restored by the "
-                                                    "next update"),
-                          std::string::npos)
-                    << where << ": " << LastMessage(channel);
-                ++kept;
-            } else {
-                EXPECT_TRUE(now == before || now == after) << where << ": neither old nor new";
-            }
-            if (mode != faultFromThenOn && now != bare && !(code == 0 && keptBeside)) {
-                // Litter only from a file system that fails every call from some point on, or
-                // the kept file when removing it was the call that failed.
-                EXPECT_EQ(entries, onlyTheFile) << where;
-            }
-            EXPECT_EQ(plugin.Update(path), 0) << where << ": " << LastMessage(channel);
-            EXPECT_TRUE(ReadWholeFile(path) == after) << where << ": the next update";
-            EXPECT_EQ(FolderEntries(folder.path()), onlyTheFile) << where << ": the next update";
-            if (!reached) {
-                EXPECT_EQ(code, 0) << where;
-                EXPECT_GT(n, 10) << where << ": the job made too few file calls to be tested";
-            }
+            EXPECT_FALSE(reached) << update.name << ", " << FaultModeName(mode)
+                                  << ": still failing after 400 calls";
+            EXPECT_GT(kept, 0) << update.name << ", " << FaultModeName(mode)
+                               << ": no failure fell between the two writes";
         }
-        EXPECT_FALSE(reached) << FaultModeName(mode) << ": still failing after 400 calls";
-        EXPECT_GT(kept, 0) << FaultModeName(mode) << ": no failure fell between the two writes";
     }
 }
 
