@@ -1,8 +1,8 @@
 // Measures the plug-in's own cost, run from an install tree that bench/tag_job.sh assembles:
 // this program at the root, the plug-in in Compression\, codecNN.dll copies of the bench codec
-// in Playdeck\Input\. Prints two ratios measured side by side in this run:
+// in Playdeck\Input\. Prints ratios measured side by side in this run:
 //   the tag job through the plug-in, every codec call guarded, against the same codec calls
-//   made directly and unguarded, over 10,000 files;
+//   made directly and unguarded, with and without the update's safeguards, over 10,000 files;
 //   the first creation of the codec registry against bare LoadLibraryA calls on the same
 //   libraries, each in a fresh process (this program started again as "scan" or "load").
 #include <algorithm>
@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -21,7 +22,9 @@
 #include "containers/pointer_array.h"
 #include "plugin/entry_points.h"
 #include "support/child_process.h"
+#include "system/file_job_lock.h"
 #include "system/install_folder.h"
+#include "system/kept_original.h"
 #include "system/path_text.h"
 
 namespace {
@@ -87,52 +90,78 @@ struct DirectCodec {
 
 // The codec calls of one update job, without the plug-in: the file's attributes read once (a
 // file without read-only, hidden or system needs nothing cleared), then the four calls, none of
-// them guarded.
-void DirectJob(const DirectCodec& codec, const char* path) {
+// them guarded. With safeguards, the update's own around them as the plug-in takes them: the
+// file's job lock and its old file kept until the tags are back, so that what the plug-in costs
+// beyond them is its door and guard.
+void DirectJob(const DirectCodec& codec, const char* path, bool safeguards) {
+    std::optional<FileJobLock> lock;
+    if (safeguards) {
+        lock.emplace(path);
+    }
     if (GetFileAttributesA(path) == INVALID_FILE_ATTRIBUTES) {
         return;
+    }
+    std::optional<KeptOriginal> kept;
+    if (safeguards) {
+        kept.emplace(path);
     }
     PointerArray list;
     if (!codec.getTags(path, &list, nullptr)) {
         return;
     }
+    if (kept && list.count > 0 && !kept->Keep()) {
+        codec.clearTags(&list);
+        return;
+    }
     codec.deleteAllTags(path);
+    // The check that the old tags are gone belongs to keeping them: it reads the kept state.
+    if (kept && list.count > 0 && kept->StillAsKept()) {
+        codec.clearTags(&list);
+        return;
+    }
     if (list.count > 0) {
         codec.setTags(path, &list);
     }
     codec.clearTags(&list);
+    if (kept) {
+        kept->Done();
+    }
 }
 
-// Both ways on the same files, block by block.
+// The three ways on the same files, block by block.
 void MeasureTagJobs(const DirectCodec& codec, CreateNewCompressionObjectProc create,
                     DeleteCompressionObjectProc destroy, ANewDataBlockArrivedProc dataBlock,
                     const std::vector<std::string>& files, const char* layout) {
-    double direct = 0;
-    double throughPlugin = 0;
+    enum Way { throughPlugin, direct, directWithSafeguards, wayCount };
+    double elapsed[wayCount] = {};
     for (int first = 0; first < fileCount; first += blockSize) {
         const int last = std::min(first + blockSize, fileCount);
-        // Both ways work on the same block of files; which goes first alternates per block.
-        for (int pass = 0; pass < 2; ++pass) {
-            const bool pluginPass = (pass == 0) == ((first / blockSize) % 2 == 0);
+        // Every way works on the same block of files; which goes first turns with each block.
+        for (int pass = 0; pass < wayCount; ++pass) {
+            const Way way = static_cast<Way>((pass + first / blockSize) % wayCount);
             const double start = NowMs();
             for (int k = first; k < last; ++k) {
-                if (pluginPass) {
+                if (way == throughPlugin) {
                     int32_t code = 0;
                     void* object = create(files[k].c_str(), &code, 0);
                     int32_t blockResult = 0;
                     dataBlock(object, 0, 0, 0, &blockResult);
                     destroy(object);
                 } else {
-                    DirectJob(codec, files[k].c_str());
+                    DirectJob(codec, files[k].c_str(), way == directWithSafeguards);
                 }
             }
-            (pluginPass ? throughPlugin : direct) += NowMs() - start;
+            elapsed[way] += NowMs() - start;
         }
     }
-    const double ratio = throughPlugin / direct;
-    std::printf("tag job, %d files %s: direct %.1f ms, through the plug-in %.1f ms, ratio %.3f "
-                "(target <= 1.05: %s)\n",
-                fileCount, layout, direct, throughPlugin, ratio, ratio <= 1.05 ? "met" : "missed");
+    const double guardRatio = elapsed[throughPlugin] / elapsed[directWithSafeguards];
+    std::printf("tag job, %d files %s: directly %.1f ms, directly with the update's safeguards "
+                "%.1f ms, through the plug-in %.1f ms\n"
+                "  plug-in / direct with safeguards (its door and guard): %.3f (target <= 1.05: "
+                "%s); plug-in / bare direct calls: %.3f\n",
+                fileCount, layout, elapsed[direct], elapsed[directWithSafeguards],
+                elapsed[throughPlugin], guardRatio, guardRatio <= 1.05 ? "met" : "missed",
+                elapsed[throughPlugin] / elapsed[direct]);
 }
 
 int TagJobs() {

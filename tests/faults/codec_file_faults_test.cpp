@@ -62,14 +62,20 @@ const Write writeCases[] = {
 
 } // namespace
 
-TEST(CodecFileFaults, EveryFailingCallLeavesTheOldFileOrTheNewOne) {
-    ASSERT_NE(Codec().module, nullptr);
-    TemporaryRegistryValue id3v1("Software\\Corvantis\\Sonarwell\\ID3", "WriteID3v1", REG_DWORD,
-                                 nullptr, 0);
-    FaultPlan plan;
-    ASSERT_TRUE(plan.IsReady());
+// The codec as the write cases expect it: no ID3v1 tag of its own, in a folder of its own.
+class CodecFileTest : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_NE(Codec().module, nullptr); }
+
+    TemporaryRegistryValue id3v1{"Software\\Corvantis\\Sonarwell\\ID3", "WriteID3v1", REG_DWORD,
+                                 nullptr, 0};
     ScratchFolder folder;
     const std::string path = folder.path() + "song.mp3";
+};
+
+TEST_F(CodecFileTest, EveryFailingCallLeavesTheOldFileOrTheNewOne) {
+    FaultPlan plan;
+    ASSERT_TRUE(plan.IsReady());
     for (const Write& write : writeCases) {
         const std::string before(write.file.begin(), write.file.end());
         folder.WriteFile("song.mp3", before);
@@ -109,33 +115,10 @@ TEST(CodecFileFaults, EveryFailingCallLeavesTheOldFileOrTheNewOne) {
     }
 }
 
-namespace {
-
-// The file behind a name, as (volume, index); empty when it cannot be opened.
-std::string FileIdentity(const std::string& path) {
-    const HANDLE file = CreateFileA(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    BY_HANDLE_FILE_INFORMATION info;
-    const bool got = file != INVALID_HANDLE_VALUE && GetFileInformationByHandle(file, &info);
-    if (file != INVALID_HANDLE_VALUE) {
-        CloseHandle(file);
-    }
-    return got ? std::to_string(info.dwVolumeSerialNumber) + ":" +
-                     std::to_string(info.nFileIndexHigh) + ":" + std::to_string(info.nFileIndexLow)
-               : std::string();
-}
-
-} // namespace
-
 // An in-place write would change every name of the file. With a second name (the link the tag
 // job keeps), the write becomes a new file moved over this name and the other keeps the old
 // bytes; with none, it stays in place.
-TEST(CodecFile, AWriteInPlaceToAFileWithAnotherNameBecomesARewrite) {
-    ASSERT_NE(Codec().module, nullptr);
-    TemporaryRegistryValue id3v1("Software\\Corvantis\\Sonarwell\\ID3", "WriteID3v1", REG_DWORD,
-                                 nullptr, 0);
-    ScratchFolder folder;
-    const std::string path = folder.path() + "song.mp3";
+TEST_F(CodecFileTest, AWriteInPlaceToAFileWithAnotherNameBecomesARewrite) {
     const std::string other = folder.path() + "other.mp3";
     const Write inPlace[] = {
         writeCases[0],

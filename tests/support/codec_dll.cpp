@@ -113,12 +113,3 @@ void ExpectEveryCallRefused(CodecDll& codec, const std::string& path) {
     EXPECT_FALSE(codec.setElement(path.c_str(), "TITLE", "x")) << path;
     EXPECT_EQ(ReadWholeFile(path), before) << path;
 }
-
-std::string FileIdentity(const std::string& path) {
-    HANDLE file = CreateFileA(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                              OPEN_EXISTING, 0, nullptr);
-    BY_HANDLE_FILE_INFORMATION info{};
-    GetFileInformationByHandle(file, &info);
-    CloseHandle(file);
-    return std::to_string(info.nFileIndexHigh) + ":" + std::to_string(info.nFileIndexLow);
-}

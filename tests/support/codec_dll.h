@@ -65,7 +65,3 @@ bool Update(CodecDll& codec, const std::string& path);
 // A file the codec must refuse: GetTags, SetTags, DeleteAllTags and SetIDTagElement all answer
 // false, and the file keeps its bytes.
 void ExpectEveryCallRefused(CodecDll& codec, const std::string& path);
-
-// The file's index on its volume: the same after an in-place write, another after a new file
-// was moved over it.
-std::string FileIdentity(const std::string& path);

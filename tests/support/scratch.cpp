@@ -109,6 +109,17 @@ std::string ReadWholeFile(const std::string& path) {
     return all.str();
 }
 
+std::string FileIdentity(const std::string& path) {
+    const FileHandle file(CreateFileA(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                      OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    BY_HANDLE_FILE_INFORMATION info;
+    if (!file.IsValid() || !GetFileInformationByHandle(file.Get(), &info)) {
+        return std::string();
+    }
+    return std::to_string(info.dwVolumeSerialNumber) + ":" + std::to_string(info.nFileIndexHigh) +
+           ":" + std::to_string(info.nFileIndexLow);
+}
+
 ScratchRegistryKey::ScratchRegistryKey() : subkey_("Software\\SwxTests\\" + UniqueName("key")) {
     HKEY created = nullptr;
     RegCreateKeyExA(HKEY_CURRENT_USER, subkey_.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,

@@ -43,6 +43,9 @@ private:
 std::string UpperCase(std::string text);
 // Reads a whole file; empty when it cannot be read.
 std::string ReadWholeFile(const std::string& path);
+// The file behind a name, as its volume and index there: the same after an in-place write,
+// another after a new file was moved over it or for another file; empty when it cannot be opened.
+std::string FileIdentity(const std::string& path);
 // The names in a folder other than "." and "..", sorted.
 std::vector<std::string> FolderEntries(const std::string& folder);
 // Deletes a folder tree, clearing read-only attributes on the way.
