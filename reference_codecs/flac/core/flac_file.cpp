@@ -3,7 +3,6 @@
 #include "reference_codecs/flac/core/comment_naming.h"
 #include "reference_codecs/mp3/core/frames_to_items.h"
 #include "reference_codecs/mp3/core/id3v1.h"
-#include "reference_codecs/mp3/core/id3v2_tag.h"
 #include "reference_codecs/mp3/core/tag_precedence.h"
 #include "reference_codecs/mp3/core/trailing_tags.h"
 
@@ -16,40 +15,6 @@ const char vendorText[] = "swxtag";
 
 bool IsTagBlock(uint8_t type) {
     return type == VorbisComment || type == Picture;
-}
-
-// Reads the ID3v2 tag at position into items, where items read earlier take precedence; false
-// when it cannot be read in full.
-bool ReadId3v2At(mp3::ByteSource& source, uint64_t position, uint32_t size,
-                 std::vector<mp3::TagItem>& items) {
-    const std::vector<uint8_t> bytes = mp3::ReadBytes(source, position, size);
-    mp3::Id3v2Tag tag;
-    if (bytes.empty() || !mp3::ParseId3v2(bytes.data(), bytes.size(), tag)) {
-        return false;
-    }
-    mp3::AddMissingItems(mp3::FramesToItems(tag), items);
-    return true;
-}
-
-// Reads the ID3v2 tags in front; false when one claims more bytes than the file has.
-bool ReadLeadingId3v2(mp3::ByteSource& source, FlacScan& scan, std::vector<mp3::TagItem>& items) {
-    uint64_t at = 0;
-    uint8_t header[mp3::id3v2HeaderSize];
-    while (at + sizeof header <= scan.fileSize && source.Read(at, header, sizeof header)) {
-        const uint32_t size = mp3::MeasureId3v2(header);
-        if (size == 0) {
-            break;
-        }
-        if (size > scan.fileSize - at) {
-            return false;
-        }
-        if (!ReadId3v2At(source, at, size, items)) {
-            scan.tagsReadable = false;
-        }
-        at += size;
-    }
-    scan.metadataStart = at;
-    return true;
 }
 
 bool ReadBlocks(mp3::ByteSource& source, FlacScan& scan) {
@@ -213,7 +178,9 @@ bool ScanFlac(mp3::ByteSource& source, FlacScan& scan) {
     scan = FlacScan();
     scan.fileSize = source.Size();
     std::vector<mp3::TagItem> id3Items;
-    if (!ReadLeadingId3v2(source, scan, id3Items) || !ReadBlocks(source, scan)) {
+    if (!mp3::ReadLeadingId3v2(source, scan.fileSize, id3Items, scan.metadataStart,
+                               scan.tagsReadable) ||
+        !ReadBlocks(source, scan)) {
         return false;
     }
     mp3::TrailingTags trailing;
@@ -241,7 +208,8 @@ bool ScanFlac(mp3::ByteSource& source, FlacScan& scan) {
     ReadTagBlocks(scan);
     mp3::AddMissingItems(id3Items, scan.items);
     if (trailing.hasAppendedId3v2 &&
-        !ReadId3v2At(source, trailing.appendedAt, uint32_t(trailing.appendedSize), scan.items)) {
+        !mp3::ReadId3v2Items(source, trailing.appendedAt, uint32_t(trailing.appendedSize),
+                             scan.items)) {
         scan.tagsReadable = false;
     }
     if (trailing.hasApe) {

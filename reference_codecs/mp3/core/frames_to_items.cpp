@@ -2,6 +2,7 @@
 
 #include "reference_codecs/mp3/core/element_names.h"
 #include "reference_codecs/mp3/core/genre_table.h"
+#include "reference_codecs/mp3/core/tag_precedence.h"
 #include "reference_codecs/mp3/core/text_encoding.h"
 
 #include <algorithm>
@@ -239,6 +240,38 @@ std::vector<TagItem> FramesToItems(const Id3v2Tag& tag) {
         items.insert(items.begin() + std::ptrdiff_t(yearSlot), dateItems.begin(), dateItems.end());
     }
     return CollapseDuplicates(items);
+}
+
+bool ReadId3v2Items(ByteSource& source, uint64_t position, uint32_t size,
+                    std::vector<TagItem>& items) {
+    const std::vector<uint8_t> bytes = ReadBytes(source, position, size);
+    Id3v2Tag tag;
+    if (bytes.empty() || !ParseId3v2(bytes.data(), bytes.size(), tag)) {
+        return false;
+    }
+    AddMissingItems(FramesToItems(tag), items);
+    return true;
+}
+
+bool ReadLeadingId3v2(ByteSource& source, uint64_t fileSize, std::vector<TagItem>& items,
+                      uint64_t& end, bool& tagsReadable) {
+    uint64_t at = 0;
+    uint8_t header[id3v2HeaderSize];
+    while (at + sizeof header <= fileSize && source.Read(at, header, sizeof header)) {
+        const uint32_t size = MeasureId3v2(header);
+        if (size == 0) {
+            break;
+        }
+        if (size > fileSize - at) {
+            return false;
+        }
+        if (!ReadId3v2Items(source, at, size, items)) {
+            tagsReadable = false;
+        }
+        at += size;
+    }
+    end = at;
+    return true;
 }
 
 } // namespace mp3

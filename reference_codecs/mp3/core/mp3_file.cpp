@@ -3,7 +3,6 @@
 #include "reference_codecs/mp3/core/apev2.h"
 #include "reference_codecs/mp3/core/frames_to_items.h"
 #include "reference_codecs/mp3/core/id3v1.h"
-#include "reference_codecs/mp3/core/id3v2_tag.h"
 #include "reference_codecs/mp3/core/id3v2_writer.h"
 #include "reference_codecs/mp3/core/items_to_frames.h"
 #include "reference_codecs/mp3/core/lyrics3.h"
@@ -14,43 +13,14 @@ namespace mp3 {
 namespace {
 // Beyond what an ID3v2 tag can measure, a trailing tag is not read into memory.
 constexpr uint64_t maxTrailingTag = uint64_t(1) << 28;
-
-// Reads and parses the ID3v2 tag at position; items of tags read earlier take precedence.
-bool ReadTagAt(ByteSource& source, uint64_t position, uint32_t size, Mp3Scan& scan) {
-    const std::vector<uint8_t> bytes = ReadBytes(source, position, size);
-    Id3v2Tag tag;
-    if (bytes.empty() || !ParseId3v2(bytes.data(), bytes.size(), tag)) {
-        return false;
-    }
-    if (scan.items.empty()) {
-        scan.items = FramesToItems(tag);
-    } else {
-        AddMissingItems(FramesToItems(tag), scan.items);
-    }
-    return true;
-}
 } // namespace
 
 bool ScanMp3(ByteSource& source, Mp3Scan& scan) {
     scan = Mp3Scan();
     scan.fileSize = source.Size();
-    uint64_t at = 0;
-    uint8_t header[id3v2HeaderSize];
-    // Some writers put a second tag after the first; each one is a leading tag.
-    while (at + id3v2HeaderSize <= scan.fileSize && source.Read(at, header, sizeof header)) {
-        const uint32_t size = MeasureId3v2(header);
-        if (size == 0) {
-            break;
-        }
-        if (size > scan.fileSize - at) {
-            return false;
-        }
-        if (!ReadTagAt(source, at, size, scan)) {
-            scan.tagsReadable = false;
-        }
-        at += size;
+    if (!ReadLeadingId3v2(source, scan.fileSize, scan.items, scan.headEnd, scan.tagsReadable)) {
+        return false;
     }
-    scan.headEnd = at;
     if (!FindTrailingTags(source, scan.headEnd, scan.trailing)) {
         return false;
     }
@@ -62,7 +32,7 @@ bool ScanMp3(ByteSource& source, Mp3Scan& scan) {
         scan.tagsReadable = false;
     }
     if (t.hasAppendedId3v2) {
-        if (!ReadTagAt(source, t.appendedAt, uint32_t(t.appendedSize), scan)) {
+        if (!ReadId3v2Items(source, t.appendedAt, uint32_t(t.appendedSize), scan.items)) {
             scan.tagsReadable = false;
         }
     }
