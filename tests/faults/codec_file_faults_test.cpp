@@ -31,21 +31,9 @@ FaultyCodec& Codec() {
     return codec;
 }
 
-std::string Title(const std::string& path) {
-    char name[tagNameBufferSize], value[tagValueBufferSize];
-    Codec().getElement(path.c_str(), 0, name, value);
-    return std::string(name) + "=" + value;
-}
-
-struct Write {
-    const char* what;
-    Bytes file;
-    bool (*run)(const char* path);
-};
-
 const Bytes sampleAudio = Audio(30);
 
-const Write writeCases[] = {
+const std::vector<CodecWrite> writeCases = {
     {"in place into the padding",
      Tag(4, {Frame24("TIT2", Bytes{3, 'o', 'l', 'd'})}, 2000) + sampleAudio +
          Id3v1("old", "", "", 0, 0),
@@ -74,45 +62,8 @@ protected:
 };
 
 TEST_F(CodecFileTest, EveryFailingCallLeavesTheOldFileOrTheNewOne) {
-    FaultPlan plan;
-    ASSERT_TRUE(plan.IsReady());
-    for (const Write& write : writeCases) {
-        const std::string before(write.file.begin(), write.file.end());
-        folder.WriteFile("song.mp3", before);
-        ASSERT_TRUE(write.run(path.c_str())) << write.what;
-        const std::string after = ReadWholeFile(path);
-        ASSERT_NE(after, before);
-        for (const LONG mode : {faultOnce, faultFromThenOn, faultShortWrite}) {
-            bool reached = true;
-            for (LONG n = 1; reached && n < 400; ++n) {
-                const std::string where = std::string(write.what) + ", " + FaultModeName(mode) +
-                                          ", call " + std::to_string(n);
-                folder.WriteFile("song.mp3", before);
-                plan.Arm(n, mode);
-                const bool answered = write.run(path.c_str());
-                reached = plan.Struck();
-                plan.Disarm();
-                if (mode == faultFromThenOn) {
-                    // Even the clean-up failed: the next write finds and finishes what is left.
-                    write.run(path.c_str());
-                    EXPECT_EQ(ReadWholeFile(path), after) << where;
-                } else {
-                    // A reader's open puts back an in-place write that did not take.
-                    Title(path);
-                    const std::string now = ReadWholeFile(path);
-                    EXPECT_TRUE(now == (answered ? after : before) || (!answered && now == after))
-                        << where << (answered ? ": true but not the new file" : ": torn");
-                }
-                EXPECT_EQ(FolderEntries(folder.path()), std::vector<std::string>{"song.mp3"})
-                    << where;
-                if (!reached) {
-                    EXPECT_TRUE(answered) << where;
-                    EXPECT_GT(n, 3) << where << ": the write made too few file calls to be tested";
-                }
-            }
-            EXPECT_FALSE(reached) << write.what << ": still failing after 400 calls";
-        }
-    }
+    ExpectEveryFailingCallLeavesTheOldFileOrTheNewOne(folder, "song.mp3", writeCases,
+                                                      Codec().getElement);
 }
 
 // An in-place write would change every name of the file. With a second name (the link the tag
@@ -120,12 +71,12 @@ TEST_F(CodecFileTest, EveryFailingCallLeavesTheOldFileOrTheNewOne) {
 // bytes; with none, it stays in place.
 TEST_F(CodecFileTest, AWriteInPlaceToAFileWithAnotherNameBecomesARewrite) {
     const std::string other = folder.path() + "other.mp3";
-    const Write inPlace[] = {
+    const CodecWrite inPlace[] = {
         writeCases[0],
         {"a cut of the trailing tags", sampleAudio + Id3v1("old", "", "", 0, 0),
          [](const char* path) { return Codec().deleteAllTags(path); }},
     };
-    for (const Write& write : inPlace) {
+    for (const CodecWrite& write : inPlace) {
         const std::string before(write.file.begin(), write.file.end());
         folder.WriteFile("song.mp3", before);
         const std::string identity = FileIdentity(path);

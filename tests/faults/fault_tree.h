@@ -1,11 +1,15 @@
 #pragma once
 
-// What the fault tests share: the hook-carrying install tree they run in, and the plan that
-// every hook of the process counts into.
+// What the fault tests share: the hook-carrying install tree they run in, the plan that every
+// hook of the process counts into, and the loop that fails each file call of a codec's write.
+#include <cstdint>
 #include <string>
+#include <vector>
 
 #include <windows.h>
 
+#include "codec/codec_interface.h"
+#include "support/scratch.h"
 #include "system/file_calls.h"
 #include "system/owned_handle.h"
 
@@ -44,3 +48,19 @@ private:
 inline const char* FaultModeName(LONG mode) {
     return mode == faultOnce ? "once" : mode == faultFromThenOn ? "from then on" : "short write";
 }
+
+// One write of a codec's, from the file it starts on.
+struct CodecWrite {
+    const char* what;
+    std::vector<uint8_t> file;
+    bool (*run)(const char* path);
+};
+
+// Each write on folder's file name, with the N-th file call failing, for N from 1 until the write
+// completes without reaching it: once, from then on, and as a short write. After each, the file is
+// the old one or the new one byte for byte, and nothing is left beside it once the next call has
+// run; readBack is the codec's reader, whose open puts back an in-place write that did not take.
+void ExpectEveryFailingCallLeavesTheOldFileOrTheNewOne(const ScratchFolder& folder,
+                                                       const std::string& name,
+                                                       const std::vector<CodecWrite>& writes,
+                                                       GetIDTagElementProc readBack);

@@ -4,12 +4,14 @@
 // stand-in audio frames.
 
 #include "mp3/mp3_bytes.h"
+#include "mp3/mp3_scan.h"
 #include "reference_codecs/flac/core/flac_file.h"
 
 #include <utility>
 
 namespace flactest {
 
+using mp3test::Apply;
 using mp3test::B;
 using mp3test::BigEndian32;
 using mp3test::Bytes;
@@ -73,13 +75,6 @@ inline Bytes Audio(std::size_t size = 4000) {
         b.push_back(uint8_t(i * 7 + 3));
     }
     return b;
-}
-
-inline Bytes Apply(const Bytes& file, const flac::WritePlan& plan) {
-    return plan.head +
-           Bytes(file.begin() + std::ptrdiff_t(plan.keepFrom),
-                 file.begin() + std::ptrdiff_t(plan.keepTo)) +
-           plan.tail;
 }
 
 inline bool Scan(const Bytes& file, flac::FlacScan& scan) {

@@ -229,14 +229,7 @@ TEST(FlacCodec, ReadOnlyMissingAndBusyFilesAnswerFalse) {
     CodecSettings settings;
     const std::string original = Text(RichFile());
     const std::string path = folder.WriteFile("ro.flac", original);
-    ASSERT_TRUE(SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_READONLY));
-    std::vector<CodecElement> elements;
-    EXPECT_TRUE(ReadTags(TheCodec(), path, elements));
-    EXPECT_FALSE(Update(TheCodec(), path));
-    EXPECT_FALSE(TheCodec().deleteAllTags(path.c_str()));
-    EXPECT_FALSE(TheCodec().setElement(path.c_str(), "TITLE", "x"));
-    EXPECT_EQ(ReadWholeFile(path), original);
-    SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_NORMAL);
+    ASSERT_NO_FATAL_FAILURE(ExpectReadOnlyFileReadButNotWritten(TheCodec(), path));
 
     HANDLE other = CreateFileA(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
     ASSERT_NE(other, INVALID_HANDLE_VALUE);
@@ -246,11 +239,7 @@ TEST(FlacCodec, ReadOnlyMissingAndBusyFilesAnswerFalse) {
     EXPECT_EQ(ReadWholeFile(path), original);
     EXPECT_TRUE(FolderHoldsOnly(folder, "ro.flac"));
 
-    const std::string missing = folder.path() + "missing.flac";
-    EXPECT_FALSE(ReadTags(TheCodec(), missing, elements));
-    EXPECT_FALSE(TheCodec().deleteAllTags(missing.c_str()));
-    EXPECT_FALSE(TheCodec().setElement(missing.c_str(), "TITLE", "x"));
-    EXPECT_EQ(GetFileAttributesA(missing.c_str()), INVALID_FILE_ATTRIBUTES);
+    ExpectMissingFileRefused(TheCodec(), folder.path() + "missing.flac");
 }
 
 TEST(FlacCodec, WritesIntoThePaddingWhenItFitsAndRewritesOtherwise) {
@@ -260,18 +249,7 @@ TEST(FlacCodec, WritesIntoThePaddingWhenItFitsAndRewritesOtherwise) {
         Metadata({{0, StreamInfo()}, {4, Comments("v", {"TITLE=old"})}, {1, Bytes(2000, 0)}}) +
         sampleAudio;
     const std::string path = folder.WriteFile("pad.flac", Text(file));
-    const std::string identity = FileIdentity(path);
-
-    ASSERT_TRUE(TheCodec().setElement(path.c_str(), "TITLE", "A longer new title"));
-    EXPECT_EQ(FileIdentity(path), identity) << "written in place";
-    EXPECT_EQ(ReadWholeFile(path).size(), file.size());
-
-    ASSERT_TRUE(TheCodec().setElement(path.c_str(), "BIG", std::string(3000, 'b').c_str()));
-    EXPECT_NE(FileIdentity(path), identity) << "moved into place";
-    std::vector<CodecElement> elements;
-    ASSERT_TRUE(ReadTags(TheCodec(), path, elements));
-    EXPECT_EQ(elements, (std::vector<CodecElement>{{"TITLE", "A longer new title", {}},
-                                                   {"BIG", std::string(3000, 'b'), {}}}));
+    ASSERT_NO_FATAL_FAILURE(ExpectInPlaceWriteThenRewrite(TheCodec(), path, "BIG"));
     EXPECT_EQ(AudioOf(ReadWholeFile(path)), sampleAudio);
     EXPECT_TRUE(FolderHoldsOnly(folder, "pad.flac"));
 
@@ -293,12 +271,7 @@ TEST(FlacCodec, KeepFileTimeHoldsTheLastWriteTimeInPlaceAndOnRewrite) {
             settings.Set("KeepFileTime", keep ? 1 : 0);
             const std::string path = folder.WriteFile("time.flac", Text(RichFile(padding)));
             FILETIME old;
-            SYSTEMTIME when{2001, 2, 0, 3, 4, 5, 6, 0};
-            SystemTimeToFileTime(&when, &old);
-            HANDLE h = CreateFileA(path.c_str(), FILE_WRITE_ATTRIBUTES, 0, nullptr, OPEN_EXISTING,
-                                   0, nullptr);
-            ASSERT_TRUE(SetFileTime(h, &old, nullptr, &old));
-            CloseHandle(h);
+            ASSERT_TRUE(SetOldFileTimes(path, old));
             ASSERT_TRUE(TheCodec().setElement(path.c_str(), "TITLE", "new title"));
             WIN32_FILE_ATTRIBUTE_DATA data;
             ASSERT_TRUE(GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &data));
@@ -312,19 +285,9 @@ TEST(FlacCodec, PerElementInterfaceCarriesTextOnly) {
     ScratchFolder folder;
     CodecSettings settings;
     const std::string path = folder.WriteFile("pe.flac", Text(RichFile()));
-    GuardedBuffer name(tagNameBufferSize), value(tagValueBufferSize);
-    auto* n = static_cast<char*>(name.data());
-    auto* v = static_cast<char*>(value.data());
-    std::vector<std::string> seen;
-    for (int32_t index = 0; index < 20; ++index) {
-        TheCodec().getElement(path.c_str(), index, n, v);
-        if (!*n) {
-            break;
-        }
-        seen.push_back(std::string(n) + "=" + v);
-    }
+    const auto seen = ElementsOneByOne(TheCodec(), path, 20);
     EXPECT_EQ(seen.size(), richElements.size() - 2) << "pictures are not offered as text";
-    EXPECT_EQ(seen[5], "TRACK=4/11");
+    EXPECT_EQ(seen[5].first + "=" + seen[5].second, "TRACK=4/11");
 
     EXPECT_FALSE(TheCodec().setElement(path.c_str(), "APIC:3:front", "image/jpeg"));
     EXPECT_TRUE(TheCodec().setElement(path.c_str(), "ARTIST", "Caf\xE9"));

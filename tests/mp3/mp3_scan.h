@@ -21,7 +21,8 @@ inline mp3::Mp3Scan Scan(const Bytes& file) {
     return scan;
 }
 
-inline Bytes Apply(const Bytes& file, const mp3::WritePlan& plan) {
+// The bytes that a plan of either codec's lays over the old file.
+template <class Plan> Bytes Apply(const Bytes& file, const Plan& plan) {
     return plan.head +
            Bytes(file.begin() + std::ptrdiff_t(plan.keepFrom),
                  file.begin() + std::ptrdiff_t(plan.keepTo)) +

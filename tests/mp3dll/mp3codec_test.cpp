@@ -4,7 +4,6 @@
 #include "codec/tag_element.h"
 #include "mp3/mp3_bytes.h"
 #include "support/codec_dll.h"
-#include "support/guarded_buffer.h"
 #include "support/scratch.h"
 #include "system/side_files.h"
 #include "test_paths.h"
@@ -184,20 +183,9 @@ TEST(Mp3Codec, ReadOnlyAndMissingFilesAnswerFalse) {
     Id3Settings settings;
     const Bytes file = RichV23File();
     const std::string path = folder.WriteFile("ro.mp3", std::string(file.begin(), file.end()));
-    ASSERT_TRUE(SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_READONLY));
-    std::vector<CodecElement> elements;
-    EXPECT_TRUE(ReadTags(TheCodec(), path, elements));
-    EXPECT_FALSE(Update(TheCodec(), path));
-    EXPECT_FALSE(TheCodec().deleteAllTags(path.c_str()));
-    EXPECT_FALSE(TheCodec().setElement(path.c_str(), "TITLE", "x"));
-    EXPECT_EQ(ReadWholeFile(path), std::string(file.begin(), file.end()));
-    SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_NORMAL);
+    ASSERT_NO_FATAL_FAILURE(ExpectReadOnlyFileReadButNotWritten(TheCodec(), path));
 
-    const std::string missing = folder.path() + "missing.mp3";
-    EXPECT_FALSE(ReadTags(TheCodec(), missing, elements));
-    EXPECT_FALSE(TheCodec().deleteAllTags(missing.c_str()));
-    EXPECT_FALSE(TheCodec().setElement(missing.c_str(), "TITLE", "x"));
-    EXPECT_EQ(GetFileAttributesA(missing.c_str()), INVALID_FILE_ATTRIBUTES);
+    ExpectMissingFileRefused(TheCodec(), folder.path() + "missing.mp3");
 }
 
 TEST(Mp3Codec, AFileInUseStaysAsItWas) {
@@ -232,18 +220,7 @@ TEST(Mp3Codec, WritesInPlaceWhenThePaddingHoldsTheTagAndRewritesOtherwise) {
     Id3Settings settings;
     const Bytes file = Tag(4, {Frame24("TIT2", Bytes{3, 'o', 'l', 'd'})}, 2000) + sampleAudio;
     const std::string path = folder.WriteFile("pad.mp3", std::string(file.begin(), file.end()));
-    const std::string identity = FileIdentity(path);
-
-    ASSERT_TRUE(TheCodec().setElement(path.c_str(), "TITLE", "A longer new title"));
-    EXPECT_EQ(FileIdentity(path), identity) << "written in place";
-    EXPECT_EQ(ReadWholeFile(path).size(), file.size());
-
-    ASSERT_TRUE(TheCodec().setElement(path.c_str(), "TXXX:big", std::string(3000, 'b').c_str()));
-    EXPECT_NE(FileIdentity(path), identity) << "moved into place";
-    std::vector<CodecElement> elements;
-    ASSERT_TRUE(ReadTags(TheCodec(), path, elements));
-    EXPECT_EQ(elements, (std::vector<CodecElement>{{"TITLE", "A longer new title", {}},
-                                                   {"TXXX:big", std::string(3000, 'b'), {}}}));
+    ASSERT_NO_FATAL_FAILURE(ExpectInPlaceWriteThenRewrite(TheCodec(), path, "TXXX:big"));
     const std::string bytes = ReadWholeFile(path);
     EXPECT_EQ(AudioOf(bytes, false), sampleAudio);
 
@@ -271,12 +248,7 @@ TEST(Mp3Codec, RewriteCarriesAttributesAndTimesOver) {
         const std::string path =
             folder.WriteFile("time.mp3", std::string(file.begin(), file.end()));
         FILETIME old;
-        SYSTEMTIME when{2001, 2, 0, 3, 4, 5, 6, 0};
-        SystemTimeToFileTime(&when, &old);
-        HANDLE h =
-            CreateFileA(path.c_str(), FILE_WRITE_ATTRIBUTES, 0, nullptr, OPEN_EXISTING, 0, nullptr);
-        ASSERT_TRUE(SetFileTime(h, &old, nullptr, &old));
-        CloseHandle(h);
+        ASSERT_TRUE(SetOldFileTimes(path, old));
         ASSERT_TRUE(
             SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_ARCHIVE));
 
@@ -302,16 +274,9 @@ TEST(Mp3Codec, PerElementInterfaceStaysInsideItsBuffers) {
                                Frame24("TPE1", Bytes{3} + B(std::string(1500, 'n')))}) +
                        sampleAudio;
     const std::string path = folder.WriteFile("pe.mp3", std::string(file.begin(), file.end()));
-    GuardedBuffer name(tagNameBufferSize), value(tagValueBufferSize);
-    auto* n = static_cast<char*>(name.data());
-    auto* v = static_cast<char*>(value.data());
     std::vector<std::pair<std::string, std::size_t>> seen;
-    for (int32_t index = 0; index < 10; ++index) {
-        TheCodec().getElement(path.c_str(), index, n, v);
-        if (!*n) {
-            break;
-        }
-        seen.push_back({n, std::strlen(v)});
+    for (const auto& [name, value] : ElementsOneByOne(TheCodec(), path, 10)) {
+        seen.push_back({name, value.size()});
     }
     // Frames of bytes are not offered as text, a picture without image data neither; long
     // values are cut to the buffers.

@@ -1,6 +1,7 @@
 #include "support/codec_dll.h"
 
 #include "codec/tag_element.h"
+#include "support/guarded_buffer.h"
 #include "support/scratch.h"
 
 #include <gtest/gtest.h>
@@ -112,4 +113,66 @@ void ExpectEveryCallRefused(CodecDll& codec, const std::string& path) {
     EXPECT_FALSE(codec.deleteAllTags(path.c_str())) << path;
     EXPECT_FALSE(codec.setElement(path.c_str(), "TITLE", "x")) << path;
     EXPECT_EQ(ReadWholeFile(path), before) << path;
+}
+
+void ExpectReadOnlyFileReadButNotWritten(CodecDll& codec, const std::string& path) {
+    const std::string original = ReadWholeFile(path);
+    ASSERT_TRUE(SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_READONLY)) << path;
+    std::vector<CodecElement> elements;
+    EXPECT_TRUE(ReadTags(codec, path, elements)) << path;
+    EXPECT_FALSE(Update(codec, path)) << path;
+    EXPECT_FALSE(codec.deleteAllTags(path.c_str())) << path;
+    EXPECT_FALSE(codec.setElement(path.c_str(), "TITLE", "x")) << path;
+    EXPECT_EQ(ReadWholeFile(path), original) << path;
+    SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_NORMAL);
+}
+
+void ExpectMissingFileRefused(CodecDll& codec, const std::string& path) {
+    std::vector<CodecElement> elements;
+    EXPECT_FALSE(ReadTags(codec, path, elements)) << path;
+    EXPECT_FALSE(codec.deleteAllTags(path.c_str())) << path;
+    EXPECT_FALSE(codec.setElement(path.c_str(), "TITLE", "x")) << path;
+    EXPECT_EQ(GetFileAttributesA(path.c_str()), INVALID_FILE_ATTRIBUTES) << path;
+}
+
+void ExpectInPlaceWriteThenRewrite(CodecDll& codec, const std::string& path, const char* bigName) {
+    const std::size_t size = ReadWholeFile(path).size();
+    const std::string identity = FileIdentity(path);
+
+    ASSERT_TRUE(codec.setElement(path.c_str(), "TITLE", "A longer new title"));
+    EXPECT_EQ(FileIdentity(path), identity) << "written in place";
+    EXPECT_EQ(ReadWholeFile(path).size(), size);
+
+    ASSERT_TRUE(codec.setElement(path.c_str(), bigName, std::string(3000, 'b').c_str()));
+    EXPECT_NE(FileIdentity(path), identity) << "moved into place";
+    std::vector<CodecElement> elements;
+    ASSERT_TRUE(ReadTags(codec, path, elements));
+    EXPECT_EQ(elements, (std::vector<CodecElement>{{"TITLE", "A longer new title", {}},
+                                                   {bigName, std::string(3000, 'b'), {}}}));
+}
+
+bool SetOldFileTimes(const std::string& path, FILETIME& old) {
+    SYSTEMTIME when{2001, 2, 0, 3, 4, 5, 6, 0};
+    SystemTimeToFileTime(&when, &old);
+    HANDLE h =
+        CreateFileA(path.c_str(), FILE_WRITE_ATTRIBUTES, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    const bool set = SetFileTime(h, &old, nullptr, &old);
+    CloseHandle(h);
+    return set;
+}
+
+std::vector<std::pair<std::string, std::string>>
+ElementsOneByOne(CodecDll& codec, const std::string& path, int32_t limit) {
+    GuardedBuffer name(tagNameBufferSize), value(tagValueBufferSize);
+    auto* n = static_cast<char*>(name.data());
+    auto* v = static_cast<char*>(value.data());
+    std::vector<std::pair<std::string, std::string>> seen;
+    for (int32_t index = 0; index < limit; ++index) {
+        codec.getElement(path.c_str(), index, n, v);
+        if (!*n) {
+            break;
+        }
+        seen.push_back({n, v});
+    }
+    return seen;
 }

@@ -10,6 +10,7 @@
 #include <memory>
 #include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <windows.h>
@@ -65,3 +66,23 @@ bool Update(CodecDll& codec, const std::string& path);
 // A file the codec must refuse: GetTags, SetTags, DeleteAllTags and SetIDTagElement all answer
 // false, and the file keeps its bytes.
 void ExpectEveryCallRefused(CodecDll& codec, const std::string& path);
+
+// A read-only file is read but not written: Update, DeleteAllTags and SetIDTagElement answer
+// false, and the file keeps its bytes. It is writable again afterwards.
+void ExpectReadOnlyFileReadButNotWritten(CodecDll& codec, const std::string& path);
+
+// A missing file: GetTags, DeleteAllTags and SetIDTagElement answer false, and none creates it.
+void ExpectMissingFileRefused(CodecDll& codec, const std::string& path);
+
+// A file whose tag has room for a longer title: the new title goes in place, then a value of 3000
+// bytes under bigName, which does not fit, comes with a new file moved into place. Both read back.
+void ExpectInPlaceWriteThenRewrite(CodecDll& codec, const std::string& path, const char* bigName);
+
+// Sets the file's creation and last write times to a day in 2001, handed back in old; false when
+// they cannot be set.
+bool SetOldFileTimes(const std::string& path, FILETIME& old);
+
+// The elements GetIDTagElement hands out, from index 0 up to the first empty name (at most
+// limit), each read into guarded buffers of the interface's sizes.
+std::vector<std::pair<std::string, std::string>>
+ElementsOneByOne(CodecDll& codec, const std::string& path, int32_t limit);
