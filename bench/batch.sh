@@ -9,35 +9,14 @@
 # tree of another build (an older checkout, say), whose plug-in is timed in the same rounds.
 set -euo pipefail
 build=$1
-top=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
-py=/usr/bin/python3
-stage="$build/stage"
-floor_exe="$build/bench/batch_copy_bench.exe"
+# shellcheck source=host/bench_steps.sh
+source "$(dirname "${BASH_SOURCE[0]}")/../host/bench_steps.sh"
 files=${BATCH_FILES:-200}
 sizes=${BATCH_SIZES-1 4 16 64}
 compare_stage=${BATCH_COMPARE_STAGE:-}
 rounds=3
 
-# shellcheck source=host/codec_settings.sh
-source "$top/host/codec_settings.sh"
-
-step() { printf '== %s\n' "$*"; }
-# Wine's drive Z: is the root; one winepath call per file would cost more than the copies.
-winpaths() {
-    local f
-    for f in "$@"; do
-        f=${f//\//\\}
-        printf 'Z:%s\n' "$f"
-    done
-}
-
-work=$(mktemp -d "$build/bench/batch.XXXXXX")
-save_codec_settings
-cleanup() {
-    restore_codec_settings
-    rm -rf "$work"
-}
-trap cleanup EXIT
+make_work batch
 # The other tools keep the ID3v1 tag; so does the plug-in here, so all write the same file.
 set_codec_setting WriteVersion 4
 set_codec_setting WriteID3v1 1
@@ -53,23 +32,8 @@ make_set() {
 }
 set_files() { printf '%s\n' "$work/$1"/f*.mp3; }
 
-# seconds CMD...: wall time of one command, its output dropped; a failing command ends the bench.
-seconds() {
-    local start end
-    start=$(date +%s.%N)
-    "$@" >"$work/last.log" 2>&1 || {
-        echo "failed: $*" >&2
-        tail -n 5 "$work/last.log" >&2
-        return 1
-    }
-    end=$(date +%s.%N)
-    echo "$end - $start" | bc -l
-}
-
-plugin() { mapfile -t args < <(winpaths "$@") && wine "$stage/swxhost.exe" update "${args[@]}"; }
 other_plugin() { mapfile -t args < <(winpaths "$@") && wine "$compare_stage/swxhost.exe" update "${args[@]}"; }
 floor() { mapfile -t args < <(winpaths "$@") && wine "$floor_exe" "${args[@]}"; }
-floor_flushed() { mapfile -t args < <(winpaths "$@") && wine "$floor_exe" --flush "${args[@]}"; }
 
 # Every file of the set starts with an ID3v2.4 header now.
 all_v24() {
@@ -82,9 +46,6 @@ all_v24() {
     done
 }
 
-best() { printf '%s\n' "$@" | sort -g | head -n 1; }
-ratio() { printf '%.2f' "$(echo "$1 / $2" | bc -l)"; }
-rate() { printf '%.1f' "$(echo "$1 / $2" | bc -l)"; }
 ms() { printf '%.1f' "$(echo "$1 * 1000 / $2" | bc -l)"; }
 
 step "batch: $files files of about 4 MiB (ID3v2.3 with a picture, ID3v1) in $work"
@@ -105,10 +66,7 @@ plugin_times=() floor_times=() flushed_times=() other_times=()
 for _ in $(seq "$rounds"); do
     floor_times+=("$(seconds floor "${floor_files[@]}")")
     plugin_times+=("$(seconds plugin "${plugin_files[@]}")")
-    grep -c '^ok: ' "$work/last.log" | grep -qx "$files" || {
-        echo "the plug-in did not report ok for every file" >&2
-        exit 1
-    }
+    all_ok "$files"
     flushed_times+=("$(seconds floor_flushed "${flushed_files[@]}")")
     [ -z "$compare_stage" ] || other_times+=("$(seconds other_plugin "${other_files[@]}")")
 done

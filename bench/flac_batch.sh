@@ -7,34 +7,14 @@
 # Usage: flac_batch.sh BUILD. FLAC_BATCH_FILES sets the number of files (default 100).
 set -euo pipefail
 build=$1
-top=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
-py=/usr/bin/python3
-stage="$build/stage"
-floor_exe="$build/bench/batch_copy_bench.exe"
+# shellcheck source=host/bench_steps.sh
+source "$(dirname "${BASH_SOURCE[0]}")/../host/bench_steps.sh"
 files=${FLAC_BATCH_FILES:-100}
 rounds=3
-
-# shellcheck source=host/codec_settings.sh
-source "$top/host/codec_settings.sh"
 codec_settings=(Padding KeepFileTime)
 
-step() { printf '== %s\n' "$*"; }
-winpaths() {
-    local f
-    for f in "$@"; do
-        f=${f//\//\\}
-        printf 'Z:%s\n' "$f"
-    done
-}
-
 mkdir -p "$build/bench"
-work=$(mktemp -d "$build/bench/flac_batch.XXXXXX")
-save_codec_settings
-cleanup() {
-    restore_codec_settings
-    rm -rf "$work"
-}
-trap cleanup EXIT
+make_work flac_batch
 set_codec_setting Padding -
 set_codec_setting KeepFileTime -
 
@@ -58,26 +38,12 @@ make_set() {
     sync
 }
 
-seconds() {
-    local start end
-    start=$(date +%s.%N)
-    "$@" >"$work/last.log" 2>&1 || {
-        echo "failed: $*" >&2
-        tail -n 5 "$work/last.log" >&2
-        return 1
-    }
-    end=$(date +%s.%N)
-    echo "$end - $start" | bc -l
-}
-
-plugin() { mapfile -t args < <(winpaths "$@") && wine "$stage/swxhost.exe" update "${args[@]}"; }
 metaflac_job() {
     metaflac --remove --block-type=VORBIS_COMMENT,PICTURE "$@" &&
         metaflac --import-tags-from="$work/tags.txt" \
             --import-picture-from="3|image/jpeg|cover||$work/cover.jpg" "$@"
 }
 mutagen_job() { "$py" "$top/bench/flac_batch_mutagen.py" "$@"; }
-floor_flushed() { mapfile -t args < <(winpaths "$@") && wine "$floor_exe" --flush "${args[@]}"; }
 
 # Every file of the set was written after the marker, has the template's comments and one
 # picture, and its audio decodes.
@@ -94,10 +60,6 @@ same_tags() {
     flac -t -s "$work/$1/f$(seq -w 1 "$files" | head -n 1).flac"
 }
 
-best() { printf '%s\n' "$@" | sort -g | head -n 1; }
-ratio() { printf '%.2f' "$(echo "$1 / $2" | bc -l)"; }
-rate() { printf '%.1f' "$(echo "$1 / $2" | bc -l)"; }
-
 # name and command of each contender, timed best of $rounds on fresh copies each round.
 declare -A times=()
 for name in plugin metaflac_job mutagen_job floor_flushed; do
@@ -110,10 +72,7 @@ for name in plugin metaflac_job mutagen_job floor_flushed; do
         mapfile -t set < <(printf '%s\n' "$work/$name"/f*.flac)
         runs+=("$(seconds "$name" "${set[@]}")")
         if [ "$name" = plugin ]; then
-            grep -c '^ok: ' "$work/last.log" | grep -qx "$files" || {
-                echo "the plug-in did not report ok for every file" >&2
-                exit 1
-            }
+            all_ok "$files"
         fi
     done
     [ "$name" = floor_flushed ] || same_tags "$name"

@@ -4,38 +4,18 @@
 # staged FLAC codec, and metaflac, flac -t (the audio's MD5) and mutagen read the result. Runs
 # inside ./run test (Wine prefix and server up). Usage: flac_main_job.sh STAGE SCRATCH
 set -euo pipefail
-here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+# shellcheck source=tests/e2e/script_steps.sh
+source "$(dirname "${BASH_SOURCE[0]}")/script_steps.sh"
 stage=$1
 scratch=$2
-py=/usr/bin/python3
-# shellcheck source=host/codec_settings.sh
-source "$here/../../host/codec_settings.sh"
 codec_settings=(Padding KeepFileTime)
 
-step() { printf '== %s\n' "$*"; }
-winpath() { winepath -w "$1" 2>/dev/null; }
-failures=0
-failed() {
-    printf 'FAILED: %s\n' "$*"
-    failures=$((failures + 1))
-}
-
-[ -f "$stage/Playdeck/Input/flaccodec.dll" ] || {
-    echo "no flaccodec.dll in $stage/Playdeck/Input" >&2
-    exit 1
-}
+need_codec flaccodec.dll
 
 save_codec_settings
 trap restore_codec_settings EXIT
 set_codec_setting Padding -
 set_codec_setting KeepFileTime -
-
-host() {
-    local mode=$1 file=$2 out
-    out=$(wine "$stage/swxhost.exe" "$mode" "$(winpath "$file")" 2>&1 | tr -d '\r') || true
-    printf '   %s\n' "$out"
-    [[ "$out" == "ok: "* ]]
-}
 
 # run_case NAME SOURCE MODE in-place|rewrite CHECK-ARGS...
 run_case() {
@@ -99,8 +79,4 @@ for what in audio picture; do
     fi
 done
 
-if [ "$failures" -ne 0 ]; then
-    step "flac main job: $failures failures"
-    exit 1
-fi
-step "flac main job: all checks passed"
+checks_done "flac main job"

@@ -6,15 +6,11 @@
 # ./run test (Wine prefix and server up).
 # Usage: interrupted_updates.sh STAGE SCRATCH [KILLS]
 set -euo pipefail
-here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+# shellcheck source=tests/e2e/script_steps.sh
+source "$(dirname "${BASH_SOURCE[0]}")/script_steps.sh"
 stage=$1
 scratch=$2
 kills=${3:-8}
-py=/usr/bin/python3
-# shellcheck source=host/codec_settings.sh
-source "$here/../../host/codec_settings.sh"
-# shellcheck source=tests/e2e/script_steps.sh
-source "$here/script_steps.sh"
 
 save_codec_settings
 trap restore_codec_settings EXIT

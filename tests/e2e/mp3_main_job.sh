@@ -4,29 +4,15 @@
 # with the staged MP3 codec, and mutagen and exiftool read the result. Runs inside ./run test
 # (Wine prefix and server up). Usage: mp3_main_job.sh STAGE SCRATCH
 set -euo pipefail
-here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+# shellcheck source=tests/e2e/script_steps.sh
+source "$(dirname "${BASH_SOURCE[0]}")/script_steps.sh"
 stage=$1
 scratch=$2
-py=/usr/bin/python3
-# shellcheck source=host/codec_settings.sh
-source "$here/../../host/codec_settings.sh"
-# shellcheck source=tests/e2e/script_steps.sh
-source "$here/script_steps.sh"
 
-[ -f "$stage/Playdeck/Input/mp3codec.dll" ] || {
-    echo "no mp3codec.dll in $stage/Playdeck/Input" >&2
-    exit 1
-}
+need_codec mp3codec.dll
 
 save_codec_settings
 trap restore_codec_settings EXIT
-
-host() {
-    local mode=$1 file=$2 out
-    out=$(wine "$stage/swxhost.exe" "$mode" "$(winpath "$file")" 2>&1 | tr -d '\r') || true
-    printf '   %s\n' "$out"
-    [[ "$out" == "ok: "* ]]
-}
 
 step "mp3 main job: sample files in $scratch (lame audio, mutagen tags)"
 rm -rf "$scratch"
@@ -95,8 +81,4 @@ if [ -n "$first_updated" ]; then
     done
 fi
 
-if [ "$failures" -ne 0 ]; then
-    step "mp3 main job: $failures failures"
-    exit 1
-fi
-step "mp3 main job: all checks passed"
+checks_done "mp3 main job"

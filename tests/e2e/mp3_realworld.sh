@@ -7,25 +7,13 @@
 # was), and remove. Runs inside ./run test (Wine
 # prefix and server up). Usage: mp3_realworld.sh STAGE SCRATCH
 set -euo pipefail
-here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
-corpus="$here/../mp3/realworld"
+# shellcheck source=tests/e2e/script_steps.sh
+source "$(dirname "${BASH_SOURCE[0]}")/script_steps.sh"
 stage=$1
 scratch=$2
-py=/usr/bin/python3
-# shellcheck source=host/codec_settings.sh
-source "$here/../../host/codec_settings.sh"
+corpus="$here/../mp3/realworld"
 
-step() { printf '== %s\n' "$*"; }
-failures=0
-failed() {
-    printf 'FAILED: %s\n' "$*"
-    failures=$((failures + 1))
-}
-
-[ -f "$stage/Playdeck/Input/mp3codec.dll" ] || {
-    echo "no mp3codec.dll in $stage/Playdeck/Input" >&2
-    exit 1
-}
+need_codec mp3codec.dll
 
 save_codec_settings
 trap restore_codec_settings EXIT
@@ -103,8 +91,4 @@ EOF
     fi
 done
 
-if [ "$failures" -ne 0 ]; then
-    step "mp3 real world: $failures failures"
-    exit 1
-fi
-step "mp3 real world: all checks passed"
+checks_done "mp3 real world"
