@@ -104,7 +104,7 @@ show() {
         printf '   swxhost tags:\n%s\n' "$(sed 's/^/     /' <<<"${listed:-(none)}")"
         if [[ "$f" == *.flac ]]; then
             state=$(flac_state_of "$f")
-            printf '   metaflac: %s\n' "$(paste -sd ';' <<<"$state")"
+            printf '   metaflac: %s\n' "$(paste -sd ';' <<<"${state:-no Vorbis comments}")"
             case $1 in
             before) [ -n "$state" ] || fail "$name: metaflac reads no comments" ;;
             updated) [ "$state" = "${frames_before[$name]}" ] ||
