@@ -125,3 +125,12 @@ void AbandonTagList(TagList* list) {
     list->count = 0;
     list->capacity = 0;
 }
+
+bool ReturnTagList(ClearTagsProc ClearTags, TagList& list) {
+    if (!CallClearTags(ClearTags, &list)) {
+        AbandonTagList(&list);
+        return false;
+    }
+    list.Clear();
+    return true;
+}

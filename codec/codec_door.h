@@ -40,3 +40,6 @@ bool CallGetTrackInfo(GetTrackInfoProc GetTrackInfo, const char* path,
 // Forgets a list without touching its slots or elements: leaking them is safe, freeing what a
 // faulted codec left half-built is not.
 void AbandonTagList(TagList* list);
+// Hands a list that GetTags filled back to the codec's ClearTags and releases its slots; a list
+// the codec faulted on in ClearTags is abandoned. False when ClearTags faulted.
+bool ReturnTagList(ClearTagsProc ClearTags, TagList& list);

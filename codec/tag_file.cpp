@@ -39,15 +39,6 @@ bool WriteTagList(const char* path, TagList* list, SetTagsProc SetTags, bool has
     return true;
 }
 
-// Hands the codec's list back to it, or abandons it when the codec faults in ClearTags.
-void ReturnCodecList(ClearTagsProc ClearTags, TagList& list) {
-    if (list.count != 0 && !CallClearTags(ClearTags, &list)) {
-        AbandonTagList(&list);
-        return;
-    }
-    list.Clear();
-}
-
 } // namespace
 
 TagFile::TagFile(const char* path) {
@@ -69,7 +60,12 @@ bool TagFile::ReadTags(TagList* destination, GetIDTagElementProc GetIDTagElement
             AbandonTagList(&codecList);
             return result;
         }
-        ReturnCodecList(ClearTags, codecList);
+        // An empty list has nothing of the codec's to hand back.
+        if (codecList.count != 0) {
+            ReturnTagList(ClearTags, codecList);
+        } else {
+            codecList.Clear();
+        }
         return result;
     }
     if (GetIDTagElement != nullptr) {

@@ -32,17 +32,6 @@ bool HasTagEntryPoints(const CodecModule* codec) {
            codec->SetTags != nullptr && codec->DeleteAllTags != nullptr;
 }
 
-// Hands a list that GetTags filled back to the codec and releases its slots; a list the codec
-// faulted on in ClearTags is abandoned. False when ClearTags faulted.
-bool ReleaseCodecList(const CodecModule& codec, TagList& list) {
-    if (!CallClearTags(codec.ClearTags, &list)) {
-        AbandonTagList(&list);
-        return false;
-    }
-    list.Clear();
-    return true;
-}
-
 // What the file holds, as its codec's GetTags tells after a step that may have failed.
 enum class TagState { none, some, unknown };
 
@@ -54,7 +43,7 @@ TagState AskTagState(const CodecModule& codec, const char* path) {
         return TagState::unknown;
     }
     const int32_t count = list.count;
-    ReleaseCodecList(codec, list);
+    ReturnTagList(codec.ClearTags, list);
     if (!read) {
         return TagState::unknown;
     }
@@ -127,31 +116,31 @@ int32_t UpdateTags(const CodecModule& codec, const char* path) {
                              path);
     }
     if (!read) {
-        ReleaseCodecList(codec, list);
+        ReturnTagList(codec.ClearTags, list);
         return ReportFailure("Error: The tags of '%s' could not be read; the file has been left "
                              "as it was.",
                              path);
     }
     if (list.count == 0 && CheckFileCanBeWritten(path) != tagJobDone) {
-        ReleaseCodecList(codec, list);
+        ReturnTagList(codec.ClearTags, list);
         return tagJobFailed;
     }
 
     if (list.count > 0 && !kept.Keep()) {
-        ReleaseCodecList(codec, list);
+        ReturnTagList(codec.ClearTags, list);
         return ReportFailure("Error: The old tags of '%s' could not be kept safe while they are "
                              "rewritten; the file has been left as it was.",
                              path);
     }
     if (!CallDeleteAllTags(codec.DeleteAllTags, path)) {
-        ReleaseCodecList(codec, list);
+        ReturnTagList(codec.ClearTags, list);
         return ReportFailure("Error: The codec faulted while removing the old tags of '%s'; %s.",
                              path, StateAfterFailure(kept, codec, path));
     }
 
     if (list.count > 0 && kept.StillAsKept()) {
         // SetTags would merge the tags into the old ones instead of writing them anew.
-        ReleaseCodecList(codec, list);
+        ReturnTagList(codec.ClearTags, list);
         return ReportFailure("Error: The old tags of '%s' could not be removed to be rewritten; "
                              "the file has been left as it was.",
                              path);
@@ -163,7 +152,7 @@ int32_t UpdateTags(const CodecModule& codec, const char* path) {
                              StateAfterFailure(kept, codec, path));
     }
 
-    const bool released = ReleaseCodecList(codec, list);
+    const bool released = ReturnTagList(codec.ClearTags, list);
     if (!written) {
         return ReportFailure("Error: The tags of '%s' could not be written back; %s.", path,
                              StateAfterFailure(kept, codec, path));
@@ -181,7 +170,7 @@ int32_t UpdateTags(const CodecModule& codec, const char* path) {
 // no answer of its own.
 int32_t RemoveTags(const CodecModule& codec, const char* path) {
     // A remove keeps nothing, and drops what an interrupted update kept with the tags.
-    KeptOriginal(path).Done();
+    KeptOriginal::Drop(path);
     if (CheckFileCanBeWritten(path) != tagJobDone) {
         return tagJobFailed;
     }

@@ -31,10 +31,8 @@ bool SameFile(const char* a, const char* b) {
            info[0].nFileIndexLow == info[1].nFileIndexLow;
 }
 
-} // namespace
-
-KeptOriginal::KeptOriginal(const char* path) : path_(), kept_() {
-    CopyPath(path_, path);
+// The kept file's name beside the file; false when it would not fit a path buffer.
+bool KeptFileName(const char* path, char (&kept)[pathBufferSize]) {
     char full[pathBufferSize];
     const DWORD length = GetFullPathNameA(path, pathBufferSize, full, nullptr);
     char extension[pathBufferSize];
@@ -43,8 +41,22 @@ KeptOriginal::KeptOriginal(const char* path) : path_(), kept_() {
     char kind[pathBufferSize];
     std::snprintf(kind, sizeof kind, "%s%s", sideKeptFile,
                   std::strcmp(extension, ".") == 0 ? "" : extension);
-    named_ = length > 0 && length < DWORD(pathBufferSize) &&
-             SideFilePath(full, kind, kept_, sizeof kept_);
+    return length > 0 && length < DWORD(pathBufferSize) &&
+           SideFilePath(full, kind, kept, sizeof kept);
+}
+
+} // namespace
+
+void KeptOriginal::Drop(const char* path) {
+    char kept[pathBufferSize];
+    if (KeptFileName(path, kept)) {
+        CallDeleteFile(kept);
+    }
+}
+
+KeptOriginal::KeptOriginal(const char* path) : path_(), kept_() {
+    CopyPath(path_, path);
+    named_ = KeptFileName(path, kept_);
     if (!named_) {
         return;
     }

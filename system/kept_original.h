@@ -19,6 +19,8 @@ public:
     // file that is still the file itself is made anew, as the old file was never replaced; one
     // that is a file of its own holds the old tags.
     explicit KeptOriginal(const char* path);
+    // What an interrupted update kept beside the file goes, without a job of its own.
+    static void Drop(const char* path);
     // A kept file that holds nothing of its own goes; one that does stays for the next update.
     ~KeptOriginal();
     KeptOriginal(const KeptOriginal&) = delete;
