@@ -9,6 +9,7 @@
 #include "system/directory_enumerator.h"
 #include "system/install_folder.h"
 #include "system/path_text.h"
+#include "system/text_helpers.h"
 
 namespace {
 // The one-time creation: unset, being created by one thread, or created. Interlocked operations
@@ -18,16 +19,6 @@ const LONG registryCreating = 1;
 const LONG registryCreated = 2;
 volatile LONG registryState = registryUnset;
 CodecRegistry* processRegistry = nullptr;
-
-// Copies at most size - 1 bytes of source and a terminator.
-void CopyCut(char* out, const char* source, std::size_t size) {
-    std::size_t length = 0;
-    while (length + 1 < size && source[length] != '\0') {
-        ++length;
-    }
-    std::memcpy(out, source, length);
-    out[length] = '\0';
-}
 
 void LookUpEntryPoints(CodecModule& module) {
     const HMODULE handle = module.moduleHandle;
@@ -63,7 +54,7 @@ void Skip(CodecRegistry& registry, const char* path, LibrarySkip reason, int32_t
     if (skipped == nullptr) {
         return;
     }
-    CopyCut(skipped->libraryPath, path, sizeof skipped->libraryPath);
+    CopyBounded(skipped->libraryPath, path, sizeof skipped->libraryPath);
     skipped->reason = reason;
     skipped->detail = detail;
     registry.skipped.Add(skipped);
@@ -86,9 +77,9 @@ int32_t CollectFormats(const CodecModule& module, PointerArray& collected) {
         if (format == nullptr) {
             return -1;
         }
-        CopyCut(format->extension, extension, sizeof format->extension);
-        CopyCut(format->description, description, sizeof format->description);
-        CopyCut(format->codecPath, module.libraryPath, sizeof format->codecPath);
+        CopyBounded(format->extension, extension, sizeof format->extension);
+        CopyBounded(format->description, description, sizeof format->description);
+        CopyBounded(format->codecPath, module.libraryPath, sizeof format->codecPath);
         collected.Add(format);
     }
     return -1;
@@ -114,7 +105,7 @@ void AddLibrary(CodecRegistry& registry, const char* path) {
     }
     module->moduleHandle = library.Get();
     registry.libraries.push_back(std::move(library));
-    CopyCut(module->libraryPath, path, sizeof module->libraryPath);
+    CopyBounded(module->libraryPath, path, sizeof module->libraryPath);
     LookUpEntryPoints(*module);
     if (module->WhatFormats == nullptr) {
         registry.modules.Add(module);
