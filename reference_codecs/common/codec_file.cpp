@@ -17,6 +17,8 @@ constexpr uint64_t freeSpaceMargin = 1u << 20;
 // Side files are named in wide form with the long-path prefix, so a folder near the path limit
 // still has room for them; the bound is the buffer's, checked at every step.
 constexpr std::size_t sidePathSize = MAX_PATH + 64;
+// The same in wide form, with room for the "\\?\UNC\" prefix.
+constexpr std::size_t wideSidePathSize = sidePathSize + 8;
 constexpr char rollbackMagic[8] = {'S', 'W', 'X', 'R', 'O', 'L', 'L', '1'};
 constexpr std::size_t rollbackHeader = 8 + 3 * 8;
 
@@ -107,19 +109,20 @@ private:
 };
 
 // Puts back the old head and the old end recorded before an in-place write. A record that is not
-// whole was cut short before the file was touched, and only goes.
-void RollBack(const wchar_t* recordPath, const wchar_t* targetPath) {
+// whole was cut short before the file was touched, and only goes. False while the record stays:
+// the file may be torn until it can be put back.
+bool RollBack(const wchar_t* recordPath, const wchar_t* targetPath) {
     std::vector<uint8_t> record;
     {
         FileHandle in(CallCreateFileWide(recordPath, GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING,
                                          FILE_ATTRIBUTE_NORMAL));
         LARGE_INTEGER size;
         if (!in.IsValid() || !GetFileSizeEx(in.Get(), &size) || size.QuadPart > (1ll << 30)) {
-            return; // unreadable now: kept for a later attempt
+            return false; // unreadable now: kept for a later attempt
         }
         record.resize(std::size_t(size.QuadPart));
         if (!record.empty() && !ReadAll(in.Get(), 0, record.data(), record.size())) {
-            return;
+            return false;
         }
     }
     bool whole =
@@ -135,11 +138,13 @@ void RollBack(const wchar_t* recordPath, const wchar_t* targetPath) {
                 GetNumber(&record[body], 4) == RecordChecksum(record.data(), body);
     }
     if (whole) {
-        FileHandle target(CallCreateFileWide(targetPath, GENERIC_READ | GENERIC_WRITE, 0,
-                                             OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL));
+        // Shared as the codec's own writes are: readers of the file do not keep it torn.
+        FileHandle target(CallCreateFileWide(targetPath, GENERIC_READ | GENERIC_WRITE,
+                                             FILE_SHARE_READ, OPEN_EXISTING,
+                                             FILE_ATTRIBUTE_NORMAL));
         LARGE_INTEGER size;
         if (!target.IsValid() || !GetFileSizeEx(target.Get(), &size)) {
-            return; // kept until the file can be opened
+            return false; // kept until the file can be opened
         }
         // A file shorter than the kept bytes is not the one the record was made for.
         if (uint64_t(size.QuadPart) >= keepTo) {
@@ -149,11 +154,11 @@ void RollBack(const wchar_t* recordPath, const wchar_t* targetPath) {
                 !CallSetEndOfFile(target.Get()) ||
                 !WriteAll(target.Get(), oldHead + headSize, std::size_t(fileSize - keepTo)) ||
                 !CallFlushFileBuffers(target.Get())) {
-                return;
+                return false;
             }
         }
     }
-    CallDeleteFileWide(recordPath);
+    return CallDeleteFileWide(recordPath) != 0;
 }
 
 // Opens the new file of a rewrite. A stale one of a killed writer is taken over and truncated,
@@ -177,13 +182,15 @@ bool CodecFile::SideFile(const char* kind, wchar_t* out, std::size_t size) const
            LongWidePath(narrow, out, size);
 }
 
-void CodecFile::RollBackInterruptedWrite() {
-    wchar_t record[sidePathSize + 8], target[sidePathSize + 8];
-    if (SideFile(sideRollback, record, sidePathSize + 8) &&
-        GetFileAttributesW(record) != INVALID_FILE_ATTRIBUTES &&
-        LongWidePath(path_.c_str(), target, sidePathSize + 8)) {
-        RollBack(record, target);
+bool CodecFile::RollBackInterruptedWrite() {
+    wchar_t record[wideSidePathSize], target[wideSidePathSize];
+    if (!SideFile(sideRollback, record, wideSidePathSize)) {
+        return false;
     }
+    if (GetFileAttributesW(record) == INVALID_FILE_ATTRIBUTES) {
+        return true;
+    }
+    return LongWidePath(path_.c_str(), target, wideSidePathSize) && RollBack(record, target);
 }
 
 bool CodecFile::Open(const char* path, bool forWriting) {
@@ -198,7 +205,11 @@ bool CodecFile::Open(const char* path, bool forWriting) {
         (forWriting && (attributes_ & FILE_ATTRIBUTE_READONLY))) {
         return false;
     }
-    RollBackInterruptedWrite();
+    // Neither read nor written while an interrupted write cannot be put back: the file may be torn,
+    // and a new write would replace the only record of the old bytes.
+    if (!RollBackInterruptedWrite()) {
+        return false;
+    }
     const DWORD access = forWriting ? GENERIC_READ | GENERIC_WRITE : GENERIC_READ;
     const DWORD share = forWriting ? FILE_SHARE_READ : FILE_SHARE_READ | FILE_SHARE_WRITE;
     file_.Reset(CallCreateFile(full, access, share, OPEN_EXISTING,
@@ -229,10 +240,10 @@ bool CodecFile::Rewrite(const FileWritePlan& plan, bool keepFileTime) {
         return false;
     }
     FILETIME created, accessed, written;
-    wchar_t tempPath[sidePathSize + 8], targetPath[sidePathSize + 8];
+    wchar_t tempPath[wideSidePathSize], targetPath[wideSidePathSize];
     if (!GetFileTime(file_.Get(), &created, &accessed, &written) ||
-        !SideFile(sideNewFile, tempPath, sidePathSize + 8) ||
-        !LongWidePath(path_.c_str(), targetPath, sidePathSize + 8)) {
+        !SideFile(sideNewFile, tempPath, wideSidePathSize) ||
+        !LongWidePath(path_.c_str(), targetPath, wideSidePathSize)) {
         return false;
     }
     // Declared first, so that the new file is closed before it is removed.
@@ -296,18 +307,18 @@ bool CodecFile::WriteInPlace(const FileWritePlan& plan, bool keepFileTime) {
     PutNumber(record, plan.keepTo);
     const std::size_t oldTail = std::size_t(size_ - plan.keepTo);
     record.resize(rollbackHeader + plan.headSize + oldTail);
-    if (!ReadAt(0, &record[rollbackHeader], plan.headSize) ||
-        !ReadAt(plan.keepTo, &record[rollbackHeader + plan.headSize], oldTail)) {
+    if (!ReadAt(0, record.data() + rollbackHeader, plan.headSize) ||
+        !ReadAt(plan.keepTo, record.data() + rollbackHeader + plan.headSize, oldTail)) {
         return false;
     }
     PutNumber(record, RecordChecksum(record.data(), record.size()));
     record.resize(record.size() - 4); // the checksum is a 32-bit number
-    wchar_t recordPath[sidePathSize + 8], stale[sidePathSize + 8];
-    if (!SideFile(sideRollback, recordPath, sidePathSize + 8)) {
+    wchar_t recordPath[wideSidePathSize], stale[wideSidePathSize];
+    if (!SideFile(sideRollback, recordPath, wideSidePathSize)) {
         return false;
     }
     // A rewrite takes a killed writer's new file over; a write in place removes it.
-    if (SideFile(sideNewFile, stale, sidePathSize + 8) &&
+    if (SideFile(sideNewFile, stale, wideSidePathSize) &&
         GetFileAttributesW(stale) != INVALID_FILE_ATTRIBUTES) {
         CallSetFileAttributesWide(stale, FILE_ATTRIBUTE_NORMAL);
         CallDeleteFileWide(stale);
@@ -332,8 +343,8 @@ bool CodecFile::WriteInPlace(const FileWritePlan& plan, bool keepFileTime) {
     if (!done) {
         // Put the old bytes back now; what cannot be put back waits for the next Open.
         file_.Reset();
-        wchar_t target[sidePathSize + 8];
-        if (LongWidePath(path_.c_str(), target, sidePathSize + 8)) {
+        wchar_t target[wideSidePathSize];
+        if (LongWidePath(path_.c_str(), target, wideSidePathSize)) {
             RollBack(recordPath, target);
         }
         return false;

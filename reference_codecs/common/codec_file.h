@@ -25,6 +25,8 @@ struct FileWritePlan {
 class CodecFile {
 public:
     // forWriting refuses read-only files and keeps others from writing while the file is open.
+    // Refused too while an interrupted in-place write cannot be put back (another program holds
+    // the file): the file may be torn, and its record is the only copy of the old bytes.
     bool Open(const char* path, bool forWriting);
     bool IsOpen() const { return file_.IsValid(); }
     uint64_t Size() const { return size_; }
@@ -45,7 +47,8 @@ public:
 
 private:
     bool SideFile(const char* kind, wchar_t* out, std::size_t size) const;
-    void RollBackInterruptedWrite();
+    // False while an interrupted in-place write stays that cannot be put back now.
+    bool RollBackInterruptedWrite();
 
     std::string path_; // absolute
     DWORD attributes_ = 0;

@@ -1,6 +1,7 @@
 // The MP3 codec's writes with the N-th file call failing, for N from 1 until the write completes
 // without reaching it: once, from then on, and as a short write. After each, the file is the old
 // one or the new one byte for byte, and nothing is left beside it once the next call has run.
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -11,6 +12,7 @@
 #include "mp3/mp3_bytes.h"
 #include "support/scratch.h"
 #include "support/temporary_registry_value.h"
+#include "system/owned_handle.h"
 
 using namespace mp3test;
 
@@ -95,4 +97,58 @@ TEST_F(CodecFileTest, AWriteInPlaceToAFileWithAnotherNameBecomesARewrite) {
             << write.what;
         ASSERT_TRUE(DeleteFileA(other.c_str()));
     }
+}
+
+// An in-place write cut short whose record cannot be applied yet, because another program reads
+// the file without letting it be written: the torn file is neither read nor written, and the
+// record stays whole; once the other program lets go, the old file comes back and the write
+// takes.
+TEST_F(CodecFileTest, AnInterruptedWriteThatCannotBePutBackKeepsTheFileClosed) {
+    FaultPlan plan;
+    ASSERT_TRUE(plan.IsReady());
+    const CodecWrite& write = writeCases[0];
+    const std::string before(write.file.begin(), write.file.end());
+    folder.WriteFile("song.mp3", before);
+    ASSERT_TRUE(write.run(path.c_str()));
+    const std::string after = ReadWholeFile(path);
+    bool tested = false;
+    for (LONG n = 1; n < 400 && !tested; ++n) {
+        folder.WriteFile("song.mp3", before);
+        plan.Arm(n, faultFromThenOn);
+        write.run(path.c_str());
+        const bool reached = plan.Struck();
+        plan.Disarm();
+        if (!reached) {
+            break;
+        }
+        const std::vector<std::string> entries = FolderEntries(folder.path());
+        const auto record = std::find_if(entries.begin(), entries.end(), [](const std::string& e) {
+            return e.size() > 4 && e.compare(e.size() - 4, 4, ".jrn") == 0;
+        });
+        if (record == entries.end() || ReadWholeFile(path) == before) {
+            write.run(path.c_str()); // the next write clears what this fault left
+            continue;
+        }
+        tested = true;
+        const std::string where = "call " + std::to_string(n);
+        const std::string recordPath = folder.path() + *record;
+        const std::string recordBytes = ReadWholeFile(recordPath);
+        {
+            const FileHandle reader(CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ,
+                                                nullptr, OPEN_EXISTING, 0, nullptr));
+            ASSERT_TRUE(reader.IsValid()) << where;
+            char name[tagNameBufferSize] = "unread", value[tagValueBufferSize] = "";
+            Codec().getElement(path.c_str(), 0, name, value);
+            EXPECT_STREQ(name, "") << where << ": the torn file was read as " << name << "=" << value;
+            EXPECT_FALSE(write.run(path.c_str())) << where;
+            EXPECT_EQ(ReadWholeFile(recordPath), recordBytes) << where << ": the record changed";
+        }
+        char name[tagNameBufferSize] = "", value[tagValueBufferSize] = "";
+        Codec().getElement(path.c_str(), 0, name, value);
+        EXPECT_EQ(ReadWholeFile(path), before) << where << ": not put back";
+        ASSERT_TRUE(write.run(path.c_str())) << where;
+        EXPECT_EQ(ReadWholeFile(path), after) << where;
+        EXPECT_EQ(FolderEntries(folder.path()), std::vector<std::string>{"song.mp3"}) << where;
+    }
+    EXPECT_TRUE(tested) << "no fault left a torn file with its record";
 }
