@@ -82,8 +82,7 @@ bool __cdecl GetTags(const char* path, TagList* list, char*) {
         if (!list || !ScanForReading(path, scan) || !scan.tagsReadable) {
             return false;
         }
-        AppendElements(scan.items, list);
-        return true;
+        return AppendElements(scan.items, list);
     } catch (...) {
         return false;
     }

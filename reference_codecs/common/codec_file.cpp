@@ -291,6 +291,17 @@ bool CodecFile::WriteInPlace(const FileWritePlan& plan, bool keepFileTime) {
     if (!file_.IsValid() || plan.headSize != plan.keepFrom || plan.keepTo > size_) {
         return false; // in place means the new head takes exactly the old one's bytes
     }
+    // A plan that changes no byte is done already: above all, it must not cost a copy of the
+    // file where the file's other names would make it a rewrite.
+    if (plan.keepTo == size_ && plan.tailSize == 0) {
+        std::vector<uint8_t> head(plan.headSize);
+        if (!ReadAt(0, head.data(), head.size())) {
+            return false;
+        }
+        if (head.empty() || std::memcmp(head.data(), plan.head, head.size()) == 0) {
+            return true;
+        }
+    }
     // A file with other names (the link the plug-in keeps to the old file during an update)
     // would change under all of them; a new file moved over this name leaves them the old one.
     // A count that cannot be read is taken as other names.

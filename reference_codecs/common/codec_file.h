@@ -42,7 +42,8 @@ public:
     // after keepTo go into a rollback record beside the file first (flushed), then the head is
     // written, the file cut at keepTo, the tail appended and the file flushed, and the record
     // removed. Whatever stops it midway, the next Open puts the old file back. A file with other
-    // names (hard links) is rewritten instead, so that they keep the old file.
+    // names (hard links) is rewritten instead, so that they keep the old file; a plan that
+    // changes no byte writes nothing.
     bool WriteInPlace(const FileWritePlan& plan, bool keepFileTime);
 
 private:

@@ -29,11 +29,11 @@ void CopyAsNarrow(const std::string& utf8, char* destination, std::size_t size) 
     CopyBounded(destination, value.Narrow() ? value.Narrow() : "", size);
 }
 
-void AppendElements(const std::vector<mp3::TagItem>& items, TagList* list) {
+bool AppendElements(const std::vector<mp3::TagItem>& items, TagList* list) {
     for (const mp3::TagItem& item : items) {
         TagElement* element = NewTagElement();
         if (element == nullptr) {
-            return;
+            return false;
         }
         if (element->name) {
             element->name->SetUtf8(item.name.c_str());
@@ -43,13 +43,16 @@ void AppendElements(const std::vector<mp3::TagItem>& items, TagList* list) {
         }
         if (!item.payload.empty()) {
             element->data = static_cast<uint8_t*>(std::malloc(item.payload.size()));
-            if (element->data) {
-                std::memcpy(element->data, item.payload.data(), item.payload.size());
-                element->dataLength = int32_t(item.payload.size());
+            if (element->data == nullptr) {
+                FreeTagElement(element);
+                return false;
             }
+            std::memcpy(element->data, item.payload.data(), item.payload.size());
+            element->dataLength = int32_t(item.payload.size());
         }
         list->Add(element);
     }
+    return true;
 }
 
 std::vector<mp3::TagItem> ItemsFromList(const TagList* list) {

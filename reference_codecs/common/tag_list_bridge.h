@@ -7,8 +7,9 @@
 #include <vector>
 
 // Elements the codec hands out: malloc'd TagElement records with their own texts and payload,
-// appended with the list's own Add; FreeTagList releases them and the slot array.
-void AppendElements(const std::vector<mp3::TagItem>& items, TagList* list);
+// appended with the list's own Add; FreeTagList releases them and the slot array. False when
+// memory ran out: the list then lacks elements, and must not pass for the file's tags.
+bool AppendElements(const std::vector<mp3::TagItem>& items, TagList* list);
 
 // The items of a list someone else built, read without changing it: names and values by their
 // wide forms, payloads copied. Elements without a name are passed over.

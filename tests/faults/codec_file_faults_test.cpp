@@ -139,7 +139,8 @@ TEST_F(CodecFileTest, AnInterruptedWriteThatCannotBePutBackKeepsTheFileClosed) {
             ASSERT_TRUE(reader.IsValid()) << where;
             char name[tagNameBufferSize] = "unread", value[tagValueBufferSize] = "";
             Codec().getElement(path.c_str(), 0, name, value);
-            EXPECT_STREQ(name, "") << where << ": the torn file was read as " << name << "=" << value;
+            EXPECT_STREQ(name, "")
+                << where << ": the torn file was read as " << name << "=" << value;
             EXPECT_FALSE(write.run(path.c_str())) << where;
             EXPECT_EQ(ReadWholeFile(recordPath), recordBytes) << where << ": the record changed";
         }

@@ -193,6 +193,23 @@ TEST(FlacCodec, DeleteAllTagsKeepsEveryOtherBlockAndTheAudio) {
     EXPECT_EQ(AudioOf(bytes), sampleAudio);
 }
 
+// Removing the tags of a file that has none writes nothing, even with a second name (the link
+// the plug-in keeps during an update), which would otherwise make it a copy of the whole file.
+TEST(FlacCodec, DeleteAllTagsOfAFileWithoutTagsWritesNothing) {
+    ScratchFolder folder;
+    CodecSettings settings;
+    const std::string path = folder.WriteFile("bare.flac", Text(RichFile()));
+    ASSERT_TRUE(TheCodec().deleteAllTags(path.c_str()));
+    const std::string bare = ReadWholeFile(path);
+    const std::string other = folder.path() + "other.flac";
+    ASSERT_TRUE(CreateHardLinkA(other.c_str(), path.c_str(), nullptr));
+    const std::string identity = FileIdentity(path);
+    ASSERT_TRUE(TheCodec().deleteAllTags(path.c_str()));
+    EXPECT_EQ(FileIdentity(path), identity) << "written anew";
+    EXPECT_EQ(FileIdentity(other), identity);
+    EXPECT_EQ(ReadWholeFile(path), bare);
+}
+
 TEST(FlacCodec, LeavesFilesThatAreNotFlacUntouched) {
     ScratchFolder folder;
     CodecSettings settings;
