@@ -39,7 +39,7 @@ struct ExportedCodec {
     static bool ListsAsText(const std::string&) { return true; }
     // A picture cannot be written from a text.
     static bool WritableFromText(const std::string& name) {
-        return name.compare(0, 5, "APIC:") != 0;
+        return !mp3::IsPictureName(name);
     }
 };
 
