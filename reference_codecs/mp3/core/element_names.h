@@ -28,6 +28,13 @@ std::vector<TagItem> CollapseDuplicates(const std::vector<TagItem>& items);
 std::vector<TagItem> MergeItems(const std::vector<TagItem>& existing,
                                 const std::vector<TagItem>& updates);
 
+// The merge both codecs make, with their own name comparison (nameKey gives the form names are
+// matched in) and their own names for which an update with text and no payload changes nothing.
+std::vector<TagItem> MergeItemsBy(const std::vector<TagItem>& existing,
+                                  const std::vector<TagItem>& updates,
+                                  std::string (*nameKey)(const std::string&),
+                                  bool (*textCannotMake)(const std::string&));
+
 // The frame a common name stands for ("ARTIST" -> "TPE1"), empty for other names; and the
 // common name of a frame id, empty for frames without one.
 std::string FrameOfCommonName(const std::string& name);
