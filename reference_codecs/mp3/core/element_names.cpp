@@ -40,12 +40,8 @@ const std::set<std::string> singleValue = {"TBPM", "TCMP", "TDAT", "TDEN", "TDLY
 
 } // namespace
 
-bool IsV24OnlyFrame(const std::string& id) {
-    return v24OnlyIds.count(id) != 0;
-}
-
-bool IsV23OnlyFrame(const std::string& id) {
-    return v23OnlyIds.count(id) != 0;
+bool TravelsAsUserText(int version, const std::string& id) {
+    return (version >= 4 ? v23OnlyIds : v24OnlyIds).count(id) != 0;
 }
 
 bool VersionLacksFrame(int version, const std::string& id) {

@@ -40,10 +40,9 @@ std::vector<TagItem> MergeItemsBy(const std::vector<TagItem>& existing,
 std::string FrameOfCommonName(const std::string& name);
 std::string CommonNameOf(const std::string& frameId);
 
-// Text frames that only v2.4 defines (TMOO, ...) and only v2.3 defines (TRDA, ...) and that have
-// no equivalent in the other version: it carries them as TXXX named by their id.
-bool IsV24OnlyFrame(const std::string& id);
-bool IsV23OnlyFrame(const std::string& id);
+// True for a text frame that the version (3 or 4) lacks and that has no equivalent in it (TMOO in
+// v2.3, TRDA in v2.4): the version carries it as TXXX named by its id.
+bool TravelsAsUserText(int version, const std::string& id);
 
 // True when the version (3 or 4) defines no frame of that id while the other one does (RVAD in
 // v2.4, RVA2 in v2.3). Ids neither defines (experimental, vendor) are not lacking.

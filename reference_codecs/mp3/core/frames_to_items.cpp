@@ -114,8 +114,7 @@ std::vector<TagItem> FramesToItems(const Id3v2Tag& tag) {
                 values.push_back(std::string());
             }
             // Frames one version lacks travel as TXXX named by their id; take them back.
-            const bool carried =
-                (tag.major < 4 && IsV24OnlyFrame(desc)) || (tag.major >= 4 && IsV23OnlyFrame(desc));
+            const bool carried = TravelsAsUserText(tag.major, desc);
             for (std::string& value : values) {
                 items.push_back({carried ? desc : "TXXX:" + desc, std::move(value), {}});
             }

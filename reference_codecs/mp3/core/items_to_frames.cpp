@@ -307,9 +307,7 @@ std::vector<Id3Frame> ItemsToFrames(const std::vector<TagItem>& items, int versi
             } else if (name == "IPLS" || name == "TIPL" || name == "TMCL") {
                 id = version >= 4 ? (name == "TMCL" ? "TMCL" : "TIPL") : "IPLS";
             }
-            if (version < 4 && IsV24OnlyFrame(id)) {
-                addUserText(id, value);
-            } else if (version >= 4 && IsV23OnlyFrame(id)) {
+            if (TravelsAsUserText(version, id)) {
                 addUserText(id, value);
             } else if (id[0] == 'W') {
                 PendingFrame proto;
