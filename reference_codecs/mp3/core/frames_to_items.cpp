@@ -207,10 +207,11 @@ std::vector<TagItem> FramesToItems(const Id3v2Tag& tag) {
 
     if (dates.any) {
         std::vector<TagItem> dateItems;
-        if (IsDigits(dates.year, 4) && !haveTdrc) {
+        const bool combine = IsDigits(dates.year, 4) && !haveTdrc;
+        const bool fullDate = combine && IsDigits(dates.date, 4);
+        const bool fullTime = fullDate && IsDigits(dates.time, 4);
+        if (combine) {
             std::string stamp = dates.year;
-            const bool fullDate = IsDigits(dates.date, 4);
-            const bool fullTime = fullDate && IsDigits(dates.time, 4);
             if (fullDate) {
                 stamp += "-" + dates.date.substr(2, 2) + "-" + dates.date.substr(0, 2);
             }
@@ -218,23 +219,16 @@ std::vector<TagItem> FramesToItems(const Id3v2Tag& tag) {
                 stamp += "T" + dates.time.substr(0, 2) + ":" + dates.time.substr(2, 2);
             }
             dateItems.push_back({"YEAR", stamp, {}});
-            if (!fullDate && !dates.date.empty()) {
-                dateItems.push_back({"TDAT", dates.date, {}});
-            }
-            if (!fullTime && !dates.time.empty()) {
-                dateItems.push_back({"TIME", dates.time, {}});
-            }
-        } else {
+        } else if (!dates.year.empty()) {
             // Nothing to combine with: keep what there is under names that write it back.
-            if (!dates.year.empty()) {
-                dateItems.push_back({haveTdrc ? "TYER" : "YEAR", dates.year, {}});
-            }
-            if (!dates.date.empty()) {
-                dateItems.push_back({"TDAT", dates.date, {}});
-            }
-            if (!dates.time.empty()) {
-                dateItems.push_back({"TIME", dates.time, {}});
-            }
+            dateItems.push_back({haveTdrc ? "TYER" : "YEAR", dates.year, {}});
+        }
+        // Parts the stamp did not take keep their own frames.
+        if (!fullDate && !dates.date.empty()) {
+            dateItems.push_back({"TDAT", dates.date, {}});
+        }
+        if (!fullTime && !dates.time.empty()) {
+            dateItems.push_back({"TIME", dates.time, {}});
         }
         items.insert(items.begin() + std::ptrdiff_t(yearSlot), dateItems.begin(), dateItems.end());
     }
