@@ -165,18 +165,15 @@ std::vector<TagItem> FramesToItems(const Id3v2Tag& tag) {
             const TextSpan span = FindTextEnd(p + 4, n - 4, e);
             const std::string desc = DecodeText(p + 4, span.length, e);
             const std::size_t rest = 4 + span.consumed;
-            const TextSpan text = FindTextEnd(p + rest, n - rest, e);
             items.push_back(
-                {id + ":" + lang + ":" + desc, DecodeText(p + rest, text.length, e), {}});
+                {id + ":" + lang + ":" + desc, DecodeTerminated(p + rest, n - rest, e), {}});
         } else if (id == "WXXX") {
             const TextSpan span = FindTextEnd(p + 1, n - 1, e);
             const std::string desc = DecodeText(p + 1, span.length, e);
             const std::size_t rest = 1 + span.consumed;
-            const TextSpan url = FindTextEnd(p + rest, n - rest, Latin1);
-            items.push_back({"WXXX:" + desc, DecodeText(p + rest, url.length, Latin1), {}});
+            items.push_back({"WXXX:" + desc, DecodeTerminated(p + rest, n - rest, Latin1), {}});
         } else if (id[0] == 'W') {
-            const TextSpan url = FindTextEnd(p, n, Latin1);
-            items.push_back({id, DecodeText(p, url.length, Latin1), {}});
+            items.push_back({id, DecodeTerminated(p, n, Latin1), {}});
         } else if (id == "APIC") {
             const TextSpan mime = FindTextEnd(p + 1, n - 1, Latin1);
             const std::size_t typeAt = 1 + mime.consumed;
