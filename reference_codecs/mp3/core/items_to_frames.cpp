@@ -269,7 +269,7 @@ std::vector<Id3Frame> ItemsToFrames(const std::vector<TagItem>& items, int versi
             proto.lang = name.substr(5, 3);
             proto.desc = name.substr(9);
             addOwnFrame(name, proto, value);
-        } else if (name.compare(0, 5, "APIC:") == 0 && name.find(':', 5) != std::string::npos &&
+        } else if (IsPictureName(name) && name.find(':', 5) != std::string::npos &&
                    IsDigits(name.substr(5, name.find(':', 5) - 5), name.find(':', 5) - 5) &&
                    name.find(':', 5) - 5 <= 3 && std::atoi(name.c_str() + 5) <= 255) {
             const std::size_t colon = name.find(':', 5);
