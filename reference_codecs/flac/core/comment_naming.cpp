@@ -223,7 +223,7 @@ mp3::TagItem ItemFromPicture(const PictureBlock& picture) {
 }
 
 bool PictureFromItem(const mp3::TagItem& item, PictureBlock& picture) {
-    if (item.name.compare(0, 5, "APIC:") != 0 || item.payload.empty()) {
+    if (!mp3::IsPictureName(item.name) || item.payload.empty()) {
         return false;
     }
     const std::size_t colon = item.name.find(':', 5);
@@ -242,28 +242,8 @@ bool PictureFromItem(const mp3::TagItem& item, PictureBlock& picture) {
 
 std::vector<mp3::TagItem> MergeItems(const std::vector<mp3::TagItem>& existing,
                                      const std::vector<mp3::TagItem>& updates) {
-    std::set<std::string> replaced;
-    std::vector<const mp3::TagItem*> kept;
-    for (const mp3::TagItem& update : updates) {
-        if (update.payload.empty() && !update.value.empty() &&
-            update.name.compare(0, 5, "APIC:") == 0) {
-            continue; // text alone cannot stand for a picture
-        }
-        replaced.insert(Upper(update.name));
-        kept.push_back(&update);
-    }
-    std::vector<mp3::TagItem> merged;
-    for (const mp3::TagItem& item : existing) {
-        if (!replaced.count(Upper(item.name))) {
-            merged.push_back(item);
-        }
-    }
-    for (const mp3::TagItem* update : kept) {
-        if (!update->value.empty() || !update->payload.empty()) {
-            merged.push_back(*update);
-        }
-    }
-    return merged;
+    return mp3::MergeItemsBy(
+        existing, updates, [](const std::string& name) { return Upper(name); }, mp3::IsPictureName);
 }
 
 } // namespace flac

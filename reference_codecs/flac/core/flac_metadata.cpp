@@ -6,18 +6,6 @@ namespace flac {
 
 namespace {
 
-void PutLittleEndian32(uint32_t v, std::vector<uint8_t>& out) {
-    for (int shift = 0; shift < 32; shift += 8) {
-        out.push_back(uint8_t(v >> shift));
-    }
-}
-
-void PutBigEndian32(uint32_t v, std::vector<uint8_t>& out) {
-    for (int shift = 24; shift >= 0; shift -= 8) {
-        out.push_back(uint8_t(v >> shift));
-    }
-}
-
 // Reads fields from the front of a body; every read checks what is left first.
 class Reader {
 public:
@@ -54,10 +42,6 @@ private:
     const uint8_t* p_;
     std::size_t left_;
 };
-
-uint32_t ReadBigEndian16(const uint8_t* p) {
-    return (uint32_t(p[0]) << 8) | p[1];
-}
 
 bool ReadPngDimensions(const std::vector<uint8_t>& image, PictureBlock& picture) {
     static const uint8_t pngSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
@@ -104,15 +88,15 @@ bool ReadJpegDimensions(const std::vector<uint8_t>& image, PictureBlock& picture
             ++at; // fill byte
             continue;
         }
-        const uint32_t length = ReadBigEndian16(&image[at + 2]);
+        const uint32_t length = mp3::ReadBigEndian16(&image[at + 2]);
         // Start-of-frame markers, all but the DHT, JPG and DAC ones that share the range.
         if (marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 &&
             marker != 0xCC) {
             if (length < 8 || at + 10 > image.size()) {
                 return false;
             }
-            picture.height = ReadBigEndian16(&image[at + 5]);
-            picture.width = ReadBigEndian16(&image[at + 7]);
+            picture.height = mp3::ReadBigEndian16(&image[at + 5]);
+            picture.width = mp3::ReadBigEndian16(&image[at + 7]);
             picture.depth = uint32_t(image[at + 4]) * image[at + 9];
             picture.colors = 0;
             return true;
@@ -176,11 +160,11 @@ bool ParseVorbisComments(const uint8_t* data, std::size_t size, VorbisComments& 
 
 std::vector<uint8_t> RenderVorbisComments(const VorbisComments& comments) {
     std::vector<uint8_t> out;
-    PutLittleEndian32(uint32_t(comments.vendor.size()), out);
+    mp3::PutLittleEndian32(uint32_t(comments.vendor.size()), out);
     out.insert(out.end(), comments.vendor.begin(), comments.vendor.end());
-    PutLittleEndian32(uint32_t(comments.fields.size()), out);
+    mp3::PutLittleEndian32(uint32_t(comments.fields.size()), out);
     for (const std::string& field : comments.fields) {
-        PutLittleEndian32(uint32_t(field.size()), out);
+        mp3::PutLittleEndian32(uint32_t(field.size()), out);
         out.insert(out.end(), field.begin(), field.end());
     }
     return out;
@@ -200,14 +184,14 @@ bool ParsePicture(const uint8_t* data, std::size_t size, PictureBlock& picture) 
 
 std::vector<uint8_t> RenderPicture(const PictureBlock& picture) {
     std::vector<uint8_t> out;
-    PutBigEndian32(picture.pictureType, out);
-    PutBigEndian32(uint32_t(picture.mime.size()), out);
+    mp3::PutBigEndian32(picture.pictureType, out);
+    mp3::PutBigEndian32(uint32_t(picture.mime.size()), out);
     out.insert(out.end(), picture.mime.begin(), picture.mime.end());
-    PutBigEndian32(uint32_t(picture.description.size()), out);
+    mp3::PutBigEndian32(uint32_t(picture.description.size()), out);
     out.insert(out.end(), picture.description.begin(), picture.description.end());
     for (uint32_t v : {picture.width, picture.height, picture.depth, picture.colors,
                        uint32_t(picture.data.size())}) {
-        PutBigEndian32(v, out);
+        mp3::PutBigEndian32(v, out);
     }
     out.insert(out.end(), picture.data.begin(), picture.data.end());
     return out;

@@ -35,6 +35,9 @@ std::vector<uint8_t> ReadBytes(ByteSource& source, uint64_t position, std::size_
 inline uint32_t ReadBigEndian32(const uint8_t* p) {
     return (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | p[3];
 }
+inline uint32_t ReadBigEndian16(const uint8_t* p) {
+    return (uint32_t(p[0]) << 8) | p[1];
+}
 inline uint32_t ReadBigEndian24(const uint8_t* p) {
     return (uint32_t(p[0]) << 16) | (uint32_t(p[1]) << 8) | p[2];
 }
@@ -48,6 +51,26 @@ inline bool ReadSyncsafe32(const uint8_t* p, uint32_t& value) {
     }
     value = (uint32_t(p[0]) << 21) | (uint32_t(p[1]) << 14) | (uint32_t(p[2]) << 7) | p[3];
     return true;
+}
+
+inline void PutBigEndian32(uint32_t v, std::vector<uint8_t>& out) {
+    out.push_back(uint8_t(v >> 24));
+    out.push_back(uint8_t(v >> 16));
+    out.push_back(uint8_t(v >> 8));
+    out.push_back(uint8_t(v));
+}
+inline void PutLittleEndian32(uint32_t v, std::vector<uint8_t>& out) {
+    out.push_back(uint8_t(v));
+    out.push_back(uint8_t(v >> 8));
+    out.push_back(uint8_t(v >> 16));
+    out.push_back(uint8_t(v >> 24));
+}
+// The caller keeps v below 2^28; the top four bits would be lost.
+inline void PutSyncsafe32(uint32_t v, std::vector<uint8_t>& out) {
+    out.push_back(uint8_t((v >> 21) & 0x7F));
+    out.push_back(uint8_t((v >> 14) & 0x7F));
+    out.push_back(uint8_t((v >> 7) & 0x7F));
+    out.push_back(uint8_t(v & 0x7F));
 }
 
 } // namespace mp3

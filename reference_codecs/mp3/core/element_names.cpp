@@ -40,12 +40,8 @@ const std::set<std::string> singleValue = {"TBPM", "TCMP", "TDAT", "TDEN", "TDLY
 
 } // namespace
 
-bool IsV24OnlyFrame(const std::string& id) {
-    return v24OnlyIds.count(id) != 0;
-}
-
-bool IsV23OnlyFrame(const std::string& id) {
-    return v23OnlyIds.count(id) != 0;
+bool TravelsAsUserText(int version, const std::string& id) {
+    return (version >= 4 ? v23OnlyIds : v24OnlyIds).count(id) != 0;
 }
 
 bool VersionLacksFrame(int version, const std::string& id) {
@@ -158,21 +154,29 @@ std::vector<TagItem> CollapseDuplicates(const std::vector<TagItem>& items) {
 
 std::vector<TagItem> MergeItems(const std::vector<TagItem>& existing,
                                 const std::vector<TagItem>& updates) {
+    // Text alone cannot stand for a frame of bytes. A picture is the exception: without image
+    // bytes it is a placeholder, kept as one.
+    return MergeItemsBy(existing, updates, CanonicalName, [](const std::string& name) {
+        return NeedsPayload(name) && !IsPictureName(name);
+    });
+}
+
+std::vector<TagItem> MergeItemsBy(const std::vector<TagItem>& existing,
+                                  const std::vector<TagItem>& updates,
+                                  std::string (*nameKey)(const std::string&),
+                                  bool (*textCannotMake)(const std::string&)) {
     std::set<std::string> replaced;
     std::vector<const TagItem*> kept;
     for (const TagItem& update : updates) {
-        // Text alone cannot stand for a frame of bytes: such an update changes nothing. A
-        // picture is the exception: without image bytes it is a placeholder, kept as one.
-        if (update.payload.empty() && !update.value.empty() && NeedsPayload(update.name) &&
-            !IsPictureName(update.name)) {
+        if (update.payload.empty() && !update.value.empty() && textCannotMake(update.name)) {
             continue;
         }
-        replaced.insert(CanonicalName(update.name));
+        replaced.insert(nameKey(update.name));
         kept.push_back(&update);
     }
     std::vector<TagItem> merged;
     for (const TagItem& item : existing) {
-        if (!replaced.count(CanonicalName(item.name))) {
+        if (!replaced.count(nameKey(item.name))) {
             merged.push_back(item);
         }
     }

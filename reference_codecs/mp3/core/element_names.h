@@ -28,15 +28,21 @@ std::vector<TagItem> CollapseDuplicates(const std::vector<TagItem>& items);
 std::vector<TagItem> MergeItems(const std::vector<TagItem>& existing,
                                 const std::vector<TagItem>& updates);
 
+// The merge both codecs make, with their own name comparison (nameKey gives the form names are
+// matched in) and their own names for which an update with text and no payload changes nothing.
+std::vector<TagItem> MergeItemsBy(const std::vector<TagItem>& existing,
+                                  const std::vector<TagItem>& updates,
+                                  std::string (*nameKey)(const std::string&),
+                                  bool (*textCannotMake)(const std::string&));
+
 // The frame a common name stands for ("ARTIST" -> "TPE1"), empty for other names; and the
 // common name of a frame id, empty for frames without one.
 std::string FrameOfCommonName(const std::string& name);
 std::string CommonNameOf(const std::string& frameId);
 
-// Text frames that only v2.4 defines (TMOO, ...) and only v2.3 defines (TRDA, ...) and that have
-// no equivalent in the other version: it carries them as TXXX named by their id.
-bool IsV24OnlyFrame(const std::string& id);
-bool IsV23OnlyFrame(const std::string& id);
+// True for a text frame that the version (3 or 4) lacks and that has no equivalent in it (TMOO in
+// v2.3, TRDA in v2.4): the version carries it as TXXX named by its id.
+bool TravelsAsUserText(int version, const std::string& id);
 
 // True when the version (3 or 4) defines no frame of that id while the other one does (RVAD in
 // v2.4, RVA2 in v2.3). Ids neither defines (experimental, vendor) are not lacking.

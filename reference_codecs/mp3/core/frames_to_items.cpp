@@ -114,8 +114,7 @@ std::vector<TagItem> FramesToItems(const Id3v2Tag& tag) {
                 values.push_back(std::string());
             }
             // Frames one version lacks travel as TXXX named by their id; take them back.
-            const bool carried =
-                (tag.major < 4 && IsV24OnlyFrame(desc)) || (tag.major >= 4 && IsV23OnlyFrame(desc));
+            const bool carried = TravelsAsUserText(tag.major, desc);
             for (std::string& value : values) {
                 items.push_back({carried ? desc : "TXXX:" + desc, std::move(value), {}});
             }
@@ -166,18 +165,15 @@ std::vector<TagItem> FramesToItems(const Id3v2Tag& tag) {
             const TextSpan span = FindTextEnd(p + 4, n - 4, e);
             const std::string desc = DecodeText(p + 4, span.length, e);
             const std::size_t rest = 4 + span.consumed;
-            const TextSpan text = FindTextEnd(p + rest, n - rest, e);
             items.push_back(
-                {id + ":" + lang + ":" + desc, DecodeText(p + rest, text.length, e), {}});
+                {id + ":" + lang + ":" + desc, DecodeTerminated(p + rest, n - rest, e), {}});
         } else if (id == "WXXX") {
             const TextSpan span = FindTextEnd(p + 1, n - 1, e);
             const std::string desc = DecodeText(p + 1, span.length, e);
             const std::size_t rest = 1 + span.consumed;
-            const TextSpan url = FindTextEnd(p + rest, n - rest, Latin1);
-            items.push_back({"WXXX:" + desc, DecodeText(p + rest, url.length, Latin1), {}});
+            items.push_back({"WXXX:" + desc, DecodeTerminated(p + rest, n - rest, Latin1), {}});
         } else if (id[0] == 'W') {
-            const TextSpan url = FindTextEnd(p, n, Latin1);
-            items.push_back({id, DecodeText(p, url.length, Latin1), {}});
+            items.push_back({id, DecodeTerminated(p, n, Latin1), {}});
         } else if (id == "APIC") {
             const TextSpan mime = FindTextEnd(p + 1, n - 1, Latin1);
             const std::size_t typeAt = 1 + mime.consumed;
@@ -208,10 +204,11 @@ std::vector<TagItem> FramesToItems(const Id3v2Tag& tag) {
 
     if (dates.any) {
         std::vector<TagItem> dateItems;
-        if (IsDigits(dates.year, 4) && !haveTdrc) {
+        const bool combine = IsDigits(dates.year, 4) && !haveTdrc;
+        const bool fullDate = combine && IsDigits(dates.date, 4);
+        const bool fullTime = fullDate && IsDigits(dates.time, 4);
+        if (combine) {
             std::string stamp = dates.year;
-            const bool fullDate = IsDigits(dates.date, 4);
-            const bool fullTime = fullDate && IsDigits(dates.time, 4);
             if (fullDate) {
                 stamp += "-" + dates.date.substr(2, 2) + "-" + dates.date.substr(0, 2);
             }
@@ -219,23 +216,16 @@ std::vector<TagItem> FramesToItems(const Id3v2Tag& tag) {
                 stamp += "T" + dates.time.substr(0, 2) + ":" + dates.time.substr(2, 2);
             }
             dateItems.push_back({"YEAR", stamp, {}});
-            if (!fullDate && !dates.date.empty()) {
-                dateItems.push_back({"TDAT", dates.date, {}});
-            }
-            if (!fullTime && !dates.time.empty()) {
-                dateItems.push_back({"TIME", dates.time, {}});
-            }
-        } else {
+        } else if (!dates.year.empty()) {
             // Nothing to combine with: keep what there is under names that write it back.
-            if (!dates.year.empty()) {
-                dateItems.push_back({haveTdrc ? "TYER" : "YEAR", dates.year, {}});
-            }
-            if (!dates.date.empty()) {
-                dateItems.push_back({"TDAT", dates.date, {}});
-            }
-            if (!dates.time.empty()) {
-                dateItems.push_back({"TIME", dates.time, {}});
-            }
+            dateItems.push_back({haveTdrc ? "TYER" : "YEAR", dates.year, {}});
+        }
+        // Parts the stamp did not take keep their own frames.
+        if (!fullDate && !dates.date.empty()) {
+            dateItems.push_back({"TDAT", dates.date, {}});
+        }
+        if (!fullTime && !dates.time.empty()) {
+            dateItems.push_back({"TIME", dates.time, {}});
         }
         items.insert(items.begin() + std::ptrdiff_t(yearSlot), dateItems.begin(), dateItems.end());
     }

@@ -149,7 +149,6 @@ bool ParseId3v2(const uint8_t* data, std::size_t size, Id3v2Tag& tag) {
         return false;
     }
     tag.major = data[3];
-    tag.tagSize = total;
     const uint8_t flags = data[5];
     const bool tagUnsync = flags & 0x80;
     const bool footer = tag.major == 4 && (flags & 0x10);

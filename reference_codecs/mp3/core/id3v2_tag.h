@@ -22,8 +22,7 @@ struct Id3Frame {
 };
 
 struct Id3v2Tag {
-    uint8_t major = 0;    // 2, 3 or 4
-    uint32_t tagSize = 0; // bytes in the file: header, body and footer
+    uint8_t major = 0; // 2, 3 or 4
     std::vector<Id3Frame> frames;
 };
 

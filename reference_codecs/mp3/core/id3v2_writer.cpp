@@ -1,23 +1,11 @@
 #include "reference_codecs/mp3/core/id3v2_writer.h"
 
+#include "reference_codecs/mp3/core/byte_source.h"
+
 namespace mp3 {
 
 namespace {
 constexpr uint32_t maxSyncsafe = (1u << 28) - 1;
-
-void PutBigEndian32(uint32_t v, std::vector<uint8_t>& out) {
-    out.push_back(uint8_t(v >> 24));
-    out.push_back(uint8_t(v >> 16));
-    out.push_back(uint8_t(v >> 8));
-    out.push_back(uint8_t(v));
-}
-
-void PutSyncsafe32(uint32_t v, std::vector<uint8_t>& out) {
-    out.push_back(uint8_t((v >> 21) & 0x7F));
-    out.push_back(uint8_t((v >> 14) & 0x7F));
-    out.push_back(uint8_t((v >> 7) & 0x7F));
-    out.push_back(uint8_t(v & 0x7F));
-}
 } // namespace
 
 bool RenderFrames(const std::vector<Id3Frame>& frames, int version, std::vector<uint8_t>& out) {

@@ -8,7 +8,8 @@
 namespace mp3 {
 
 // Frames of a v2.3 or v2.4 tag, without header or padding. Nothing is unsynchronised: no
-// current reader needs it. Empty when a frame is too large for the version's size field.
+// current reader needs it. False when a frame is too large for the version's size field or its
+// id is not four characters.
 bool RenderFrames(const std::vector<Id3Frame>& frames, int version, std::vector<uint8_t>& out);
 
 // A whole tag: header, frames, padding zeros. False when the tag would exceed the 28-bit size.

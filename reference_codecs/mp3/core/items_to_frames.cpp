@@ -269,7 +269,7 @@ std::vector<Id3Frame> ItemsToFrames(const std::vector<TagItem>& items, int versi
             proto.lang = name.substr(5, 3);
             proto.desc = name.substr(9);
             addOwnFrame(name, proto, value);
-        } else if (name.compare(0, 5, "APIC:") == 0 && name.find(':', 5) != std::string::npos &&
+        } else if (IsPictureName(name) && name.find(':', 5) != std::string::npos &&
                    IsDigits(name.substr(5, name.find(':', 5) - 5), name.find(':', 5) - 5) &&
                    name.find(':', 5) - 5 <= 3 && std::atoi(name.c_str() + 5) <= 255) {
             const std::size_t colon = name.find(':', 5);
@@ -307,9 +307,7 @@ std::vector<Id3Frame> ItemsToFrames(const std::vector<TagItem>& items, int versi
             } else if (name == "IPLS" || name == "TIPL" || name == "TMCL") {
                 id = version >= 4 ? (name == "TMCL" ? "TMCL" : "TIPL") : "IPLS";
             }
-            if (version < 4 && IsV24OnlyFrame(id)) {
-                addUserText(id, value);
-            } else if (version >= 4 && IsV23OnlyFrame(id)) {
+            if (TravelsAsUserText(version, id)) {
                 addUserText(id, value);
             } else if (id[0] == 'W') {
                 PendingFrame proto;

@@ -27,12 +27,6 @@ bool ReadDigits(const uint8_t* p, std::size_t n, uint32_t& value) {
     return true;
 }
 
-// Latin-1 up to a NUL, which no text frame could carry further.
-std::string Text(const uint8_t* p, std::size_t n) {
-    const void* nul = std::memchr(p, 0, n);
-    return DecodeText(p, nul ? std::size_t(static_cast<const uint8_t*>(nul) - p) : n, Latin1);
-}
-
 const char* FieldName(const std::string& id) {
     static const struct {
         const char* id;
@@ -63,7 +57,8 @@ bool ReadV2Fields(const uint8_t* p, std::size_t n, std::vector<TagItem>& items) 
         const uint8_t* data = p + at + 8;
         at += 8 + size;
         // The indicators only describe the block itself, which goes when the tags are written.
-        std::string text = Text(data, size);
+        // Text ends at a NUL, which no text frame could carry further.
+        std::string text = DecodeTerminated(data, size, Latin1);
         if (id == "IND" || text.empty()) {
             continue;
         }
@@ -129,7 +124,8 @@ bool ReadLyrics3Items(const uint8_t* block, std::size_t size, std::vector<TagIte
     }
     const uint8_t* end = block + size - endSize;
     if (std::memcmp(end, endV1, endSize) == 0) {
-        std::string text = Text(block + beginSize, std::size_t(end - block) - beginSize);
+        std::string text =
+            DecodeTerminated(block + beginSize, std::size_t(end - block) - beginSize, Latin1);
         if (!text.empty()) {
             items.push_back({"USLT:eng:", std::move(text), {}});
         }

@@ -50,7 +50,8 @@ struct WritePlan {
 bool PlanTagWrite(const Mp3Scan& scan, const std::vector<TagItem>& items,
                   const WriteSettings& settings, WritePlan& plan);
 
-// The file without any ID3v2, ID3v1 or APEv2 tag. In place (a cut) when no leading tag exists.
+// The file without any ID3v2, ID3v1, APEv2 or Lyrics3 tag. In place (a cut) when no leading tag
+// exists.
 WritePlan PlanRemoval(const Mp3Scan& scan);
 
 // True when carrying out the plan would leave the file as it is.

@@ -75,10 +75,7 @@ bool ConvertOpaqueFrame(std::vector<uint8_t>& stored, uint8_t& storedVersion, ui
     std::vector<uint8_t> out;
     if (version == 3) {
         if (comp) {
-            out.push_back(uint8_t(size >> 24));
-            out.push_back(uint8_t(size >> 16));
-            out.push_back(uint8_t(size >> 8));
-            out.push_back(uint8_t(size));
+            PutBigEndian32(size, out);
         }
         if (enc) {
             out.push_back(method);
@@ -98,10 +95,7 @@ bool ConvertOpaqueFrame(std::vector<uint8_t>& stored, uint8_t& storedVersion, ui
             if (size >= (1u << 28)) {
                 return false;
             }
-            out.push_back(uint8_t((size >> 21) & 0x7F));
-            out.push_back(uint8_t((size >> 14) & 0x7F));
-            out.push_back(uint8_t((size >> 7) & 0x7F));
-            out.push_back(uint8_t(size & 0x7F));
+            PutSyncsafe32(size, out);
         }
         flags =
             uint8_t((group ? 0x40 : 0) | (comp ? 0x08 : 0) | (enc ? 0x04 : 0) | (dli ? 0x01 : 0));

@@ -19,7 +19,7 @@ std::string Upper(std::string text) {
 
 // PRIV: the owner (Latin-1, terminated), then the owner's bytes.
 std::string Owner(const std::vector<uint8_t>& body) {
-    return DecodeText(body.data(), FindTextEnd(body.data(), body.size(), Latin1).length, Latin1);
+    return DecodeTerminated(body.data(), body.size(), Latin1);
 }
 
 std::string PrecedenceName(const TagItem& item) {

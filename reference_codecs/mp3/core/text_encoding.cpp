@@ -143,6 +143,10 @@ TextSpan FindTextEnd(const uint8_t* data, std::size_t size, TextEncoding encodin
     return {size, size};
 }
 
+std::string DecodeTerminated(const uint8_t* data, std::size_t size, TextEncoding encoding) {
+    return DecodeText(data, FindTextEnd(data, size, encoding).length, encoding);
+}
+
 bool FitsLatin1(const std::string& utf8) {
     for (char32_t c : Utf8ToCodePoints(utf8)) {
         if (c > 0xFF) {

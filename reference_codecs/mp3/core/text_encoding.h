@@ -21,6 +21,8 @@ struct TextSpan {
     std::size_t consumed;
 };
 TextSpan FindTextEnd(const uint8_t* data, std::size_t size, TextEncoding encoding);
+// The terminated text at data, decoded; what follows its terminator is not read.
+std::string DecodeTerminated(const uint8_t* data, std::size_t size, TextEncoding encoding);
 
 // Appends text (UTF-8) in the given encoding, with a BOM for Utf16Bom; no terminator.
 // Latin1 takes code points above U+00FF as '?'.
