@@ -3,6 +3,7 @@
 #include "reference_codecs/common/codec_settings.h"
 #include "reference_codecs/flac/core/comment_naming.h"
 #include "reference_codecs/flac/core/flac_file.h"
+#include "reference_codecs/mp3/core/element_names.h"
 
 #include <array>
 #include <cstdint>
@@ -38,9 +39,7 @@ struct ExportedCodec {
     }
     static bool ListsAsText(const std::string&) { return true; }
     // A picture cannot be written from a text.
-    static bool WritableFromText(const std::string& name) {
-        return !mp3::IsPictureName(name);
-    }
+    static bool WritableFromText(const std::string& name) { return !mp3::IsPictureName(name); }
 };
 
 } // namespace
