@@ -92,14 +92,14 @@ struct DirectCodec {
 // file without read-only, hidden or system needs nothing cleared), then the four calls, none of
 // them guarded. With safeguards, the update's own around them as the plug-in takes them: the
 // file's job lock and its old file kept until the tags are back, so that what the plug-in costs
-// beyond them is its door and guard.
-void DirectJob(const DirectCodec& codec, const char* path, bool safeguards) {
+// beyond them is its door and guard. False when a step failed.
+bool DirectJob(const DirectCodec& codec, const char* path, bool safeguards) {
     std::optional<FileJobLock> lock;
     if (safeguards) {
         lock.emplace(path);
     }
     if (GetFileAttributesA(path) == INVALID_FILE_ATTRIBUTES) {
-        return;
+        return false;
     }
     std::optional<KeptOriginal> kept;
     if (safeguards) {
@@ -107,17 +107,17 @@ void DirectJob(const DirectCodec& codec, const char* path, bool safeguards) {
     }
     PointerArray list;
     if (!codec.getTags(path, &list, nullptr)) {
-        return;
+        return false;
     }
     if (kept && list.count > 0 && !kept->Keep()) {
         codec.clearTags(&list);
-        return;
+        return false;
     }
     codec.deleteAllTags(path);
     // The check that the old tags are gone belongs to keeping them: it reads the kept state.
     if (kept && list.count > 0 && kept->StillAsKept()) {
         codec.clearTags(&list);
-        return;
+        return false;
     }
     if (list.count > 0) {
         codec.setTags(path, &list);
@@ -126,14 +126,17 @@ void DirectJob(const DirectCodec& codec, const char* path, bool safeguards) {
     if (kept) {
         kept->Done();
     }
+    return true;
 }
 
-// The three ways on the same files, block by block.
-void MeasureTagJobs(const DirectCodec& codec, CreateNewCompressionObjectProc create,
+// The three ways on the same files, block by block. False when a job failed in any way: its
+// times would not be those of the work.
+bool MeasureTagJobs(const DirectCodec& codec, CreateNewCompressionObjectProc create,
                     DeleteCompressionObjectProc destroy, ANewDataBlockArrivedProc dataBlock,
                     const std::vector<std::string>& files, const char* layout) {
     enum Way { throughPlugin, direct, directWithSafeguards, wayCount };
     double elapsed[wayCount] = {};
+    int failed[wayCount] = {};
     for (int first = 0; first < fileCount; first += blockSize) {
         const int last = std::min(first + blockSize, fileCount);
         // Every way works on the same block of files; which goes first turns with each block.
@@ -147,8 +150,9 @@ void MeasureTagJobs(const DirectCodec& codec, CreateNewCompressionObjectProc cre
                     int32_t blockResult = 0;
                     dataBlock(object, 0, 0, 0, &blockResult);
                     destroy(object);
-                } else {
-                    DirectJob(codec, files[k].c_str(), way == directWithSafeguards);
+                    failed[way] += code != 0 ? 1 : 0;
+                } else if (!DirectJob(codec, files[k].c_str(), way == directWithSafeguards)) {
+                    ++failed[way];
                 }
             }
             elapsed[way] += NowMs() - start;
@@ -162,6 +166,14 @@ void MeasureTagJobs(const DirectCodec& codec, CreateNewCompressionObjectProc cre
                 fileCount, layout, elapsed[direct], elapsed[directWithSafeguards],
                 elapsed[throughPlugin], guardRatio, guardRatio <= 1.05 ? "met" : "missed",
                 elapsed[throughPlugin] / elapsed[direct]);
+    if (failed[throughPlugin] + failed[direct] + failed[directWithSafeguards] > 0) {
+        std::fprintf(stderr,
+                     "tag_job_bench: failed jobs through the plug-in %d, directly %d, directly "
+                     "with the safeguards %d\n",
+                     failed[throughPlugin], failed[direct], failed[directWithSafeguards]);
+        return false;
+    }
+    return true;
 }
 
 int TagJobs() {
@@ -194,9 +206,11 @@ int TagJobs() {
         return 1;
     }
 
-    MeasureTagJobs(codec, create, destroy, dataBlock, files, "in one folder");
-    MeasureTagJobs(codec, create, destroy, dataBlock, albums, "in folders of 20");
-    return 0;
+    const bool inOneFolder =
+        MeasureTagJobs(codec, create, destroy, dataBlock, files, "in one folder");
+    const bool inAlbums =
+        MeasureTagJobs(codec, create, destroy, dataBlock, albums, "in folders of 20");
+    return inOneFolder && inAlbums ? 0 : 1;
 }
 
 // In a fresh process: the first registry creation, in milliseconds.

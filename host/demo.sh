@@ -21,7 +21,7 @@ source "$top/host/codec_settings.sh"
 save_codec_settings
 trap restore_codec_settings EXIT
 
-step "demo: install tree in $install (swxhost.exe, Compression\\swxtag.dll, Playdeck\\Input\\mp3codec.dll)"
+step "demo: install tree in $install (swxhost.exe, Compression\\swxtag.dll, Playdeck\\Input\\mp3codec.dll and flaccodec.dll)"
 rm -rf "$scratch"
 mkdir -p "$install/Compression" "$install/Playdeck/Input" "$library"
 cp "$stage/swxhost.exe" "$install/"

@@ -27,17 +27,6 @@ LONG OpenRegistryKeyWithDefaults(HKEY root, const char* subkey, REGSAM access, R
 }
 } // namespace
 
-LONG StoreRegistryValue(HKEY root, const char* subkey, const char* valueName, DWORD type,
-                        const void* data, DWORD size, const char* className) {
-    RegistryKey key;
-    const LONG status = OpenOrCreateRegistryKey(root, subkey, KEY_WRITE, className, key);
-    if (status != ERROR_SUCCESS) {
-        return status;
-    }
-    RegSetValueExA(key.Get(), valueName, 0, type, static_cast<const BYTE*>(data), size);
-    return ERROR_SUCCESS;
-}
-
 LONG WriteRegistryString(const char* text, const char* valueName, HKEY root, const char* subkey) {
     return StoreRegistryValue(root, subkey, valueName, REG_SZ, text,
                               static_cast<DWORD>(std::strlen(text) + 1), "REG_SZ");

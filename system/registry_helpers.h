@@ -6,6 +6,7 @@
 
 #include "containers/narrow_text_list.h"
 #include "containers/pointer_array.h"
+#include "system/registry_settings.h"
 
 // Single registry values and keys, beside the settings-key accessors of registry_settings.h.
 // Where marked "defaults", a zero root means the default root and a null subkey the default
@@ -14,10 +15,6 @@
 // is 0 once the key is open, else the platform's error of opening it; the value operation's own
 // failure is not reported.
 
-// Defaults; creates the key, a created one with className as its class text. Stores size bytes
-// of data as a value of the given type.
-LONG StoreRegistryValue(HKEY root, const char* subkey, const char* valueName, DWORD type,
-                        const void* data, DWORD size, const char* className = "");
 // Defaults; creates the key. Stores text with its terminator as REG_SZ.
 LONG WriteRegistryString(const char* text, const char* valueName, HKEY root, const char* subkey);
 // Defaults; never creates the key.

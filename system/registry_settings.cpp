@@ -67,15 +67,20 @@ uint32_t ReadRegistryDword(const char* valueName, HKEY root, const char* subkey)
     return number;
 }
 
-LONG WriteRegistryDword(uint32_t value, const char* valueName, HKEY root, const char* subkey) {
+LONG StoreRegistryValue(HKEY root, const char* subkey, const char* valueName, DWORD type,
+                        const void* data, DWORD size, const char* className) {
     RegistryKey key;
-    const LONG status = OpenOrCreateRegistryKey(root, subkey, KEY_SET_VALUE, "REG_DWORD", key);
+    const LONG status = OpenOrCreateRegistryKey(root, subkey, KEY_WRITE, className, key);
     if (status != ERROR_SUCCESS) {
         return status;
     }
-    RegSetValueExA(key.Get(), valueName, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value),
-                   sizeof value);
-    return RegCloseKey(key.Release());
+    RegSetValueExA(key.Get(), valueName, 0, type, static_cast<const BYTE*>(data), size);
+    return ERROR_SUCCESS;
+}
+
+LONG WriteRegistryDword(uint32_t value, const char* valueName, HKEY root, const char* subkey) {
+    return StoreRegistryValue(root, subkey, valueName, REG_DWORD, &value, sizeof value,
+                              "REG_DWORD");
 }
 
 void ReadRegistryString(char* out, DWORD outSize, const char* valueName, HKEY root,

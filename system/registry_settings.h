@@ -22,6 +22,10 @@ LONG OpenOrCreateRegistryKey(HKEY root, const char* subkey, REGSAM access, const
 
 // Up to four stored bytes of any type, as a little-endian number; 0 when they can't be read.
 uint32_t ReadRegistryDword(const char* valueName, HKEY root, const char* subkey);
+// Defaults; creates the key, a created one with className as its class text. Stores size bytes
+// of data as a value of the given type.
+LONG StoreRegistryValue(HKEY root, const char* subkey, const char* valueName, DWORD type,
+                        const void* data, DWORD size, const char* className = "");
 // Stores value as REG_DWORD. Returns 0 once the key is open, else the error of opening it.
 LONG WriteRegistryDword(uint32_t value, const char* valueName, HKEY root, const char* subkey);
 // out holds the stored bytes (terminated within outSize), or is empty.

@@ -2,18 +2,20 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include <windows.h>
 
 namespace {
 
-// FNV-1a over the case-folded bytes: "A.MP3" and "a.mp3" are one file.
+// FNV-1a over the case-folded bytes: "A.MP3" and "a.mp3" are one file. Folded as one text, so
+// that a double-byte code page's trail bytes stay what they are.
 uint64_t FoldedHash(const char* text, std::size_t length) {
+    std::string folded(text, length);
+    CharUpperBuffA(folded.data(), DWORD(folded.size()));
     uint64_t hash = 14695981039346656037ull;
-    for (std::size_t k = 0; k < length; ++k) {
-        char one[2] = {text[k], 0};
-        CharUpperBuffA(one, 1);
-        hash = (hash ^ static_cast<uint8_t>(one[0])) * 1099511628211ull;
+    for (const char byte : folded) {
+        hash = (hash ^ static_cast<uint8_t>(byte)) * 1099511628211ull;
     }
     return hash;
 }
