@@ -156,6 +156,7 @@ TEST(ItemsToFrames, FramesAVersionLacksTravelInPrivAndComeBack) {
         {"EQU2", equ2, 3},
         {"ASPI", Bytes{0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 1, 8, 0}, 3},
         {"RVA2#404", encrypted, 3},
+        {"RVAD#380", Bytes{0, 0, 0, 9, 0x78, 0x9C, 1}, 4}, // compressed, and it does not inflate
         {"TDRC", Bytes{9, '2', '0'}, 3}, // a bogus encoding keeps a text frame as bytes
     };
     for (const auto& c : cases) {

@@ -33,12 +33,15 @@ std::vector<std::string> DecodeTextList(const uint8_t* p, std::size_t size, Text
 
 // True for the elements the writer carries in PRIV frames, as they would be read back from
 // their own frames: frames that one version lacks (text frames among them only when their
-// encoding byte is bogus, as only then are they kept as bytes), and encrypted frames.
+// encoding byte is bogus, as only then are they kept as bytes, and frames kept as stored whatever
+// their flags), and encrypted frames.
 bool IsCarriedElement(const std::string& name, const std::vector<uint8_t>& payload) {
     std::string id;
     uint8_t version, flags;
     if (ParseOpaqueName(name, id, version, flags)) {
-        return version == 3 ? (flags & 0x40) && !(flags & 0x1F) : (flags & 0x04) && !(flags & 0xB2);
+        return VersionLacksFrame(3, id) || VersionLacksFrame(4, id) ||
+               (version == 3 ? (flags & 0x40) && !(flags & 0x1F)
+                             : (flags & 0x04) && !(flags & 0xB2));
     }
     if (!VersionLacksFrame(3, name) && !VersionLacksFrame(4, name)) {
         return false;
