@@ -21,10 +21,10 @@ public:
     }
 
     // In place or as a new file moved over the old one, as the plan says; on failure the old
-    // file is as it was.
+    // file is as it was. CodecFile refuses a plan that does not fit the file.
     bool Apply(const typename Codec::Scan& scan, const typename Codec::WritePlan& plan,
                bool keepFileTime) {
-        if (!file_.IsOpen() || plan.keepFrom > plan.keepTo || plan.keepTo > scan.fileSize) {
+        if (!file_.IsOpen()) {
             return false;
         }
         if (Codec::PlanChangesNothing(scan, plan)) {

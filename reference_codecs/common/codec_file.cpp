@@ -288,7 +288,8 @@ bool CodecFile::Rewrite(const FileWritePlan& plan, bool keepFileTime) {
 }
 
 bool CodecFile::WriteInPlace(const FileWritePlan& plan, bool keepFileTime) {
-    if (!file_.IsValid() || plan.headSize != plan.keepFrom || plan.keepTo > size_) {
+    if (!file_.IsValid() || plan.headSize != plan.keepFrom || plan.keepFrom > plan.keepTo ||
+        plan.keepTo > size_) {
         return false; // in place means the new head takes exactly the old one's bytes
     }
     // A plan that changes no byte is done already: above all, it must not cost a copy of the
