@@ -3,7 +3,7 @@
 #include <windows.h>
 
 // The Win32 calls by which files are opened, read and changed on the write paths: the file
-// operations, the codecs' rewrites and the tag job's safeguard. A build with SWX_FILE_FAULTS
+// operations, the codecs' writes and the tag job's journal. A build with SWX_FILE_FAULTS
 // counts them and fails the one a test names, as a failure, every call from it on, or as a short
 // write; other builds call the system directly and carry no trace of the hook.
 
@@ -95,20 +95,12 @@ inline BOOL CallMoveFileWide(const wchar_t* from, const wchar_t* to, DWORD flags
     return MoveFileExW(from, to, flags);
 }
 
-inline BOOL CallCreateHardLink(const char* link, const char* existing) {
+inline BOOL CallMoveFile(const char* from, const char* to, DWORD flags) {
     if (FileCallFails()) {
-        SetLastError(ERROR_NOT_SUPPORTED);
+        SetLastError(ERROR_ACCESS_DENIED);
         return FALSE;
     }
-    return CreateHardLinkA(link, existing, nullptr);
-}
-
-inline BOOL CallCopyFile(const char* from, const char* to) {
-    if (FileCallFails()) {
-        SetLastError(ERROR_DISK_FULL);
-        return FALSE;
-    }
-    return CopyFileA(from, to, TRUE);
+    return MoveFileExA(from, to, flags);
 }
 
 inline BOOL CallDeleteFile(const char* path) {
@@ -125,6 +117,14 @@ inline BOOL CallDeleteFileWide(const wchar_t* path) {
         return FALSE;
     }
     return DeleteFileW(path);
+}
+
+inline BOOL CallSetFileAttributes(const char* path, DWORD attributes) {
+    if (FileCallFails()) {
+        SetLastError(ERROR_ACCESS_DENIED);
+        return FALSE;
+    }
+    return SetFileAttributesA(path, attributes);
 }
 
 inline BOOL CallSetFileAttributesWide(const wchar_t* path, DWORD attributes) {

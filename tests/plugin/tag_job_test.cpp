@@ -14,6 +14,7 @@
 #include "system/error_channel.h"
 #include "system/owned_handle.h"
 #include "system/shared_data_block.h"
+#include "system/side_files.h"
 #include "test_paths.h"
 
 namespace {
@@ -49,6 +50,16 @@ std::string HostLines(const std::string& output) {
         at = end + 1;
     }
     return lines;
+}
+
+// The tag journal beside a file.
+std::string JournalOf(const std::string& path) {
+    char journal[MAX_PATH];
+    return SideFilePath(path.c_str(), sideJournal, journal, sizeof journal) ? journal : "";
+}
+
+bool Exists(const std::string& path) {
+    return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 
 class TagJob : public testing::Test {
@@ -298,20 +309,22 @@ TEST_F(TagJob, EveryFailureEndsItsFileWithResult3AndWhatIsKnownOfItsTags) {
         {"update",
          "!throw SetTags\n",
          {"GetTags", "DeleteAllTags", "SetTags", "GetTags", "ClearTags"},
-         "Error: The codec faulted while writing the tags of '%s'; the file has lost its tags.",
+         "Error: The codec faulted while writing the tags of '%s'; its old tags are kept in a "
+         "journal beside it and will be restored by the next update.",
          false},
         {"update",
          "!fail SetTags\n",
          {"GetTags", "DeleteAllTags", "SetTags", "ClearTags", "GetTags", "ClearTags"},
-         "Error: The tags of '%s' could not be written back; the file has lost its tags.",
+         "Error: The tags of '%s' could not be written back; its old tags are kept in a journal "
+         "beside it and will be restored by the next update.",
          false},
-        // A DeleteAllTags that left the file as it was: SetTags would only merge into the old
-        // tags, so the job stops there.
+        // A DeleteAllTags that left the file as it was is followed by SetTags all the same; the
+        // file keeps its tags, so no journal is kept for them.
         {"update",
          "!fail SetTags\n!fail DeleteAllTags\n",
-         {"GetTags", "DeleteAllTags", "ClearTags"},
-         "Error: The old tags of '%s' could not be removed to be rewritten; the file has been left "
-         "as it was.",
+         {"GetTags", "DeleteAllTags", "SetTags", "ClearTags", "GetTags", "ClearTags"},
+         "Error: The tags of '%s' could not be written back; the file still holds tags, perhaps "
+         "not all of its old ones.",
          true},
         {"update",
          "!fault ClearTags\n",
@@ -362,7 +375,114 @@ TEST_F(TagJob, EveryFailureEndsItsFileWithResult3AndWhatIsKnownOfItsTags) {
         calls.resize(std::min(calls.size(), c.calls.size()));
         EXPECT_EQ(c.calls, calls);
         EXPECT_EQ(c.keepsTags ? content + tags : content, ReadWholeFile(path));
+        EXPECT_EQ(std::string(message).find("kept in a journal") != std::string::npos,
+                  Exists(JournalOf(path)));
+        DeleteFileA(JournalOf(path).c_str());
     }
+}
+
+// A codec that changes files in place, its update cut short after the old tags are gone: by a
+// false answer of SetTags, by a fault in it, or by a kill of its host inside DeleteAllTags or
+// SetTags. The next update gives every tag back from the journal, which goes.
+TEST_F(TagJob, AnUpdateCutShortIsFinishedByTheNextFromItsJournal) {
+    const std::string tags = "TAG A=1\nTAG B=Zwei\nTAG C=\n";
+    const struct {
+        const char* directive;
+        bool kill;
+    } cases[] = {{"!fail SetTags", false},
+                 {"!throw SetTags", false},
+                 {"!hang DeleteAllTags", true},
+                 {"!hang SetTags", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.directive);
+        const std::string bare = std::string("AUDIO\n") + c.directive + "\n";
+        const std::string path = File("cut.fix", bare + tags);
+        const std::string hung = path + ".hung";
+        if (c.kill) {
+            const std::string command =
+                Quoted(install_.root() + "swxhost.exe") + " update " + Quoted(path);
+            StartedChild host(std::wstring(command.begin(), command.end()));
+            ASSERT_NE(host.process(), nullptr);
+            for (int k = 0; k < 3000 && !Exists(hung); ++k) {
+                Sleep(10);
+            }
+            ASSERT_TRUE(Exists(hung)) << "the codec did not reach the moment";
+            TerminateProcess(host.process(), 9);
+            host.Finish();
+            DeleteFileA(hung.c_str());
+        } else {
+            EXPECT_EQ(1u, install_.Host("update " + Quoted(path)).exitCode);
+        }
+        EXPECT_EQ(bare, ReadWholeFile(path));
+        EXPECT_TRUE(Exists(JournalOf(path)));
+        // What made the update fail is put right; the file stays without its tags.
+        File("cut.fix", "AUDIO\n");
+        const ChildResult next = install_.Host("update " + Quoted(path));
+        EXPECT_EQ("ok: " + path + "\n", next.output);
+        EXPECT_EQ("AUDIO\n" + tags, ReadWholeFile(path));
+        EXPECT_EQ(std::vector<std::string>{"cut.fix"},
+                  FolderEntries(install_.scratch().path() + "files\\"));
+    }
+}
+
+// A journal that does not check out is never applied: it stays, the file is left as it was, and
+// the message says so. One made for the file is dropped by an update of the file with tags of
+// its own, and by a remove.
+TEST_F(TagJob, AJournalIsAppliedOnlyWhenItChecksOutAndTheFileHasLostItsTags) {
+    const std::string path = File("song.fix", "AUDIO\n!fail SetTags\nTAG A=1\n");
+    EXPECT_EQ(1u, install_.Host("update " + Quoted(path)).exitCode);
+    const std::string journal = ReadWholeFile(JournalOf(path));
+    ASSERT_FALSE(journal.empty());
+    const std::string other = File("other.fix", "AUDIO\n");
+    std::string damaged = journal;
+    damaged[damaged.size() / 2] ^= 0x40;
+    const struct {
+        const char* what;
+        std::string file, journal;
+        const char* says; // empty: done
+        std::string fileAfter;
+        bool journalStays;
+    } cases[] = {
+        {"applied", "AUDIO\n", journal, "", "AUDIO\nTAG A=1\n", false},
+        {"damaged", "AUDIO\n", damaged, "it is damaged or was cut short", "AUDIO\n", true},
+        {"cut short", "AUDIO\n", journal.substr(0, journal.size() - 1),
+         "it is damaged or was cut short", "AUDIO\n", true},
+        {"another file's", "AUDIO\n", journal, "it was made for another file", "AUDIO\n", true},
+        {"the file's tags are newer", "AUDIO\nTAG B=2\n", journal, "", "AUDIO\nTAG B=2\n", false},
+        {"damaged, the file has tags", "AUDIO\nTAG B=2\n", damaged,
+         "it is damaged or was cut short", "AUDIO\nTAG B=2\n", true},
+    };
+    SharedDataBlock channel(errorChannelName, errorChannelSize);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const bool foreign = std::string(c.what) == "another file's";
+        const std::string target = foreign ? other : path;
+        File(foreign ? "other.fix" : "song.fix", c.file);
+        install_.scratch().WriteFile(JournalOf(target).substr(install_.scratch().path().size()),
+                                     c.journal);
+        const ChildResult result = install_.Host("update " + Quoted(target));
+        if (*c.says == '\0') {
+            EXPECT_EQ("ok: " + target + "\n", result.output);
+        } else {
+            EXPECT_EQ(1u, result.exitCode);
+            char message[errorChannelSize];
+            channel.Lock();
+            ASSERT_TRUE(channel.Read(message));
+            channel.Unlock();
+            EXPECT_NE(std::string::npos, std::string(message).find(c.says)) << message;
+            EXPECT_NE(std::string::npos, std::string(message).find("it was not applied but kept"))
+                << message;
+        }
+        EXPECT_EQ(c.fileAfter, ReadWholeFile(target));
+        EXPECT_EQ(c.journalStays, ReadWholeFile(JournalOf(target)) == c.journal);
+        EXPECT_EQ(c.journalStays, Exists(JournalOf(target)));
+        DeleteFileA(JournalOf(target).c_str());
+    }
+    // A remove drops the file's journal with the tags.
+    File("song.fix", "AUDIO\n");
+    install_.scratch().WriteFile(JournalOf(path).substr(install_.scratch().path().size()), journal);
+    EXPECT_EQ(0u, install_.Host("remove " + Quoted(path)).exitCode);
+    EXPECT_FALSE(Exists(JournalOf(path)));
 }
 
 TEST_F(TagJob, PathsThatNameNoFileAreRefusedWithoutAskingACodec) {
