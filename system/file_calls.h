@@ -14,6 +14,7 @@ struct FileFaultPlan {
     LONG failAt;   // 1-based number of the call that fails; 0: none
     LONG mode;     // a FileFaultMode
     LONG failures; // calls made to fail so far
+    LONG written;  // bytes the writes have written so far
 };
 enum FileFaultMode : LONG { faultOnce = 0, faultFromThenOn = 1, faultShortWrite = 2 };
 
@@ -25,6 +26,8 @@ void FileFaultPlanName(char* out);
 bool FileCallFails();
 // Counts one write; true when it is to fail, with *count cut to a part when it is to be short.
 bool FileWriteFails(DWORD* count);
+// Adds what a write wrote.
+void CountWritten(DWORD count);
 #else
 inline bool FileCallFails() {
     return false;
@@ -32,6 +35,7 @@ inline bool FileCallFails() {
 inline bool FileWriteFails(DWORD*) {
     return false;
 }
+inline void CountWritten(DWORD) {}
 #endif
 
 inline HANDLE CallCreateFile(const char* path, DWORD access, DWORD sharing, DWORD disposition,
@@ -68,7 +72,9 @@ inline BOOL CallWriteFile(HANDLE file, const void* buffer, DWORD count, DWORD* d
         SetLastError(ERROR_DISK_FULL);
         return FALSE;
     }
-    return WriteFile(file, buffer, count, done, nullptr);
+    const BOOL wrote = WriteFile(file, buffer, count, done, nullptr);
+    CountWritten(*done);
+    return wrote;
 }
 
 inline BOOL CallFlushFileBuffers(HANDLE file) {

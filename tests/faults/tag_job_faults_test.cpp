@@ -294,3 +294,49 @@ TEST(TagJobFaults, WhatAnInterruptedUpdateJournaledIsRestoredByAnUpdateAndDroppe
         CloseHandle(thread);
     }
 }
+
+// A FLAC update with a large cover, counted by the file-call hook: the journal, the removal and
+// the new tags, each about the tags' size, and records that cost almost nothing; the file stays
+// the same file. A later change of one field to a value of the same length writes that field,
+// not the cover that stays where it is.
+TEST(TagJobFaults, AFlacUpdateWritesInPlaceAtMostThreeTimesItsTags) {
+    using namespace flactest;
+    SavedTagMode savedMode;
+    SavedTagMode::Set(0);
+    Plugin plugin;
+    ASSERT_NE(plugin.module, nullptr);
+    FaultPlan plan;
+    ASSERT_TRUE(plan.IsReady());
+    Bytes cover(1u << 20);
+    for (std::size_t k = 0; k < cover.size(); ++k) {
+        cover[k] = uint8_t((k * 2654435761u) >> 13);
+    }
+    std::vector<std::string> fields;
+    for (int k = 0; k < 17; ++k) {
+        fields.push_back("FIELD" + std::to_string(k) + "=value number " + std::to_string(k));
+    }
+    const Bytes comments = Comments("vendor", fields);
+    const Bytes picture = PictureBody(3, "image/jpeg", "cover", cover);
+    const Bytes file =
+        Metadata({{0, StreamInfo()}, {4, comments}, {6, picture}, {1, Bytes(8192, 0)}}) +
+        flactest::Audio(200000);
+    const uint64_t tags = 2 * 4 + comments.size() + picture.size();
+    ScratchFolder folder;
+    const std::string path = folder.WriteFile("song.flac", std::string(file.begin(), file.end()));
+    const std::string identity = FileIdentity(path);
+    plan.Arm(0, faultOnce);
+    ASSERT_EQ(plugin.Update(path), 0);
+    const LONG written = plan.Written();
+    EXPECT_LE(uint64_t(written), 3 * tags + 65536) << "tags of " << tags << " bytes";
+    EXPECT_GE(uint64_t(written), 2 * tags) << "the count sees the writes";
+    EXPECT_EQ(FileIdentity(path), identity) << "not written in place";
+    EXPECT_EQ(ReadWholeFile(path).size(), file.size());
+
+    const Codec codec(updateCases[1]);
+    const auto setElement = codec.EntryPoint<SetIDTagElementProc>("SetIDTagElement");
+    plan.Arm(0, faultOnce);
+    ASSERT_TRUE(setElement(path.c_str(), "FIELD3", "VALUE NUMBER 3"));
+    EXPECT_LT(plan.Written(), 16384) << "more than the field was written";
+    EXPECT_EQ(FileIdentity(path), identity);
+    EXPECT_EQ(FolderEntries(folder.path()), std::vector<std::string>{"song.flac"});
+}
