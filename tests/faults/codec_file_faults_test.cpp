@@ -68,9 +68,9 @@ TEST_F(CodecFileTest, EveryFailingCallLeavesTheOldFileOrTheNewOne) {
                                                       Codec().getElement);
 }
 
-// An in-place write would change every name of the file. With a second name (the link the tag
-// job keeps), the write becomes a new file moved over this name and the other keeps the old
-// bytes; with none, it stays in place.
+// An in-place write would change every name of the file. With a second name (a link the user
+// made), the write becomes a new file moved over this name and the other keeps the old bytes;
+// with none, it stays in place.
 TEST_F(CodecFileTest, AWriteInPlaceToAFileWithAnotherNameBecomesARewrite) {
     const std::string other = folder.path() + "other.mp3";
     const CodecWrite inPlace[] = {
