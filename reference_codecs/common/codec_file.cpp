@@ -21,9 +21,9 @@ constexpr std::size_t sidePathSize = MAX_PATH + 64;
 constexpr std::size_t wideSidePathSize = sidePathSize + 8;
 constexpr char recordMagic[8] = {'S', 'W', 'X', 'R', 'O', 'L', 'L', '2'};
 constexpr std::size_t recordHeader = 8 + 3 * 8;
-// Changes closer than this are written as one: the file system writes whole pages anyway, and a
-// new tag over padding would otherwise be written in pieces at every zero byte it holds.
-constexpr uint64_t joinedGap = 4096;
+// Changes are found a page at a time: the file system writes whole pages anyway, and a new tag
+// over padding would otherwise be written in pieces at every zero byte it holds.
+constexpr std::size_t comparedPage = 4096;
 // Zeros in a record's bytes are kept as their count from this long on: padding that takes the
 // place of tags, and tags that take the place of padding, are recorded almost for free.
 constexpr std::size_t recordedZeroRun = 32;
@@ -119,27 +119,72 @@ struct Change {
     uint64_t from, to;
 };
 
-// Where head differs from the old bytes, joined across short gaps; bytes equal to those on disk
-// are neither written nor recorded.
+// Where head differs from the old bytes, a page at a time: pages that hold a change are written
+// whole, from the first changed byte to the last, and pages without one are neither written nor
+// recorded.
 std::vector<Change> ChangedRanges(const uint8_t* old, const uint8_t* head, std::size_t size) {
     std::vector<Change> changes;
+    const auto pageAt = [&](std::size_t at) {
+        return size - at < comparedPage ? size - at : comparedPage;
+    };
     for (std::size_t at = 0; at < size;) {
-        if (old[at] == head[at]) {
-            ++at;
+        if (std::memcmp(old + at, head + at, pageAt(at)) == 0) {
+            at += pageAt(at);
             continue;
         }
-        std::size_t end = at + 1;
-        for (std::size_t equal = 0; end < size && equal < joinedGap; ++end) {
-            equal = old[end] == head[end] ? equal + 1 : 0;
+        std::size_t from = at;
+        while (old[from] == head[from]) {
+            ++from;
         }
-        // The equal bytes that ended the change are not part of it.
-        while (end > at + 1 && old[end - 1] == head[end - 1]) {
+        std::size_t end = at + pageAt(at);
+        while (end < size && std::memcmp(old + end, head + end, pageAt(end)) != 0) {
+            end += pageAt(end);
+        }
+        const std::size_t next = end;
+        while (old[end - 1] == head[end - 1]) {
             --end;
         }
-        changes.push_back({at, end});
-        at = end;
+        changes.push_back({from, end});
+        at = next;
     }
     return changes;
+}
+
+// Splits bytes into runs of zeros worth keeping as their count and the bytes between them.
+template <class Segment>
+void ForEachSegment(const uint8_t* data, std::size_t size, Segment segment) {
+    const auto zerosAt = [&](std::size_t at) {
+        std::size_t end = at;
+        while (end < size && data[end] == 0) {
+            ++end;
+        }
+        return end - at;
+    };
+    for (std::size_t at = 0; at < size;) {
+        const std::size_t zeros = zerosAt(at);
+        if (zeros >= recordedZeroRun || at + zeros == size) {
+            segment(at, zeros, true);
+            at += zeros;
+            continue;
+        }
+        // Bytes up to the next run of zeros worth counting; shorter ones stay bytes.
+        std::size_t end = at + zeros;
+        while (end < size) {
+            const void* zero = std::memchr(data + end, 0, size - end);
+            if (zero == nullptr) {
+                end = size;
+                break;
+            }
+            end = std::size_t(static_cast<const uint8_t*>(zero) - data);
+            const std::size_t run = zerosAt(end);
+            if (run >= recordedZeroRun || end + run == size) {
+                break;
+            }
+            end += run;
+        }
+        segment(at, end - at, false);
+        at = end;
+    }
 }
 
 // A record of an in-place write: the bytes that make the file one whole state, old (undo) or
@@ -157,30 +202,17 @@ public:
     }
     // Bytes at offset, with their runs of zeros as counts.
     void Add(uint64_t offset, const uint8_t* data, std::size_t size) {
-        for (std::size_t at = 0; at < size;) {
-            const std::size_t zeros = ZeroRun(data, at, size);
-            if (zeros >= recordedZeroRun || at + zeros == size) {
-                Extent(offset + at, zeros, nullptr);
-                at += zeros;
-                continue;
-            }
-            // Bytes up to the next run of zeros worth counting; shorter ones stay bytes.
-            std::size_t end = at + zeros;
-            while (end < size) {
-                const std::size_t run = ZeroRun(data, end, size);
-                if (run >= recordedZeroRun || end + run == size) {
-                    break;
-                }
-                end += run + 1;
-            }
-            Extent(offset + at, end - at, data + at);
-            at = end;
-        }
+        ForEachSegment(data, size, [&](std::size_t at, std::size_t length, bool zeros) {
+            Extent(offset + at, length, zeros ? nullptr : data + at);
+        });
     }
+    // What Add would record of the bytes.
     static std::size_t Cost(const uint8_t* data, std::size_t size) {
-        WriteRecord probe(0, 0);
-        probe.Add(0, data, size);
-        return probe.bytes_.size();
+        std::size_t cost = 0;
+        ForEachSegment(data, size, [&](std::size_t, std::size_t length, bool zeros) {
+            cost += 17 + (zeros ? 0 : length);
+        });
+        return cost;
     }
     const std::vector<uint8_t>& Finish() {
         PutNumber(bytes_, RecordChecksum(bytes_.data(), bytes_.size()));
@@ -189,13 +221,6 @@ public:
     }
 
 private:
-    static std::size_t ZeroRun(const uint8_t* data, std::size_t at, std::size_t size) {
-        std::size_t end = at;
-        while (end < size && data[end] == 0) {
-            ++end;
-        }
-        return end - at;
-    }
     void Extent(uint64_t offset, std::size_t size, const uint8_t* data) {
         if (size == 0) {
             return;
