@@ -18,7 +18,7 @@ namespace {
 
 constexpr char journalMagic[8] = {'S', 'W', 'X', 'T', 'A', 'G', 'S', 0x1A};
 constexpr uint32_t journalVersion = 1;
-constexpr std::size_t headerSize = 8 + 4 * 4 + 8 + 4;
+constexpr std::size_t headerSize = 8 + 3 * 4 + 8;
 constexpr std::size_t checksumSize = 8;
 
 // Which parts of an element the journal holds.
@@ -277,11 +277,6 @@ std::wstring FoldedWidePath(const char* path) {
     return wide;
 }
 
-uint32_t VolumeOf(HANDLE file) {
-    BY_HANDLE_FILE_INFORMATION info;
-    return GetFileInformationByHandle(file, &info) ? info.dwVolumeSerialNumber : 0;
-}
-
 uint32_t Get32(const uint8_t* at) {
     return uint32_t(at[0]) | uint32_t(at[1]) << 8 | uint32_t(at[2]) << 16 | uint32_t(at[3]) << 24;
 }
@@ -436,11 +431,9 @@ JournalWrite TagJournal::Write(const TagList& list) {
     JournalStream stream(out.Get());
     stream.Put(journalMagic, sizeof journalMagic);
     stream.Put32(journalVersion);
-    stream.Put32(VolumeOf(out.Get()));
     stream.Put32(uint32_t(path.size()));
     stream.Put32(uint32_t(parts.size()));
     stream.Put64(size);
-    stream.Put32(0);
     stream.Put(path.data(), path.size() * 2);
     for (const ElementParts& element : parts) {
         stream.Put32(element.flags);
@@ -507,7 +500,6 @@ JournalCheck TagJournal::Read(TagList& list) {
         return JournalCheck::none;
     }
     std::vector<uint8_t> bytes;
-    uint32_t volume = 0;
     {
         FileHandle in(CallCreateFile(journal_, GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING,
                                      FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN));
@@ -526,7 +518,6 @@ JournalCheck TagJournal::Read(TagList& list) {
             return JournalCheck::doesNotPass;
         }
         bytes.resize(std::size_t(size));
-        volume = VolumeOf(in.Get());
         for (std::size_t done = 0; done < bytes.size();) {
             DWORD got = 0;
             const std::size_t left = bytes.size() - done;
@@ -551,17 +542,17 @@ JournalCheck TagJournal::Read(TagList& list) {
     JournalHash hash;
     const std::size_t body = bytes.size() - checksumSize;
     hash.Add(bytes.data(), body);
-    if (Get64(&bytes[24]) != bytes.size() || hash.Finish() != Get64(&bytes[body])) {
+    if (Get64(&bytes[20]) != bytes.size() || hash.Finish() != Get64(&bytes[body])) {
         reason_ = "it is damaged or was cut short";
         return JournalCheck::doesNotPass;
     }
     JournalReader in(bytes.data() + headerSize, body - headerSize);
-    const uint32_t pathUnits = Get32(&bytes[16]);
-    const uint32_t count = Get32(&bytes[20]);
+    const uint32_t pathUnits = Get32(&bytes[12]);
+    const uint32_t count = Get32(&bytes[16]);
     const std::wstring path = FoldedWidePath(file_);
     const uint8_t* stored;
     if (!in.Take(std::size_t(pathUnits) * 2, stored) || pathUnits != path.size() ||
-        std::memcmp(stored, path.data(), path.size() * 2) != 0 || Get32(&bytes[12]) != volume) {
+        std::memcmp(stored, path.data(), path.size() * 2) != 0) {
         reason_ = "it was made for another file";
         return JournalCheck::doesNotPass;
     }
@@ -596,7 +587,7 @@ bool TagJournal::NamesThisFile() {
     }
     const std::wstring path = FoldedWidePath(file_);
     std::vector<uint8_t> stored(path.size() * 2);
-    return Get32(&header[16]) == path.size() &&
+    return Get32(&header[12]) == path.size() &&
            (stored.empty() ||
             (CallReadFile(in.Get(), stored.data(), DWORD(stored.size()), &got) &&
              got == stored.size() && std::memcmp(stored.data(), path.data(), stored.size()) == 0));

@@ -13,13 +13,14 @@
 // The journal is SideFilePath's "~swx" + hash + ".tags" (".tagn" while it is being made). It is
 // written under the temporary name, flushed and moved into place with write-through, so it is
 // either whole or not there. Its format, little-endian:
-//   "SWXTAGS" 0x1A, version (32 bits), the volume's serial number, the length of the file's
-//   full path in UTF-16 units, the element count, the journal's whole size (64 bits), 0 (32
-//   bits); the path; each element; a 64-bit checksum of everything before it.
+//   "SWXTAGS" 0x1A, version (32 bits), the length of the file's full path in UTF-16 units, the
+//   element count, the journal's whole size (64 bits); the path; each element; a 64-bit checksum
+//   of everything before it.
 //   An element: flags (which of the name's and the value's wide, narrow and UTF-8 forms are
 //   there, and whether the payload pointer was set), the dataLength field, each form present as
 //   a 32-bit length in units and its units without terminator, then the payload's bytes.
-// A journal is bounded (journalSizeLimit) and tied to its file by the path and the volume.
+// A journal is bounded (journalSizeLimit) and tied to its file by the file's full path, upper-cased
+// as the file system compares names (the path names the volume too).
 
 enum class JournalWrite {
     written,

@@ -675,30 +675,43 @@ TEST(TagJobMp3, FilesTheCodecCannotWorkOnAreNotReportedOk) {
     const Bytes tag = Tag(3, {Frame23("TIT2", Latin1Text("Kept"))});
     const std::string tagged = ToText(tag + Audio(8));
     const std::string noAudio = ToText(tag + B(std::string(4000, 'x')));
+    enum Hold { notHeld, heldAlone, heldForReading };
     const struct {
         const char* command;
         std::string content;
-        bool hold;
+        Hold hold;
         const char* says;
     } cases[] = {
         // It cannot open the file to read it.
-        {"update", tagged, true, "could not be read"},
-        {"remove", tagged, true, "is in use by another program"},
-        {"update", noAudio, false, "could not be read"},
-        {"remove", noAudio, false, "could not be read back"},
+        {"update", tagged, heldAlone, "could not be read"},
+        {"remove", tagged, heldAlone, "is in use by another program"},
+        // It reads the tags but cannot write: the file keeps them, and no journal stays to bring
+        // them back should the other program strip them.
+        {"update", tagged, heldForReading, "could not be written back; the file still holds tags"},
+        {"update", noAudio, notHeld, "could not be read"},
+        {"remove", noAudio, notHeld, "could not be read back"},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(std::string(c.command) + (c.hold ? " held" : " no audio"));
+        SCOPED_TRACE(std::string(c.command) + " " + std::to_string(c.hold));
         const std::string path = install.scratch().WriteFile("song.mp3", c.content);
-        FileHandle held(
-            c.hold ? CreateFileA(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr)
-                   : INVALID_HANDLE_VALUE);
+        FileHandle held(c.hold != notHeld
+                            ? CreateFileA(path.c_str(), GENERIC_READ,
+                                          c.hold == heldForReading ? FILE_SHARE_READ : 0, nullptr,
+                                          OPEN_EXISTING, 0, nullptr)
+                            : INVALID_HANDLE_VALUE);
         const ChildResult result = install.Host(std::string(c.command) + " " + Quoted(path));
         held.Reset();
         EXPECT_EQ(1u, result.exitCode);
         EXPECT_EQ(0u, result.output.find("failed (3): " + path + ": Error: ")) << result.output;
         EXPECT_NE(std::string::npos, result.output.find(c.says)) << result.output;
         EXPECT_TRUE(c.content == ReadWholeFile(path));
+        std::vector<std::string> files;
+        for (const std::string& entry : FolderEntries(install.scratch().path())) {
+            if (entry.rfind("~swx", 0) == 0) {
+                files.push_back(entry);
+            }
+        }
+        EXPECT_TRUE(files.empty()) << files.front();
     }
 }
 } // namespace
