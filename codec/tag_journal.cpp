@@ -241,13 +241,15 @@ private:
         WriteOut(buffer_.data(), buffer_.size());
         buffer_.clear();
     }
+    // A write that takes part of its bytes goes on with the rest: on a full volume the next
+    // one says so.
     void WriteOut(const uint8_t* data, std::size_t size) {
         while (ok_ && size > 0) {
             const DWORD chunk = size > (1u << 30) ? (1u << 30) : DWORD(size);
             DWORD written = 0;
-            ok_ = CallWriteFile(file_, data, chunk, &written) && written == chunk;
-            data += chunk;
-            size -= chunk;
+            ok_ = CallWriteFile(file_, data, chunk, &written) && written > 0;
+            data += written;
+            size -= written;
         }
     }
 
@@ -486,6 +488,9 @@ void TagJournal::NoteSystemFailure(unsigned long error) {
     case ERROR_SHARING_VIOLATION:
     case ERROR_LOCK_VIOLATION:
         reason_ = "another program holds its journal";
+        break;
+    case ERROR_SUCCESS:
+        reason_ = "its write was cut short";
         break;
     default:
         std::snprintf(reasonText_, sizeof reasonText_, "the system refused it with error %lu",

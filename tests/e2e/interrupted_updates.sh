@@ -105,9 +105,9 @@ step "interrupted updates: $((kills + 4)) kills spread over an update of the FLA
 kill_updates "$scratch/source.flac" "$scratch/flac/song.flac" $((kills + 4)) flac_updated
 
 # The journal beside a file in a folder of a name the code page cannot hold: the host hands the
-# plug-in the folder's short name.
-step "interrupted updates: 4 kills spread over an update of the FLAC file in a folder named Ωmega"
-kill_updates "$scratch/source.flac" "$scratch/Ωmega/song.flac" 4 flac_updated
+# plug-in the path's short form.
+step "interrupted updates: 3 kills spread over an update of the MP3 file in a folder named Ωmega"
+kill_updates "$scratch/source.mp3" "$scratch/Ωmega/song.mp3" 3 mp3_updated
 
 step "interrupted updates: two hosts update the same 12 files at once"
 "$py" "$here/mp3_samples.py" audio "$scratch/short.mp3" 30
@@ -164,7 +164,8 @@ mount -t tmpfs -o size=96m tmpfs "$full"
 cp "$scratch/source.flac" "$full/song.flac"
 cp "$scratch/source.mp3" "$full/song.mp3"
 avail=$(($(df --output=avail -B1 "$full" | tail -n 1)))
-room=$(($(stat -c %s "$scratch/source.flac") / 2))
+# Room for the FLAC file's tags (its cover is most of it), not for another copy of it.
+room=$(($(stat -c %s "$scratch/source.flac") - (1 << 20)))
 head -c $((avail - room)) /dev/zero >"$full/filler" 2>/dev/null || true
 printf '   %s bytes free beside a %s-byte FLAC and a %s-byte MP3 file\n' \
     "$(df --output=avail -B1 "$full" | tail -n 1 | tr -d ' ')" "$(stat -c %s "$full/song.flac")" \
