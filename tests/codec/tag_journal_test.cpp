@@ -94,12 +94,19 @@ void FillCodecList(TagList& list) {
     list.Add(Element(Text(L"ALL", "ALL"), Text(L"v", "v"), std::vector<uint8_t>{0, 255, 0}));
 }
 
-TEST(TagJournal, WhatACodecHandedOverComesBackFormForForm) {
+// A file and the list a codec handed over for it.
+class TagJournalOfAList : public testing::Test {
+protected:
+    TagJournalOfAList() { FillCodecList(list); }
+    ~TagJournalOfAList() override { FreeTagList(&list); }
+
     ScratchFolder folder;
     const std::string path = folder.WriteFile("song.mp3", "audio");
     TagList list;
-    FillCodecList(list);
-    TagJournal journal(path.c_str());
+    TagJournal journal{path.c_str()};
+};
+
+TEST_F(TagJournalOfAList, WhatACodecHandedOverComesBackFormForForm) {
     ASSERT_TRUE(journal.IsNamed());
     ASSERT_EQ(JournalWrite::written, journal.Write(list));
     EXPECT_EQ((std::vector<std::string>{"song.mp3",
@@ -117,16 +124,10 @@ TEST(TagJournal, WhatACodecHandedOverComesBackFormForForm) {
     TagList none;
     EXPECT_EQ(JournalCheck::none, journal.Read(none));
     EXPECT_EQ(0, none.count);
-    FreeTagList(&list);
     FreeTagList(&back);
 }
 
-TEST(TagJournal, AJournalThatDoesNotCheckOutIsRefusedWithItsReason) {
-    ScratchFolder folder;
-    const std::string path = folder.WriteFile("song.mp3", "audio");
-    TagList list;
-    FillCodecList(list);
-    TagJournal journal(path.c_str());
+TEST_F(TagJournalOfAList, AJournalThatDoesNotCheckOutIsRefusedWithItsReason) {
     ASSERT_EQ(JournalWrite::written, journal.Write(list));
     const std::string whole = ReadWholeFile(journal.Path());
     std::string version = whole;
@@ -161,7 +162,6 @@ TEST(TagJournal, AJournalThatDoesNotCheckOutIsRefusedWithItsReason) {
     EXPECT_STREQ("it was made for another file", otherJournal.FailureReason());
     EXPECT_FALSE(otherJournal.NamesThisFile());
     EXPECT_TRUE(journal.NamesThisFile());
-    FreeTagList(&list);
 }
 
 TEST(TagJournal, WhatCannotBeJournaledLeavesNothingBehind) {

@@ -211,14 +211,22 @@ int FailEachCallOfAnUpdate(Plugin& plugin, FaultPlan& plan, SharedDataBlock& cha
 
 } // namespace
 
-TEST(TagJobFaults, AnInterruptedUpdateLosesNoTagAndTheNextOnePutsThemBack) {
+// The fault tree's plug-in in update mode, and the hook's plan.
+class TagJobFaults : public testing::Test {
+protected:
+    void SetUp() override {
+        SavedTagMode::Set(0);
+        ASSERT_NE(plugin.module, nullptr);
+        ASSERT_TRUE(plan.IsReady());
+    }
+
     SavedTagMode savedMode;
-    SavedTagMode::Set(0);
-    SharedDataBlock channel(errorChannelName, errorChannelSize);
     Plugin plugin;
-    ASSERT_NE(plugin.module, nullptr);
     FaultPlan plan;
-    ASSERT_TRUE(plan.IsReady());
+};
+
+TEST_F(TagJobFaults, AnInterruptedUpdateLosesNoTagAndTheNextOnePutsThemBack) {
+    SharedDataBlock channel(errorChannelName, errorChannelSize);
     for (const UpdateCase& update : updateCases) {
         ScratchFolder folder;
         const std::string before = update.tagged();
@@ -248,13 +256,7 @@ TEST(TagJobFaults, AnInterruptedUpdateLosesNoTagAndTheNextOnePutsThemBack) {
 }
 
 // What a kill between the two writes leaves: the bare audio, and the old tags in the journal.
-TEST(TagJobFaults, WhatAnInterruptedUpdateJournaledIsRestoredByAnUpdateAndDroppedByARemove) {
-    SavedTagMode savedMode;
-    SavedTagMode::Set(0);
-    Plugin plugin;
-    ASSERT_NE(plugin.module, nullptr);
-    FaultPlan plan;
-    ASSERT_TRUE(plan.IsReady());
+TEST_F(TagJobFaults, WhatAnInterruptedUpdateJournaledIsRestoredByAnUpdateAndDroppedByARemove) {
     ScratchFolder folder;
     const std::string path = folder.WriteFile("song.mp3", TaggedFile());
     ASSERT_EQ(plugin.Update(path), 0);
@@ -299,14 +301,8 @@ TEST(TagJobFaults, WhatAnInterruptedUpdateJournaledIsRestoredByAnUpdateAndDroppe
 // the new tags, each about the tags' size, and records that cost almost nothing; the file stays
 // the same file. A later change of one field to a value of the same length writes that field,
 // not the cover that stays where it is.
-TEST(TagJobFaults, AFlacUpdateWritesInPlaceAtMostThreeTimesItsTags) {
+TEST_F(TagJobFaults, AFlacUpdateWritesInPlaceAtMostThreeTimesItsTags) {
     using namespace flactest;
-    SavedTagMode savedMode;
-    SavedTagMode::Set(0);
-    Plugin plugin;
-    ASSERT_NE(plugin.module, nullptr);
-    FaultPlan plan;
-    ASSERT_TRUE(plan.IsReady());
     Bytes cover(1u << 20);
     for (std::size_t k = 0; k < cover.size(); ++k) {
         cover[k] = uint8_t((k * 2654435761u) >> 13);
