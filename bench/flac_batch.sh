@@ -38,7 +38,7 @@ fields=(-T "TITLE=Batch Title" -T "ARTIST=Батч Артист" -T "ARTIST=Seco
 # fields, the cover and flac's 8 KiB of padding.
 template() {
     head -c $(($1 * 1000 * 1000 - $(stat -c %s "$work/cover.png"))) /dev/urandom >"$work/noise.raw"
-    flac -s -0 --force-raw-format --endian=little --sign=signed --channels=2 --bps=16 \
+    flac -s -f -0 --force-raw-format --endian=little --sign=signed --channels=2 --bps=16 \
         --sample-rate=44100 --padding=8192 "${fields[@]}" \
         --picture="3|image/png|cover||$work/cover.png" -o "$work/template.flac" "$work/noise.raw"
     rm "$work/noise.raw"

@@ -5,7 +5,8 @@
 # after the next update every tag of the source is there and nothing else is left in the folder;
 # then two hosts update the same files at once. Then what a folder can refuse the tag journal: a
 # folder in which no file can be made, and a full volume (a tmpfs) with room for the tags but not
-# for another copy of the file. Runs inside ./run test as root (Wine prefix and server up).
+# for another copy of the file, and one without room even for the journal. Runs inside ./run test
+# as root (Wine prefix and server up).
 # Usage: interrupted_updates.sh STAGE SCRATCH [KILLS]
 set -euo pipefail
 # shellcheck source=tests/e2e/script_steps.sh
@@ -184,6 +185,20 @@ update "$full/song.mp3" || failed "the MP3 update once there is room"
 mp3_updated "$scratch/source.mp3" "$full/song.mp3" >/dev/null || failed "tags of the MP3 file once there is room"
 left=$(litter "$full" song.flac song.mp3)
 [ -z "$left" ] || failed "left on the full volume: $left"
+# No room even for the journal: refused before the first change, and said so.
+cp "$full/song.flac" "$scratch/full-before.flac"
+head -c $((96 << 20)) /dev/zero >"$full/filler" 2>/dev/null || true
+if failed_update "$full/song.flac" >"$scratch/full.log"; then
+    cat "$scratch/full.log"
+    grep -q "could not be saved in a journal beside it (there is no room for it on the volume); the file has been left as it was" "$scratch/full.log" ||
+        failed "the message does not say that there is no room for the journal"
+else
+    cat "$scratch/full.log"
+    failed "an update with no room for its journal was not refused"
+fi
+cmp -s "$scratch/full-before.flac" "$full/song.flac" || failed "the file changed without room for its journal"
+left=$(litter "$full" song.flac song.mp3 filler)
+[ -z "$left" ] || failed "left on the full volume without room for the journal: $left"
 umount "$full"
 full=""
 
