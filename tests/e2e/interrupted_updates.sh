@@ -20,7 +20,7 @@ set_codec_setting WriteID3v1 1
 update() {
     local args=() f out
     for f in "$@"; do args+=("$(winpath "$f")"); done
-    out=$(wine "$stage/swxhost.exe" update "${args[@]}" 2>&1 | tr -d '\r') || true
+    out=$(swxhost update "${args[@]}" 2>&1 | tr -d '\r') || true
     [ "$(grep -c '^ok: ' <<<"$out")" = "$#" ] || {
         printf '   %s\n' "$out"
         return 1

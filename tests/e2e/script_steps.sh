@@ -26,10 +26,20 @@ need_codec() {
     }
 }
 
+# swxhost ARGS...: the staged host, ended after swxhost_limit seconds with a line saying so, so
+# that a hang is named rather than left to CTest's time-out.
+swxhost_limit=300
+swxhost() {
+    local status=0
+    timeout -k 10 "$swxhost_limit" wine "$stage/swxhost.exe" "$@" || status=$?
+    [ "$status" != 124 ] || echo "swxhost did not end within $swxhost_limit s: $*"
+    return "$status"
+}
+
 # host MODE FILE: the staged host on one file, its report shown; true when the report is ok.
 host() {
     local mode=$1 file=$2 out
-    out=$(wine "$stage/swxhost.exe" "$mode" "$(winpath "$file")" 2>&1 | tr -d '\r') || true
+    out=$(swxhost "$mode" "$(winpath "$file")" 2>&1 | tr -d '\r') || true
     printf '   %s\n' "$out"
     [[ "$out" == "ok: "* ]]
 }
