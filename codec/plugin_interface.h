@@ -5,7 +5,8 @@
 #include <windows.h>
 
 // The plug-in's nine exports as a program that loads the plug-in calls them, looked up by name
-// with LookUpEntryPoint. exports.cpp holds its definitions to these types.
+// with LookUpEntryPoint. plugin/exports.cpp defines them to these types; the host and the tests
+// that load the plug-in call them through these types.
 typedef void*(__cdecl* CreateNewCompressionObjectProc)(const char* sourcePath, int32_t* resultCode,
                                                        int32_t extra);
 typedef void(__cdecl* DeleteCompressionObjectProc)(void* object);
