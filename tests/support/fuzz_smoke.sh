@@ -1,17 +1,22 @@
 #!/usr/bin/env bash
 # Builds a codec core's libFuzzer target natively with clang, ASan and UBSan, replays the committed
 # corpus of hostile inputs (and any seed folders), then fuzzes for a while.
-# Usage: fuzz_smoke.sh mp3|flac SOURCE_DIR WORK_DIR SECONDS [WORKERS [SEED_DIR...]]
+# Usage: fuzz_smoke.sh CODEC SOURCE_DIR WORK_DIR SECONDS [WORKERS [SEED_DIR...]]
+# CODEC names a reference codec's folder: reference_codecs/CODEC/core is fuzzed by
+# tests/CODEC/fuzz/CODEC_fuzz.cpp from the corpus tests/CODEC/corpus.
 set -euo pipefail
 target=$1
 src=$(cd "$2" && pwd)
 seconds=$4
 workers=${5:-1}
-case "$target" in
-mp3) cores=(mp3) fuzzer=tests/mp3/fuzz/parser_fuzz.cpp ;;
-flac) cores=(mp3 flac) fuzzer=tests/flac/fuzz/flac_fuzz.cpp ;;
-*) echo "fuzz: no target $target (mp3 or flac)" >&2; exit 2 ;;
-esac
+fuzzer=tests/$target/fuzz/${target}_fuzz.cpp
+if [ ! -d "$src/reference_codecs/$target/core" ] || [ ! -f "$src/$fuzzer" ]; then
+    echo "fuzz: no target $target (no reference_codecs/$target/core or $fuzzer)" >&2
+    exit 2
+fi
+# The FLAC core reads the ID3 tags some files carry with the MP3 core's readers.
+cores=("$target")
+[ "$target" = flac ] && cores=(mp3 flac)
 seeds=("$src/tests/$target/corpus")
 for seed in "${@:6}"; do
     seeds+=("$(cd "$seed" && pwd)")
