@@ -1,11 +1,11 @@
 #include "flac/flac_bytes.h"
-#include "reference_codecs/flac/core/comment_naming.h"
 #include "reference_codecs/flac/core/flac_file.h"
+#include "reference_codecs/tags/comment_naming.h"
 
 #include <gtest/gtest.h>
 
 using namespace flactest;
-using mp3::TagItem;
+using tags::TagItem;
 
 namespace {
 
@@ -230,7 +230,7 @@ TEST(FlacFile, TagJobRoundTripIsLosslessAndStaysInPlace) {
     flac::FlacScan empty;
     ASSERT_TRUE(Scan(cleared, empty));
     ASSERT_TRUE(
-        flac::PlanTagWrite(empty, flac::MergeItems(empty.items, original.items), -1, write));
+        flac::PlanTagWrite(empty, tags::MergeCommentItems(empty.items, original.items), -1, write));
     EXPECT_TRUE(remove.inPlace && write.inPlace);
     const Bytes written = Apply(cleared, write);
     EXPECT_EQ(written.size(), file.size());
@@ -242,7 +242,7 @@ TEST(FlacFile, TagJobRoundTripIsLosslessAndStaysInPlace) {
     // The pictures come back with every field: their numbers from the PNG's own header.
     ASSERT_EQ(back.pictures.size(), 2u);
     for (std::size_t i = 0; i < 2; ++i) {
-        EXPECT_EQ(flac::RenderPicture(back.pictures[i]), flac::RenderPicture(original.pictures[i]));
+        EXPECT_EQ(tags::RenderPicture(back.pictures[i]), tags::RenderPicture(original.pictures[i]));
     }
     EXPECT_TRUE(SameBlocks(OtherBlocks(back), OtherBlocks(original)));
     EXPECT_EQ(AudioOf(written, back), sampleAudio);
@@ -261,7 +261,7 @@ TEST(FlacFile, PicturesStillInTheFileKeepTheirOwnNumbers) {
     flac::FlacScan back;
     ASSERT_TRUE(Scan(Apply(file, plan), back));
     ASSERT_EQ(back.pictures.size(), 1u);
-    EXPECT_EQ(flac::RenderPicture(back.pictures[0]), body);
+    EXPECT_EQ(tags::RenderPicture(back.pictures[0]), body);
     EXPECT_EQ(back.vendor, "swxtag");
 }
 

@@ -1,12 +1,12 @@
 // libFuzzer target over the tag core: parse any bytes as a file and as a bare tag, then check
 // that what we render reads back to the same elements and renders to the same bytes again.
-#include "reference_codecs/mp3/core/element_names.h"
-#include "reference_codecs/mp3/core/frames_to_items.h"
-#include "reference_codecs/mp3/core/id3v1.h"
-#include "reference_codecs/mp3/core/id3v2_tag.h"
-#include "reference_codecs/mp3/core/id3v2_writer.h"
-#include "reference_codecs/mp3/core/items_to_frames.h"
 #include "reference_codecs/mp3/core/mp3_file.h"
+#include "reference_codecs/tags/element_names.h"
+#include "reference_codecs/tags/frames_to_items.h"
+#include "reference_codecs/tags/id3v1.h"
+#include "reference_codecs/tags/id3v2_tag.h"
+#include "reference_codecs/tags/id3v2_writer.h"
+#include "reference_codecs/tags/items_to_frames.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -19,44 +19,44 @@ void Check(bool condition, const char* what) {
     }
 }
 
-std::vector<uint8_t> Render(const std::vector<mp3::TagItem>& items, int version) {
+std::vector<uint8_t> Render(const std::vector<tags::TagItem>& items, int version) {
     std::vector<uint8_t> frames, tag;
-    if (!mp3::RenderFrames(mp3::ItemsToFrames(items, version), version, frames) ||
-        !mp3::RenderTag(frames, version, 0, tag)) {
+    if (!tags::RenderFrames(tags::ItemsToFrames(items, version), version, frames) ||
+        !tags::RenderTag(frames, version, 0, tag)) {
         tag.clear();
     }
     return tag;
 }
 
 // render(read(render(items))) == render(items): a second trip through the codec changes nothing.
-void CheckStable(const std::vector<mp3::TagItem>& items) {
+void CheckStable(const std::vector<tags::TagItem>& items) {
     for (int version : {3, 4}) {
         const std::vector<uint8_t> once = Render(items, version);
         if (once.empty()) {
             continue;
         }
-        mp3::Id3v2Tag tag;
-        Check(mp3::ParseId3v2(once.data(), once.size(), tag), "own tag parses");
-        for (const mp3::Id3Frame& frame : tag.frames) {
-            Check(!mp3::VersionLacksFrame(version, frame.id), "no frame the version lacks");
+        tags::Id3v2Tag tag;
+        Check(tags::ParseId3v2(once.data(), once.size(), tag), "own tag parses");
+        for (const tags::Id3Frame& frame : tag.frames) {
+            Check(!tags::VersionLacksFrame(version, frame.id), "no frame the version lacks");
         }
-        const std::vector<uint8_t> twice = Render(mp3::FramesToItems(tag), version);
+        const std::vector<uint8_t> twice = Render(tags::FramesToItems(tag), version);
         Check(once == twice, "own tag renders the same after reading it back");
     }
 }
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
-    mp3::Id3v2Tag tag;
-    if (mp3::ParseId3v2(data, size, tag)) {
-        CheckStable(mp3::FramesToItems(tag));
+    tags::Id3v2Tag tag;
+    if (tags::ParseId3v2(data, size, tag)) {
+        CheckStable(tags::FramesToItems(tag));
     }
-    if (size >= mp3::id3v1Size) {
-        std::vector<mp3::TagItem> v1;
-        mp3::ParseId3v1(data + size - mp3::id3v1Size, v1);
+    if (size >= tags::id3v1Size) {
+        std::vector<tags::TagItem> v1;
+        tags::ParseId3v1(data + size - tags::id3v1Size, v1);
     }
 
-    mp3::MemorySource source(data, size);
+    tags::MemorySource source(data, size);
     mp3::Mp3Scan scan;
     if (!mp3::ScanMp3(source, scan)) {
         return 0;
@@ -69,7 +69,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     }
 
     for (int version : {3, 4}) {
-        mp3::WriteSettings settings;
+        tags::WriteSettings settings;
         settings.version = version;
         settings.writeId3v1 = version == 3;
         mp3::WritePlan plan;
@@ -82,7 +82,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
         }
         out.insert(out.end(), data + plan.keepFrom, data + plan.keepTo);
         out.insert(out.end(), plan.tail.begin(), plan.tail.end());
-        mp3::MemorySource written(out);
+        tags::MemorySource written(out);
         mp3::Mp3Scan again;
         Check(mp3::ScanMp3(written, again), "written file still has its audio");
         Check(again.tagsReadable, "written tag reads in full");

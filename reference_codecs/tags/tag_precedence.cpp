@@ -1,0 +1,56 @@
+#include "reference_codecs/tags/tag_precedence.h"
+
+#include "reference_codecs/tags/element_names.h"
+#include "reference_codecs/tags/text_encoding.h"
+
+#include <set>
+
+namespace tags {
+
+namespace {
+std::string Upper(std::string text) {
+    for (char& c : text) {
+        if (c >= 'a' && c <= 'z') {
+            c = char(c - 'a' + 'A');
+        }
+    }
+    return text;
+}
+
+// PRIV: the owner (Latin-1, terminated), then the owner's bytes.
+std::string Owner(const std::vector<uint8_t>& body) {
+    return DecodeTerminated(body.data(), body.size(), Latin1);
+}
+
+std::string PrecedenceName(const TagItem& item) {
+    const std::string name = CanonicalName(item.name);
+    const std::string kind = name.substr(0, 5);
+    if ((kind == "COMM:" || kind == "USLT:") && name.size() >= 9 && name[8] == ':') {
+        return kind + name.substr(9);
+    }
+    if (kind == "APIC:") {
+        return name.substr(0, name.find(':', 5));
+    }
+    if (kind == "TXXX:") {
+        return kind + Upper(name.substr(5));
+    }
+    if (name == "PRIV") {
+        return "PRIV:" + Upper(Owner(item.payload));
+    }
+    return name;
+}
+} // namespace
+
+void AddMissingItems(const std::vector<TagItem>& fallback, std::vector<TagItem>& items) {
+    std::set<std::string> present;
+    for (const TagItem& item : items) {
+        present.insert(PrecedenceName(item));
+    }
+    for (const TagItem& candidate : fallback) {
+        if (!present.count(PrecedenceName(candidate))) {
+            items.push_back(candidate);
+        }
+    }
+}
+
+} // namespace tags
