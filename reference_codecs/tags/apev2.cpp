@@ -1,5 +1,6 @@
 #include "reference_codecs/tags/apev2.h"
 
+#include "reference_codecs/tags/ascii_case.h"
 #include "reference_codecs/tags/text_encoding.h"
 
 #include <cstring>
@@ -48,20 +49,6 @@ const char coverPrefix[] = "Cover Art (";
 // Item types in the flags of a version 2 item.
 enum ItemType : uint32_t { TextItem = 0, BinaryItem = 1, LocatorItem = 2 };
 
-bool SameKey(const std::string& key, const char* name) {
-    const std::size_t n = std::strlen(name);
-    if (key.size() != n) {
-        return false;
-    }
-    for (std::size_t i = 0; i < n; ++i) {
-        const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; };
-        if (lower(key[i]) != lower(name[i])) {
-            return false;
-        }
-    }
-    return true;
-}
-
 // APE text is UTF-8; some writers put Latin-1 there, which stays readable instead of turning
 // into replacement characters.
 std::string AsText(const uint8_t* p, std::size_t n) {
@@ -100,13 +87,13 @@ const char* SniffImage(const uint8_t* p, std::size_t n) {
 // -1 when the key names no picture.
 int PictureType(const std::string& key) {
     const std::size_t prefix = sizeof coverPrefix - 1;
-    if (key.size() <= prefix + 1 || !SameKey(key.substr(0, prefix), coverPrefix) ||
+    if (key.size() <= prefix + 1 || !SameIgnoringAsciiCase(key.substr(0, prefix), coverPrefix) ||
         key.back() != ')') {
         return -1;
     }
     const std::string name = key.substr(prefix, key.size() - prefix - 1);
     for (int type = 0; type < int(sizeof pictureTypes / sizeof pictureTypes[0]); ++type) {
-        if (SameKey(name, pictureTypes[type])) {
+        if (SameIgnoringAsciiCase(name, pictureTypes[type])) {
             return type;
         }
     }
@@ -147,7 +134,7 @@ void AddItem(const std::string& key, uint32_t type, const uint8_t* p, std::size_
     }
     std::string name = "TXXX:" + key;
     for (const KeyName& known : keyNames) {
-        if (SameKey(key, known.key)) {
+        if (SameIgnoringAsciiCase(key, known.key)) {
             name = known.element;
             break;
         }

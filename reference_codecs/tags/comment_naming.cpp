@@ -1,8 +1,8 @@
 #include "reference_codecs/tags/comment_naming.h"
 
+#include "reference_codecs/tags/ascii_case.h"
 #include "reference_codecs/tags/element_names.h"
 
-#include <cctype>
 #include <cstdlib>
 #include <set>
 
@@ -40,19 +40,8 @@ const NumberPair numberPairs[] = {
     {"DISCNUMBER", "DISCTOTAL", "TPOS"},
 };
 
-std::string Upper(std::string text) {
-    for (char& c : text) {
-        c = char(std::toupper(static_cast<unsigned char>(c)));
-    }
-    return text;
-}
-
-bool SameName(const std::string& a, const std::string& b) {
-    return Upper(a) == Upper(b);
-}
-
 std::string ElementOfField(const std::string& field) {
-    const std::string upper = Upper(field);
+    const std::string upper = AsciiUpper(field);
     for (const FieldName& name : fieldFrames) {
         if (upper == name.field) {
             return name.element;
@@ -137,11 +126,11 @@ std::vector<TagItem> ItemsFromFields(const std::vector<std::string>& fields) {
         int numbers = 0, totals = 0;
         bool numberHasTotal = false;
         for (const Field& f : split) {
-            if (SameName(f.name, pair.number)) {
+            if (SameIgnoringAsciiCase(f.name, pair.number)) {
                 ++numbers;
                 numberHasTotal = f.value.find('/') != std::string::npos;
             }
-            totals += SameName(f.name, pair.total) ? 1 : 0;
+            totals += SameIgnoringAsciiCase(f.name, pair.total) ? 1 : 0;
         }
         if (numbers == 1 && totals == 1 && !numberHasTotal) {
             joined.insert(pair.total);
@@ -151,10 +140,10 @@ std::vector<TagItem> ItemsFromFields(const std::vector<std::string>& fields) {
     for (const Field& f : split) {
         const NumberPair* pair = nullptr;
         for (const NumberPair& candidate : numberPairs) {
-            if (SameName(f.name, candidate.number)) {
+            if (SameIgnoringAsciiCase(f.name, candidate.number)) {
                 pair = &candidate;
             }
-            if (SameName(f.name, candidate.total) && joined.count(candidate.total)) {
+            if (SameIgnoringAsciiCase(f.name, candidate.total) && joined.count(candidate.total)) {
                 pair = &candidate;
             }
         }
@@ -162,13 +151,13 @@ std::vector<TagItem> ItemsFromFields(const std::vector<std::string>& fields) {
             items.push_back({ItemNameOfField(f.name), f.value, {}});
             continue;
         }
-        if (!SameName(f.name, pair->number)) {
+        if (!SameIgnoringAsciiCase(f.name, pair->number)) {
             continue; // a joined total is written with its number
         }
         std::string value = f.value;
         if (joined.count(pair->total)) {
             for (const Field& t : split) {
-                if (SameName(t.name, pair->total)) {
+                if (SameIgnoringAsciiCase(t.name, pair->total)) {
                     value += "/" + t.value;
                 }
             }
@@ -186,7 +175,7 @@ std::vector<std::string> FieldsFromItems(const std::vector<TagItem>& items) {
         int elements = 0;
         for (const TagItem& item : items) {
             elements += PairOfElement(item.name) == &pair ? 1 : 0;
-            if (SameName(FieldOfElement(item.name), pair.total)) {
+            if (SameIgnoringAsciiCase(FieldOfElement(item.name), pair.total)) {
                 whole.insert(&pair);
             }
         }
@@ -243,7 +232,7 @@ bool PictureFromItem(const TagItem& item, PictureBlock& picture) {
 std::vector<TagItem> MergeCommentItems(const std::vector<TagItem>& existing,
                                        const std::vector<TagItem>& updates) {
     return MergeItemsBy(
-        existing, updates, [](const std::string& name) { return Upper(name); }, IsPictureName);
+        existing, updates, [](const std::string& name) { return AsciiUpper(name); }, IsPictureName);
 }
 
 } // namespace tags

@@ -1,5 +1,7 @@
 #include "reference_codecs/tags/element_names.h"
 
+#include "reference_codecs/tags/ascii_case.h"
+
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
@@ -106,10 +108,7 @@ std::string CommonNameOf(const std::string& frameId) {
 
 std::string CanonicalName(const std::string& name) {
     if (name.size() <= 6) {
-        std::string upper = name;
-        for (char& c : upper) {
-            c = char(std::toupper(static_cast<unsigned char>(c)));
-        }
+        const std::string upper = AsciiUpper(name);
         for (const CommonName& common : commonNames) {
             if (upper == common.name) {
                 return upper;

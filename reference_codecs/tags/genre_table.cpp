@@ -1,10 +1,9 @@
 #include "reference_codecs/tags/genre_table.h"
 
+#include "reference_codecs/tags/ascii_case.h"
 #include "reference_codecs/tags/text_encoding.h"
 
-#include <cctype>
 #include <cstdlib>
-#include <cstring>
 
 namespace tags {
 
@@ -170,16 +169,8 @@ const char* GenreName(int index) {
 
 int GenreIndex(const std::string& name) {
     for (int i = 0; i < genreCount; ++i) {
-        const char* g = genreNames[i];
-        if (name.size() == std::strlen(g)) {
-            bool same = true;
-            for (std::size_t k = 0; k < name.size() && same; ++k) {
-                same = std::tolower(static_cast<unsigned char>(name[k])) ==
-                       std::tolower(static_cast<unsigned char>(g[k]));
-            }
-            if (same) {
-                return i;
-            }
+        if (SameIgnoringAsciiCase(name, genreNames[i])) {
+            return i;
         }
     }
     return -1;

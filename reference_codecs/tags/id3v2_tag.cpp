@@ -1,9 +1,9 @@
 #include "reference_codecs/tags/id3v2_tag.h"
 
+#include "reference_codecs/tags/ascii_case.h"
 #include "reference_codecs/tags/byte_source.h"
 #include "reference_codecs/tags/opaque_frame.h"
 
-#include <cctype>
 #include <cstring>
 
 namespace tags {
@@ -50,10 +50,7 @@ std::vector<uint8_t> PicToApic(const std::vector<uint8_t>& pic) {
     if (pic.size() < 4) {
         return pic;
     }
-    std::string format(reinterpret_cast<const char*>(&pic[1]), 3);
-    for (char& c : format) {
-        c = char(std::tolower(static_cast<unsigned char>(c)));
-    }
+    std::string format = AsciiLower(std::string(reinterpret_cast<const char*>(&pic[1]), 3));
     std::string mime;
     if (format == "jpg") {
         mime = "image/jpeg";

@@ -1,5 +1,6 @@
 #include "reference_codecs/tags/tag_precedence.h"
 
+#include "reference_codecs/tags/ascii_case.h"
 #include "reference_codecs/tags/element_names.h"
 #include "reference_codecs/tags/text_encoding.h"
 
@@ -8,15 +9,6 @@
 namespace tags {
 
 namespace {
-std::string Upper(std::string text) {
-    for (char& c : text) {
-        if (c >= 'a' && c <= 'z') {
-            c = char(c - 'a' + 'A');
-        }
-    }
-    return text;
-}
-
 // PRIV: the owner (Latin-1, terminated), then the owner's bytes.
 std::string Owner(const std::vector<uint8_t>& body) {
     return DecodeTerminated(body.data(), body.size(), Latin1);
@@ -32,10 +24,10 @@ std::string PrecedenceName(const TagItem& item) {
         return name.substr(0, name.find(':', 5));
     }
     if (kind == "TXXX:") {
-        return kind + Upper(name.substr(5));
+        return kind + AsciiUpper(name.substr(5));
     }
     if (name == "PRIV") {
-        return "PRIV:" + Upper(Owner(item.payload));
+        return "PRIV:" + AsciiUpper(Owner(item.payload));
     }
     return name;
 }
