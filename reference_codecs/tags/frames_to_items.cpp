@@ -39,9 +39,9 @@ bool IsCarriedElement(const std::string& name, const std::vector<uint8_t>& paylo
     std::string id;
     uint8_t version, flags;
     if (ParseOpaqueName(name, id, version, flags)) {
+        const FrameFormat format = DecodeFrameFormat(version, flags);
         return VersionLacksFrame(3, id) || VersionLacksFrame(4, id) ||
-               (version == 3 ? (flags & 0x40) && !(flags & 0x1F)
-                             : (flags & 0x04) && !(flags & 0xB2));
+               (format.encrypted && !format.unknown && !format.unsynchronised);
     }
     if (!VersionLacksFrame(3, name) && !VersionLacksFrame(4, name)) {
         return false;

@@ -103,6 +103,34 @@ bool ReadV24FrameSize(const uint8_t* p, std::size_t at, std::size_t end, uint32_
 
 } // namespace
 
+FrameFormat DecodeFrameFormat(int version, uint8_t flags) {
+    FrameFormat format;
+    if (version == 3) {
+        format.compressed = flags & 0x80;
+        format.encrypted = flags & 0x40;
+        format.grouped = flags & 0x20;
+        format.dataLength = format.compressed;
+        format.unknown = flags & 0x1F;
+    } else if (version == 4) {
+        format.grouped = flags & 0x40;
+        format.compressed = flags & 0x08;
+        format.encrypted = flags & 0x04;
+        format.unsynchronised = flags & 0x02;
+        format.dataLength = flags & 0x01;
+        format.unknown = flags & 0xB0;
+    }
+    return format;
+}
+
+uint8_t EncodeFrameFormat(int version, const FrameFormat& format) {
+    if (version == 3) {
+        return uint8_t((format.compressed ? 0x80 : 0) | (format.encrypted ? 0x40 : 0) |
+                       (format.grouped ? 0x20 : 0));
+    }
+    return uint8_t((format.grouped ? 0x40 : 0) | (format.compressed ? 0x08 : 0) |
+                   (format.encrypted ? 0x04 : 0) | (format.dataLength ? 0x01 : 0));
+}
+
 std::string MapV22FrameId(const std::string& id) {
     for (const IdPair& pair : v22Ids) {
         if (id == pair.v22) {
@@ -217,7 +245,8 @@ bool ParseId3v2(const uint8_t* data, std::size_t size, Id3v2Tag& tag) {
         }
 
         std::vector<uint8_t> bytes;
-        if (tag.major == 4 && (tagUnsync || (formatFlags & 0x02))) {
+        const FrameFormat format = DecodeFrameFormat(tag.major, formatFlags);
+        if (tag.major == 4 && (tagUnsync || format.unsynchronised)) {
             bytes = UndoUnsynchronisation(frameData, frameSize);
             formatFlags &= uint8_t(~0x02);
         } else {
@@ -228,13 +257,10 @@ bool ParseId3v2(const uint8_t* data, std::size_t size, Id3v2Tag& tag) {
             frame.id = MapV22FrameId(frame.id);
             frame.body = frame.id == "APIC" ? PicToApic(bytes) : std::move(bytes);
         } else {
-            const bool compressed = tag.major == 3 ? (formatFlags & 0x80) : (formatFlags & 0x08);
-            const bool encrypted = tag.major == 3 ? (formatFlags & 0x40) : (formatFlags & 0x04);
+            const bool compressed = format.compressed, encrypted = format.encrypted;
             if (compressed && !encrypted) {
                 // Header extras: v2.3 [decompressed size][group], v2.4 [group][data length].
-                const bool grouped = tag.major == 3 ? (formatFlags & 0x20) : (formatFlags & 0x40);
-                const std::size_t skip =
-                    (grouped ? 1 : 0) + (tag.major == 3 || (formatFlags & 0x01) ? 4 : 0);
+                const std::size_t skip = (format.grouped ? 1 : 0) + (format.dataLength ? 4 : 0);
                 if (skip < bytes.size() &&
                     InflateFrameData(bytes.data() + skip, bytes.size() - skip, frame.body)) {
                     if (!frame.body.empty()) {
@@ -251,12 +277,8 @@ bool ParseId3v2(const uint8_t* data, std::size_t size, Id3v2Tag& tag) {
             } else {
                 // What is left is grouping (its id byte is dropped) and, in v2.4, a data length
                 // indicator that only matters for the unsynchronised or compressed forms.
-                std::size_t skip = 0;
-                if (tag.major == 3 && (formatFlags & 0x20)) {
-                    skip = 1;
-                } else if (tag.major == 4) {
-                    skip = ((formatFlags & 0x40) ? 1 : 0) + ((formatFlags & 0x01) ? 4 : 0);
-                }
+                const std::size_t skip =
+                    (format.grouped ? 1 : 0) + (tag.major == 4 && format.dataLength ? 4 : 0);
                 if (skip >= bytes.size()) {
                     continue;
                 }

@@ -28,6 +28,20 @@ struct Id3v2Tag {
 
 constexpr std::size_t id3v2HeaderSize = 10;
 
+// A v2.3 or v2.4 frame header's format flags, which the two versions place differently. In v2.3
+// a compressed frame always stores its decompressed size (dataLength); v2.4 says so by its own
+// flag. unknown holds the bits the version does not define.
+struct FrameFormat {
+    bool grouped = false, compressed = false, encrypted = false, unsynchronised = false,
+         dataLength = false;
+    uint8_t unknown = 0;
+};
+// Version 3 or 4; other versions have no format flags.
+FrameFormat DecodeFrameFormat(int version, uint8_t flags);
+// The flags of a frame written in that version: without unsynchronisation, which no frame we
+// write has, nor bits the version does not define.
+uint8_t EncodeFrameFormat(int version, const FrameFormat& format);
+
 // Bytes an ID3v2 tag occupies when header points at its 10-byte header ("ID3"), footer
 // included; 0 when the bytes are no ID3v2 header.
 uint32_t MeasureId3v2(const uint8_t* header);

@@ -1,6 +1,7 @@
 #include "reference_codecs/tags/opaque_frame.h"
 
 #include "reference_codecs/tags/byte_source.h"
+#include "reference_codecs/tags/id3v2_tag.h"
 
 #include <zlib.h>
 
@@ -15,18 +16,9 @@ bool ConvertOpaqueFrame(std::vector<uint8_t>& stored, uint8_t& storedVersion, ui
     if ((from != 3 && from != 4) || (version != 3 && version != 4)) {
         return false;
     }
-    bool comp, enc, group, dli;
-    if (from == 3) {
-        comp = flags & 0x80;
-        enc = flags & 0x40;
-        group = flags & 0x20;
-        dli = comp;
-    } else {
-        group = flags & 0x40;
-        comp = flags & 0x08;
-        enc = flags & 0x04;
-        dli = flags & 0x01;
-    }
+    const FrameFormat format = DecodeFrameFormat(from, flags);
+    const bool comp = format.compressed, enc = format.encrypted, group = format.grouped;
+    const bool dli = format.dataLength;
     const std::vector<uint8_t>& b = stored;
     std::size_t at = 0;
     uint32_t size = 0;
@@ -83,7 +75,6 @@ bool ConvertOpaqueFrame(std::vector<uint8_t>& stored, uint8_t& storedVersion, ui
         if (group) {
             out.push_back(groupId);
         }
-        flags = uint8_t((comp ? 0x80 : 0) | (enc ? 0x40 : 0) | (group ? 0x20 : 0));
     } else {
         if (group) {
             out.push_back(groupId);
@@ -97,9 +88,8 @@ bool ConvertOpaqueFrame(std::vector<uint8_t>& stored, uint8_t& storedVersion, ui
             }
             PutSyncsafe32(size, out);
         }
-        flags =
-            uint8_t((group ? 0x40 : 0) | (comp ? 0x08 : 0) | (enc ? 0x04 : 0) | (dli ? 0x01 : 0));
     }
+    flags = EncodeFrameFormat(version, format);
     out.insert(out.end(), b.begin() + at, b.end());
     stored = std::move(out);
     storedVersion = uint8_t(version);
