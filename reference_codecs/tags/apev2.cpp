@@ -1,6 +1,7 @@
 #include "reference_codecs/tags/apev2.h"
 
 #include "reference_codecs/tags/ascii_case.h"
+#include "reference_codecs/tags/priv_frame.h"
 #include "reference_codecs/tags/text_encoding.h"
 
 #include <cstring>
@@ -118,11 +119,7 @@ TagItem Picture(int type, const uint8_t* p, std::size_t n) {
 // Bytes no frame of their own can hold: a PRIV frame owned by the key, read back and written
 // byte for byte. Keys are ASCII, as owners are Latin-1.
 TagItem Object(const std::string& key, const uint8_t* p, std::size_t n) {
-    std::vector<uint8_t> body;
-    EncodeText(key, Latin1, body);
-    body.push_back(0);
-    body.insert(body.end(), p, p + n);
-    return {"PRIV", std::string(), std::move(body)};
+    return {"PRIV", std::string(), PrivBody(key, p, n)};
 }
 
 void AddItem(const std::string& key, uint32_t type, const uint8_t* p, std::size_t n,

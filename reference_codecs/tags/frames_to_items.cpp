@@ -2,10 +2,10 @@
 
 #include "reference_codecs/tags/element_names.h"
 #include "reference_codecs/tags/genre_table.h"
+#include "reference_codecs/tags/priv_frame.h"
 #include "reference_codecs/tags/tag_precedence.h"
 #include "reference_codecs/tags/text_encoding.h"
 
-#include <algorithm>
 
 namespace tags {
 
@@ -53,17 +53,13 @@ bool IsCarriedElement(const std::string& name, const std::vector<uint8_t>& paylo
 // again. Anything else stays a PRIV frame, so another owner's PRIV is never taken apart.
 bool TakeCarriedFrame(const Id3Frame& frame, TagItem& item) {
     const std::size_t prefix = sizeof carriedFrameOwner - 1;
-    const std::vector<uint8_t>& b = frame.body;
-    if (frame.id != "PRIV" || b.size() <= prefix ||
-        !std::equal(carriedFrameOwner, carriedFrameOwner + prefix, b.begin())) {
+    std::string owner;
+    std::vector<uint8_t> payload;
+    if (frame.id != "PRIV" || !SplitPrivBody(frame.body, owner, payload) || payload.empty() ||
+        owner.compare(0, prefix, carriedFrameOwner) != 0) {
         return false;
     }
-    const auto end = std::find(b.begin() + std::ptrdiff_t(prefix), b.end(), uint8_t(0));
-    if (end == b.end() || end + 1 == b.end()) {
-        return false;
-    }
-    const std::string name(b.begin() + std::ptrdiff_t(prefix), end);
-    std::vector<uint8_t> payload(end + 1, b.end());
+    const std::string name = owner.substr(prefix);
     if (!IsCarriedElement(name, payload)) {
         return false;
     }

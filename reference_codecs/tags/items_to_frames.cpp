@@ -2,6 +2,7 @@
 
 #include "reference_codecs/tags/element_names.h"
 #include "reference_codecs/tags/opaque_frame.h"
+#include "reference_codecs/tags/priv_frame.h"
 #include "reference_codecs/tags/text_encoding.h"
 
 #include <algorithm>
@@ -74,10 +75,7 @@ PendingFrame CarriedFrame(const std::string& name, const std::vector<uint8_t>& p
     PendingFrame f;
     f.id = "PRIV";
     f.kind = PendingFrame::Raw;
-    const std::string owner = carriedFrameOwner + name;
-    f.payload.assign(owner.begin(), owner.end());
-    f.payload.push_back(0);
-    f.payload.insert(f.payload.end(), payload.begin(), payload.end());
+    f.payload = PrivBody(carriedFrameOwner + name, payload.data(), payload.size());
     return f;
 }
 

@@ -2,16 +2,18 @@
 
 #include "reference_codecs/tags/ascii_case.h"
 #include "reference_codecs/tags/element_names.h"
-#include "reference_codecs/tags/text_encoding.h"
+#include "reference_codecs/tags/priv_frame.h"
 
 #include <set>
 
 namespace tags {
 
 namespace {
-// PRIV: the owner (Latin-1, terminated), then the owner's bytes.
 std::string Owner(const std::vector<uint8_t>& body) {
-    return DecodeTerminated(body.data(), body.size(), Latin1);
+    std::string owner;
+    std::vector<uint8_t> data;
+    SplitPrivBody(body, owner, data);
+    return owner;
 }
 
 std::string PrecedenceName(const TagItem& item) {
