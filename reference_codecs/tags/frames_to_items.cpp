@@ -6,7 +6,6 @@
 #include "reference_codecs/tags/tag_precedence.h"
 #include "reference_codecs/tags/text_encoding.h"
 
-
 namespace tags {
 
 namespace {

@@ -33,6 +33,7 @@ bool FindTrailingTags(ByteSource& source, uint64_t bodyStart, TrailingTags& tags
                 return false;
             }
             if (std::memcmp(block, "TAG", 3) == 0) {
+                std::memcpy(tags.id3v1.data(), block, id3v1Size);
                 tags.hasId3v1 = true;
                 tags.id3v1At = end - id3v1Size;
                 end = tags.id3v1At;

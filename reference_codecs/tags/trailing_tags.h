@@ -1,6 +1,9 @@
 #pragma once
 
 #include "reference_codecs/tags/byte_source.h"
+#include "reference_codecs/tags/id3v1.h"
+
+#include <array>
 
 #include <cstdint>
 
@@ -14,6 +17,7 @@ struct TrailingTags {
     uint64_t bodyEnd = 0;
     bool hasId3v1 = false;
     uint64_t id3v1At = 0;
+    std::array<uint8_t, id3v1Size> id3v1{}; // its bytes, as the search read them
     bool hasApe = false;
     uint64_t apeAt = 0, apeSize = 0;
     bool hasLyrics3 = false;

@@ -1,8 +1,11 @@
 #include "flac/flac_bytes.h"
+#include "mp3/read_counting_source.h"
 #include "reference_codecs/flac/core/flac_file.h"
 #include "reference_codecs/tags/comment_naming.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 using namespace flactest;
 using tags::TagItem;
@@ -360,6 +363,22 @@ TEST(FlacFile, TagsAtTheEndAreReadAndOnlyApeStaysOnAWrite) {
     ASSERT_TRUE(Scan(removed, back));
     EXPECT_EQ(removed.size(), back.audioStart + sampleAudio.size());
     EXPECT_TRUE(back.items.empty());
+}
+
+// The search for the trailing tags has the ID3v1 tag's bytes in hand; the scan reads them no
+// second time.
+TEST(FlacFile, ScanReadsTheId3v1TagOnce) {
+    const Bytes v1 = mp3test::Id3v1("v1 title", "v1 artist", "1999", 0, 17);
+    const Bytes file = Library() + v1;
+    mp3test::ReadCountingSource source(file, file.size() - v1.size());
+    flac::FlacScan scan;
+    ASSERT_TRUE(flac::ScanFlac(source, scan));
+    EXPECT_EQ(source.watchedReads, 1);
+    // The comments have no genre: the ID3v1 tag's comes from those bytes.
+    const bool hasV1Genre = std::any_of(scan.items.begin(), scan.items.end(), [](const auto& i) {
+        return i.name == "GENRE" && i.value == "Rock";
+    });
+    EXPECT_TRUE(hasV1Genre);
 }
 
 TEST(FlacFile, AudioEndingInTagIsNoId3v1Tag) {

@@ -1,5 +1,6 @@
 #include "mp3/mp3_bytes.h"
 #include "mp3/mp3_scan.h"
+#include "mp3/read_counting_source.h"
 #include "mp3/trailing_tag_bytes.h"
 #include "reference_codecs/mp3/core/mp3_file.h"
 #include "reference_codecs/tags/element_names.h"
@@ -7,6 +8,8 @@
 #include "reference_codecs/tags/id3v2_writer.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 using namespace mp3test;
 
@@ -21,6 +24,23 @@ bool HasAudio(const Bytes& file) {
 const Bytes sampleAudio = Audio(5);
 
 } // namespace
+
+// The search for the trailing tags has the ID3v1 tag's bytes in hand; the scan reads them no
+// second time.
+TEST(Mp3File, ScanReadsTheId3v1TagOnce) {
+    const Bytes v1 = Id3v1("v1 title", "a", "1999", 1, 17);
+    const Bytes file =
+        Tag(3, {Frame23("TIT2", Latin1Text("x"))}, 50) + sampleAudio + Ape(true) + v1;
+    ReadCountingSource source(file, file.size() - v1.size());
+    mp3::Mp3Scan scan;
+    ASSERT_TRUE(mp3::ScanMp3(source, scan));
+    ASSERT_TRUE(scan.trailing.hasId3v1);
+    EXPECT_EQ(source.watchedReads, 1);
+    const bool hasV1Artist = std::any_of(scan.items.begin(), scan.items.end(), [](const auto& i) {
+        return i.name == "ARTIST" && i.value == "a";
+    });
+    EXPECT_TRUE(hasV1Artist); // the ID3v1 tag was read from those bytes
+}
 
 TEST(Mp3File, FindsEveryTrailingTagAndKeepsOnlyAudioOnRemoval) {
     const Bytes v2 = Tag(3, {Frame23("TIT2", Latin1Text("x"))}, 50);

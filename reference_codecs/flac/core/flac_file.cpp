@@ -184,12 +184,10 @@ bool ScanFlac(tags::ByteSource& source, FlacScan& scan) {
         return false;
     }
     tags::TrailingTags trailing;
-    uint8_t v1[tags::id3v1Size];
-    if (!tags::FindTrailingTags(source, scan.audioStart, trailing) ||
-        (trailing.hasId3v1 && !source.Read(trailing.id3v1At, v1, sizeof v1))) {
+    if (!tags::FindTrailingTags(source, scan.audioStart, trailing)) {
         return false;
     }
-    if (trailing.hasId3v1 && !PlausibleId3v1(v1)) {
+    if (trailing.hasId3v1 && !PlausibleId3v1(trailing.id3v1.data())) {
         // Audio, and so is what was taken for tags before it.
         const uint64_t v1End = trailing.id3v1At + tags::id3v1Size;
         trailing.hasId3v1 = false;
@@ -220,7 +218,7 @@ bool ScanFlac(tags::ByteSource& source, FlacScan& scan) {
     }
     if (trailing.hasId3v1) {
         std::vector<tags::TagItem> fallback;
-        if (tags::ParseId3v1(v1, fallback)) {
+        if (tags::ParseId3v1(trailing.id3v1.data(), fallback)) {
             tags::AddMissingItems(fallback, scan.items);
         }
     }

@@ -60,9 +60,8 @@ bool ScanMp3(tags::ByteSource& source, Mp3Scan& scan) {
         tags::AddMissingItems(fallback, scan.items);
     }
     if (t.hasId3v1) {
-        uint8_t v1[tags::id3v1Size];
         std::vector<tags::TagItem> fallback;
-        if (source.Read(t.id3v1At, v1, sizeof v1) && tags::ParseId3v1(v1, fallback)) {
+        if (tags::ParseId3v1(t.id3v1.data(), fallback)) {
             tags::AddMissingId3v1Items(std::move(fallback), scan.items);
         }
     }
