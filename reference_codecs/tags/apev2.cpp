@@ -1,6 +1,7 @@
 #include "reference_codecs/tags/apev2.h"
 
 #include "reference_codecs/tags/ascii_case.h"
+#include "reference_codecs/tags/element_names.h"
 #include "reference_codecs/tags/priv_frame.h"
 #include "reference_codecs/tags/text_encoding.h"
 
@@ -112,7 +113,7 @@ TagItem Picture(int type, const uint8_t* p, std::size_t n) {
         }
     }
     const char* mime = SniffImage(p + image, n - image);
-    return {"APIC:" + std::to_string(type) + ":" + AsText(p, name), mime ? mime : "image/",
+    return {PictureName(uint32_t(type), AsText(p, name)), mime ? mime : "image/",
             std::vector<uint8_t>(p + image, p + n)};
 }
 
@@ -129,7 +130,7 @@ void AddItem(const std::string& key, uint32_t type, const uint8_t* p, std::size_
         items.push_back(picture >= 0 ? Picture(picture, p, n) : Object(key, p, n));
         return;
     }
-    std::string name = "TXXX:" + key;
+    std::string name = UserTextName(key);
     for (const KeyName& known : keyNames) {
         if (SameIgnoringAsciiCase(key, known.key)) {
             name = known.element;

@@ -3,7 +3,6 @@
 #include "reference_codecs/tags/ascii_case.h"
 #include "reference_codecs/tags/element_names.h"
 
-#include <cstdlib>
 #include <set>
 
 namespace tags {
@@ -62,16 +61,17 @@ std::string FieldOfElement(const std::string& element) {
             return name.field;
         }
     }
-    if (canonical.compare(0, 5, "TXXX:") == 0 && canonical.size() > 5) {
-        return canonical.substr(5);
+    KeyedName keyed;
+    if (!ParseKeyedName(canonical, keyed)) {
+        return canonical;
+    }
+    if (keyed.id == "TXXX" && !keyed.description.empty()) {
+        return keyed.description;
     }
     // A comment or lyrics with a language: the language has no place in a field.
-    for (const char* id : {"COMM", "USLT"}) {
-        if (canonical.size() >= 9 && canonical.compare(0, 4, id) == 0 && canonical[4] == ':' &&
-            canonical[8] == ':') {
-            const std::string field = canonical[0] == 'C' ? "COMMENT" : "LYRICS";
-            return canonical.size() == 9 ? field : field + ":" + canonical.substr(9);
-        }
+    if (keyed.id == "COMM" || keyed.id == "USLT") {
+        const std::string field = keyed.id == "COMM" ? "COMMENT" : "LYRICS";
+        return keyed.description.empty() ? field : field + ":" + keyed.description;
     }
     return canonical;
 }
@@ -101,7 +101,7 @@ const NumberPair* PairOfElement(const std::string& element) {
 std::string ItemNameOfField(const std::string& field) {
     const std::string element = ElementOfField(field);
     if (element == field && (PairOfElement(field) || FieldOfElement(field) != field)) {
-        return "TXXX:" + field;
+        return UserTextName(field);
     }
     return element;
 }
@@ -207,23 +207,17 @@ std::vector<std::string> FieldsFromItems(const std::vector<TagItem>& items) {
 }
 
 TagItem ItemFromPicture(const PictureBlock& picture) {
-    return {"APIC:" + std::to_string(picture.pictureType) + ":" + picture.description, picture.mime,
-            picture.data};
+    return {PictureName(picture.pictureType, picture.description), picture.mime, picture.data};
 }
 
 bool PictureFromItem(const TagItem& item, PictureBlock& picture) {
-    if (!IsPictureName(item.name) || item.payload.empty()) {
-        return false;
-    }
-    const std::size_t colon = item.name.find(':', 5);
-    const std::string type = item.name.substr(5, colon == std::string::npos ? colon : colon - 5);
-    if (colon == std::string::npos || type.empty() || type.size() > 9 ||
-        type.find_first_not_of("0123456789") != std::string::npos) {
+    KeyedName keyed;
+    if (!ParseKeyedName(item.name, keyed) || keyed.id != "APIC" || item.payload.empty()) {
         return false;
     }
     picture = PictureBlock();
-    picture.pictureType = uint32_t(std::strtoul(type.c_str(), nullptr, 10));
-    picture.description = item.name.substr(colon + 1);
+    picture.pictureType = keyed.pictureType;
+    picture.description = keyed.description;
     picture.mime = item.value;
     picture.data = item.payload;
     return true;

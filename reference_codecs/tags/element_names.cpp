@@ -1,6 +1,7 @@
 #include "reference_codecs/tags/element_names.h"
 
 #include "reference_codecs/tags/ascii_case.h"
+#include "reference_codecs/tags/text_encoding.h"
 
 #include <algorithm>
 #include <cctype>
@@ -126,6 +127,47 @@ bool NeedsPayload(const std::string& name) {
     }
     return FrameOfCommonName(CanonicalName(name)).empty() && IsFrameIdText(name) &&
            name[0] != 'T' && name[0] != 'W' && name != "IPLS";
+}
+
+bool ParseKeyedName(const std::string& name, KeyedName& parts) {
+    parts = KeyedName();
+    if (name.size() < 5 || name[4] != ':') {
+        return false;
+    }
+    parts.id = name.substr(0, 4);
+    if (parts.id == "TXXX" || parts.id == "WXXX") {
+        parts.description = name.substr(5);
+        return true;
+    }
+    if (parts.id == "COMM" || parts.id == "USLT") {
+        if (name.size() < 9 || name[8] != ':') {
+            return false;
+        }
+        parts.language = name.substr(5, 3);
+        parts.description = name.substr(9);
+        return true;
+    }
+    if (parts.id == "APIC") {
+        const std::size_t colon = name.find(':', 5);
+        if (colon == std::string::npos || !IsDigits(name.substr(5, colon - 5), colon - 5) ||
+            colon == 5 || colon - 5 > 9) {
+            return false;
+        }
+        parts.pictureType = uint32_t(std::strtoul(name.c_str() + 5, nullptr, 10));
+        parts.description = name.substr(colon + 1);
+        return true;
+    }
+    return false;
+}
+
+std::string FormatKeyedName(const KeyedName& parts) {
+    if (parts.id == "APIC") {
+        return "APIC:" + std::to_string(parts.pictureType) + ":" + parts.description;
+    }
+    if (parts.id == "COMM" || parts.id == "USLT") {
+        return parts.id + ":" + parts.language + ":" + parts.description;
+    }
+    return parts.id + ":" + parts.description;
 }
 
 bool IsPictureName(const std::string& name) {

@@ -18,6 +18,26 @@ bool NeedsPayload(const std::string& name);
 // "APIC:type:desc".
 bool IsPictureName(const std::string& name);
 
+// The element names with parts: "TXXX:desc" and "WXXX:desc" (user texts and links by
+// description), "COMM:lng:desc" and "USLT:lng:desc" (comments and lyrics by a three-character
+// language and description), "APIC:type:desc" (pictures by a picture type of 1 to 9 digits,
+// which FLAC stores in 32 bits and ID3 in one byte). Ids are matched with their case.
+struct KeyedName {
+    std::string id; // TXXX, WXXX, COMM, USLT or APIC
+    std::string language;
+    uint32_t pictureType = 0;
+    std::string description;
+};
+// False for a name of none of those forms.
+bool ParseKeyedName(const std::string& name, KeyedName& parts);
+std::string FormatKeyedName(const KeyedName& parts);
+inline std::string UserTextName(const std::string& description) {
+    return FormatKeyedName({"TXXX", {}, 0, description});
+}
+inline std::string PictureName(uint32_t pictureType, const std::string& description) {
+    return FormatKeyedName({"APIC", {}, pictureType, description});
+}
+
 // The items without exact repeats: an item whose name, value and payload equal an earlier one's
 // goes (people-list values excepted).
 std::vector<TagItem> CollapseDuplicates(const std::vector<TagItem>& items);

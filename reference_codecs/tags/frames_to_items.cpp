@@ -114,7 +114,7 @@ std::vector<TagItem> FramesToItems(const Id3v2Tag& tag) {
             // Frames one version lacks travel as TXXX named by their id; take them back.
             const bool carried = TravelsAsUserText(tag.major, desc);
             for (std::string& value : values) {
-                items.push_back({carried ? desc : "TXXX:" + desc, std::move(value), {}});
+                items.push_back({carried ? desc : UserTextName(desc), std::move(value), {}});
             }
         } else if (id[0] == 'T' || id == "IPLS") {
             std::vector<std::string> values = DecodeTextList(p + 1, n - 1, e);
@@ -163,13 +163,16 @@ std::vector<TagItem> FramesToItems(const Id3v2Tag& tag) {
             const TextSpan span = FindTextEnd(p + 4, n - 4, e);
             const std::string desc = DecodeText(p + 4, span.length, e);
             const std::size_t rest = 4 + span.consumed;
-            items.push_back(
-                {id + ":" + lang + ":" + desc, DecodeTerminated(p + rest, n - rest, e), {}});
+            items.push_back({FormatKeyedName({id, lang, 0, desc}),
+                             DecodeTerminated(p + rest, n - rest, e),
+                             {}});
         } else if (id == "WXXX") {
             const TextSpan span = FindTextEnd(p + 1, n - 1, e);
             const std::string desc = DecodeText(p + 1, span.length, e);
             const std::size_t rest = 1 + span.consumed;
-            items.push_back({"WXXX:" + desc, DecodeTerminated(p + rest, n - rest, Latin1), {}});
+            items.push_back({FormatKeyedName({"WXXX", {}, 0, desc}),
+                             DecodeTerminated(p + rest, n - rest, Latin1),
+                             {}});
         } else if (id[0] == 'W') {
             items.push_back({id, DecodeTerminated(p, n, Latin1), {}});
         } else if (id == "APIC") {
@@ -185,8 +188,7 @@ std::vector<TagItem> FramesToItems(const Id3v2Tag& tag) {
                 continue;
             }
             TagItem item;
-            item.name = "APIC:" + std::to_string(p[typeAt]) + ":" +
-                        DecodeText(p + typeAt + 1, desc.length, e);
+            item.name = PictureName(p[typeAt], DecodeText(p + typeAt + 1, desc.length, e));
             // No type is "image/", as the writer names it: a picture without a type and without
             // image bytes (a placeholder) is still a picture, not an empty element.
             item.value = DecodeText(p + 1, mime.length, Latin1);

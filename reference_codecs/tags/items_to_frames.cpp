@@ -6,7 +6,6 @@
 #include "reference_codecs/tags/text_encoding.h"
 
 #include <algorithm>
-#include <cstdlib>
 #include <map>
 #include <set>
 
@@ -210,7 +209,7 @@ std::vector<Id3Frame> ItemsToFrames(const std::vector<TagItem>& items, int versi
         proto.id = "TXXX";
         proto.kind = PendingFrame::UserText;
         proto.desc = desc;
-        AddValue(frameFor("TXXX:" + desc, proto), value);
+        AddValue(frameFor(UserTextName(desc), proto), value);
     };
 
     for (TagItem& item : CollapseDuplicates(items)) {
@@ -226,6 +225,8 @@ std::vector<Id3Frame> ItemsToFrames(const std::vector<TagItem>& items, int versi
         }
         std::string opaqueId;
         uint8_t opaqueVersion = 0, opaqueFlags = 0;
+        KeyedName keyed;
+        const bool isKeyed = ParseKeyedName(name, keyed);
 
         const std::string commonFrame = FrameOfCommonName(name);
         if (name == "YEAR" || (name == "TDRC" && !hasPayload)) {
@@ -251,31 +252,28 @@ std::vector<Id3Frame> ItemsToFrames(const std::vector<TagItem>& items, int versi
             }
             // A genre that starts with "(" would read as a reference: escape it as "((".
             addText(commonFrame, commonFrame == "TCON" && value[0] == '(' ? "(" + value : value);
-        } else if (name.compare(0, 5, "TXXX:") == 0) {
-            addUserText(name.substr(5), value);
-        } else if (name.compare(0, 5, "WXXX:") == 0) {
+        } else if (isKeyed && keyed.id == "TXXX") {
+            addUserText(keyed.description, value);
+        } else if (isKeyed && keyed.id == "WXXX") {
             PendingFrame proto;
             proto.id = "WXXX";
             proto.kind = PendingFrame::UserUrl;
-            proto.desc = name.substr(5);
+            proto.desc = keyed.description;
             addOwnFrame(name, proto, value);
-        } else if ((name.compare(0, 5, "COMM:") == 0 || name.compare(0, 5, "USLT:") == 0) &&
-                   name.size() >= 9 && name[8] == ':') {
+        } else if (isKeyed && (keyed.id == "COMM" || keyed.id == "USLT")) {
             PendingFrame proto;
-            proto.id = name.substr(0, 4);
+            proto.id = keyed.id;
             proto.kind = PendingFrame::Comment;
-            proto.lang = name.substr(5, 3);
-            proto.desc = name.substr(9);
+            proto.lang = keyed.language;
+            proto.desc = keyed.description;
             addOwnFrame(name, proto, value);
-        } else if (IsPictureName(name) && name.find(':', 5) != std::string::npos &&
-                   IsDigits(name.substr(5, name.find(':', 5) - 5), name.find(':', 5) - 5) &&
-                   name.find(':', 5) - 5 <= 3 && std::atoi(name.c_str() + 5) <= 255) {
-            const std::size_t colon = name.find(':', 5);
+        } else if (isKeyed && keyed.id == "APIC" && keyed.pictureType <= 255) {
+            // APIC holds the picture type in one byte.
             PendingFrame f;
             f.id = "APIC";
             f.kind = PendingFrame::Picture;
-            f.pictureType = uint8_t(std::atoi(name.c_str() + 5));
-            f.desc = name.substr(colon + 1);
+            f.pictureType = uint8_t(keyed.pictureType);
+            f.desc = keyed.description;
             f.mime = value.empty() ? std::string("image/") : value;
             f.payload = item.payload;
             pending.push_back(std::move(f)); // several pictures may share a description

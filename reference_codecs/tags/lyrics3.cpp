@@ -1,5 +1,6 @@
 #include "reference_codecs/tags/lyrics3.h"
 
+#include "reference_codecs/tags/element_names.h"
 #include "reference_codecs/tags/text_encoding.h"
 
 #include <cstring>
@@ -63,7 +64,8 @@ bool ReadV2Fields(const uint8_t* p, std::size_t n, std::vector<TagItem>& items) 
             continue;
         }
         const char* name = FieldName(id);
-        items.push_back({name ? std::string(name) : "TXXX:LYRICS3_" + id, std::move(text), {}});
+        items.push_back(
+            {name ? std::string(name) : UserTextName("LYRICS3_" + id), std::move(text), {}});
     }
     return true;
 }

@@ -18,15 +18,17 @@ std::string Owner(const std::vector<uint8_t>& body) {
 
 std::string PrecedenceName(const TagItem& item) {
     const std::string name = CanonicalName(item.name);
-    const std::string kind = name.substr(0, 5);
-    if ((kind == "COMM:" || kind == "USLT:") && name.size() >= 9 && name[8] == ':') {
-        return kind + name.substr(9);
-    }
-    if (kind == "APIC:") {
-        return name.substr(0, name.find(':', 5));
-    }
-    if (kind == "TXXX:") {
-        return kind + AsciiUpper(name.substr(5));
+    KeyedName keyed;
+    if (ParseKeyedName(name, keyed)) {
+        if (keyed.id == "COMM" || keyed.id == "USLT") {
+            return keyed.id + ":" + keyed.description;
+        }
+        if (keyed.id == "APIC") {
+            return "APIC:" + std::to_string(keyed.pictureType);
+        }
+        if (keyed.id == "TXXX") {
+            return UserTextName(AsciiUpper(keyed.description));
+        }
     }
     if (name == "PRIV") {
         return "PRIV:" + AsciiUpper(Owner(item.payload));
