@@ -1,4 +1,4 @@
-#!/usr/bin/env python3
+#!/usr/bin/python3
 """The FLAC batch job done with mutagen, one process for all files: each file is loaded and saved,
 which writes its comments and pictures back (into the padding where they fit)."""
 import sys
