@@ -36,14 +36,12 @@ enum class JournalCheck {
 
 class TagJournal {
 public:
-    // Names the journal of path; touches nothing.
+    // Names the journal of path; touches nothing. A file whose path has no folder part, or whose
+    // journal's names would not fit 259 characters, has none: Write refuses, Read finds none.
     explicit TagJournal(const char* path);
     TagJournal(const TagJournal&) = delete;
     TagJournal& operator=(const TagJournal&) = delete;
 
-    // False when the file's path has no folder part or the journal's names would not fit 259
-    // characters: then nothing can be written.
-    bool IsNamed() const { return named_; }
     const char* Path() const { return journal_; }
 
     // Writes every element of a codec's list. The codec's memory is checked readable before it

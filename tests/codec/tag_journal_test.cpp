@@ -107,7 +107,6 @@ protected:
 };
 
 TEST_F(TagJournalOfAList, WhatACodecHandedOverComesBackFormForForm) {
-    ASSERT_TRUE(journal.IsNamed());
     ASSERT_EQ(JournalWrite::written, journal.Write(list));
     EXPECT_EQ((std::vector<std::string>{"song.mp3",
                                         std::string(journal.Path()).substr(folder.path().size())}),
@@ -210,7 +209,6 @@ TEST(TagJournal, WhatCannotBeJournaledLeavesNothingBehind) {
         folder.WriteFile(deep.substr(folder.path().size()) + "a.mp3", "x");
     ASSERT_LT(nearLimit.size(), 260u);
     TagJournal journal(nearLimit.c_str());
-    EXPECT_FALSE(journal.IsNamed());
     TagList list;
     list.Add(Element(Text(L"OK", "OK"), Text(L"1", "1")));
     EXPECT_EQ(JournalWrite::refused, journal.Write(list));
