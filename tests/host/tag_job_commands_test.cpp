@@ -24,11 +24,10 @@ std::wstring Wide(const std::string& text) {
     return wide;
 }
 
-std::string Narrow(const std::wstring& text) {
-    char narrow[MAX_PATH * 2] = "";
-    WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, text.c_str(), -1, narrow, sizeof narrow - 1,
-                        nullptr, nullptr);
-    return narrow;
+std::string Utf8(const std::wstring& text) {
+    char utf8[MAX_PATH * 4] = "";
+    WideCharToMultiByte(CP_UTF8, 0, text.c_str(), -1, utf8, sizeof utf8 - 1, nullptr, nullptr);
+    return utf8;
 }
 
 // The tag mode value exactly as stored: its type and bytes, or "missing".
@@ -111,7 +110,8 @@ TEST_F(TagJobCommands, NameTheCodePageCannotHoldNeverReachesAnotherFile) {
     EXPECT_EQ(content, ReadWholeFile(omega));
     if (hasShortName) {
         EXPECT_EQ(0u, run.exitCode) << run.output;
-        EXPECT_EQ("ok: " + Narrow(shortName) + "\n", run.output);
+        // Handed on by its short name, shown by its own.
+        EXPECT_EQ("ok: " + Utf8(greek) + "\n1 file: 1 cleared\n", run.output);
         const FileHandle back(CreateFileW(greek.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
                                           OPEN_EXISTING, 0, nullptr));
         char bytes[64];
@@ -187,10 +187,12 @@ TEST_F(TagJobCommands, MessageAboutAnotherFileIsMarked) {
     channel.Unlock();
     channelMutex.Release();
     const ChildResult run = host.Finish();
-    EXPECT_EQ(1u, run.exitCode);
-    EXPECT_EQ("failed (3): " + notes + ": " + foreign +
-                  " [the error channel's message names neither this file nor its extension: "
-                  "another process may have written it]\n",
-              run.output);
+    EXPECT_EQ(3u, run.exitCode);
+    EXPECT_EQ(
+        "no codec: " + notes + ": no codec in " + UpperCase(install_.root()) + "Playdeck\\Input\\" +
+            " announces '.xyz' files, so it was left as it was; the plug-in says: " + foreign +
+            " [the error channel's message names neither this file nor its extension: "
+            "another process may have written it]\n1 file: 0 updated, 1 without a codec\n",
+        run.output);
 }
 } // namespace
