@@ -57,7 +57,8 @@ void BatchReport::Failed(const std::wstring& line) {
 
 void BatchReport::NoCodec(const HostFile& file, const std::wstring& why) {
     ++noCodec_;
-    if (file.named || options_.verbose) {
+    // A dry run is asked for to learn just this.
+    if (file.named || options_.verbose || options_.dryRun) {
         WriteText(HostStream::err, L"no codec: " + file.name + L": " + why + L"\n");
     }
 }
