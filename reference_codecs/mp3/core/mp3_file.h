@@ -29,7 +29,8 @@ bool ScanMp3(ByteSource& source, Mp3Scan& scan);
 struct WriteSettings {
     int version = 4;
     bool writeId3v1 = false;
-    int64_t padding = -1; // bytes; negative: the size rule
+    bool dropId3v1 = false; // a write leaves no ID3v1 tag, also where the file had one
+    int64_t padding = -1;   // bytes; negative: the size rule
 };
 
 // The new file is head + old bytes [keepFrom, keepTo) + tail. In place, head replaces exactly
