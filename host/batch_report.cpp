@@ -86,7 +86,7 @@ std::wstring Count(int count, const wchar_t* what) {
 
 int BatchReport::Finish() const {
     ClearProgress();
-    const int files = done_ + failed_ + noCodec_;
+    const int files = done_ + failed_ + noCodec_ + left_;
     if (!options_.quiet) {
         std::wstring summary =
             Count(files, files == 1 ? L"file: " : L"files: ") + Count(done_, doneWord_);
@@ -96,7 +96,10 @@ int BatchReport::Finish() const {
         if (noCodec_ != 0) {
             summary += L", " + Count(noCodec_, L"without a codec");
         }
+        if (left_ != 0) {
+            summary += L", " + Count(left_, L"not handled: stopped by Ctrl+C");
+        }
         WriteText(HostStream::err, summary + L"\n");
     }
-    return failed_ != 0 ? 1 : noCodec_ != 0 ? 3 : 0;
+    return failed_ != 0 || left_ != 0 ? 1 : noCodec_ != 0 ? 3 : 0;
 }

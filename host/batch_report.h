@@ -31,9 +31,11 @@ public:
     void LeftOut(const FileList& list);
     // Counted as done, without a line of its own (such as a dry run's).
     void CountDone() { ++done_; }
+    // The run was stopped with this many files not handled yet.
+    void Stopped(int left) { left_ = left; }
 
-    // The summary (unless quiet) and the exit status: 0 all done, 1 some failed, 3 none failed
-    // but some had no codec.
+    // The summary (unless quiet) and the exit status: 0 all done, 1 some failed or the run was
+    // stopped, 3 none failed but some had no codec.
     int Finish() const;
 
     const BatchOptions& options() const { return options_; }
@@ -44,4 +46,5 @@ private:
     int done_ = 0;
     int failed_ = 0;
     int noCodec_ = 0;
+    int left_ = 0;
 };

@@ -113,6 +113,17 @@ std::string ReadChannel(SharedDataBlock& channel) {
     return message;
 }
 
+// Ctrl+C on the console ends the run after the file in hand, so that no file is left to an update
+// cut short and the run's settings are put back; a second one ends the process at once.
+volatile LONG stopAsked = 0;
+
+BOOL WINAPI AskToStop(DWORD event) {
+    if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT) {
+        return FALSE;
+    }
+    return InterlockedExchange(&stopAsked, 1) == 0 ? TRUE : FALSE;
+}
+
 bool IsExistingFile(const std::wstring& name) {
     const DWORD attributes = GetFileAttributesW(name.c_str());
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
@@ -214,8 +225,13 @@ int DrivePlugin(const std::vector<std::wstring>& arguments, const TagJobCommand&
         return 1;
     }
 
+    SetConsoleCtrlHandler(AskToStop, TRUE);
     const int total = static_cast<int>(files.size());
     for (int k = 0; k < total; ++k) {
+        if (stopAsked != 0) {
+            report.Stopped(total - k);
+            break;
+        }
         const HostFile& file = *files[k];
         report.Progress(k + 1, total, file);
         int32_t resultCode = -1;

@@ -54,9 +54,10 @@ def set_registry(name, value):
                         str(int(data, 0)), "/f"], capture_output=True, check=True)
 
 
-def on_pty(arguments):
+def on_pty(arguments, interrupt_after=None):
     """Runs wine with stdin, stdout and stderr on a new pseudo-terminal 200 columns wide; returns
-    everything the terminal got and the exit status."""
+    everything the terminal got and the exit status. With interrupt_after, Ctrl+C is typed once
+    the terminal has shown that many ok lines."""
     pid, fd = pty.fork()
     if pid == 0:
         os.execvp("wine", ["wine"] + arguments)
@@ -73,6 +74,9 @@ def on_pty(arguments):
         if not block:
             break
         got += block
+        if interrupt_after is not None and got.count(b"ok: ") >= interrupt_after:
+            os.write(fd, b"\x03")
+            interrupt_after = None
     _, status = os.waitpid(pid, 0)
     return got, os.waitstatus_to_exitcode(status)
 
@@ -183,6 +187,23 @@ try:
     got, status = on_pty([host, "update", "-q", "-r", winpath(library)])
     check(status == 3 and b"ok: " not in got and b"[1/" not in got and b"files:" not in got,
           "-q on a terminal still shows more than failures: %r" % got)
+
+    print("== library run: Ctrl+C on the terminal during swxhost update -r --id3v2 3")
+    many = os.path.join(scratch, "many")
+    os.makedirs(many)
+    for k in range(60):
+        shutil.copy(os.path.join(library, "Demo/🎵 Emoji/04 🎶.mp3"),
+                    os.path.join(many, "%02d.mp3" % k))
+    got, status = on_pty([host, "update", "-r", "--id3v2", "3", winpath(many)], 3)
+    text = got.decode("utf-8", "replace")
+    check(status == 1, "exit status %d after Ctrl+C, not 1" % status)
+    check("not handled: stopped by Ctrl+C" in text and "60 files: " in text,
+          "no summary of the stopped run: %r" % text[-300:])
+    versions = [ID3(os.path.join(many, "%02d.mp3" % k)).version[1] for k in range(60)]
+    done = versions.count(3)
+    check(3 <= done < 60 and versions == [3] * done + [4] * (60 - done),
+          "the files are not those done in order and the rest untouched: %s" % versions)
+    check(registry("WriteVersion") == "REG_DWORD 0x4", "WriteVersion not put back after Ctrl+C")
 finally:
     for name, value in saved.items():
         set_registry(name, value)
