@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "support/child_process.h"
+#include "support/host_texts.h"
 #include "support/saved_tag_mode.h"
 #include "support/scratch_install.h"
 #include "system/error_channel.h"
@@ -21,22 +22,6 @@ const std::string tagged = "AUDIO\nTAG Artist=Ann\n";
 const std::string bare = "AUDIO\n";
 const char* const codecKey = "Software\\Corvantis\\Sonarwell\\ID3";
 
-std::wstring Wide(const std::string& text) {
-    std::wstring wide(text.size() + 1, L'\0');
-    const int length =
-        MultiByteToWideChar(CP_ACP, 0, text.c_str(), -1, &wide[0], static_cast<int>(wide.size()));
-    wide.resize(length > 0 ? length - 1 : 0);
-    return wide;
-}
-
-std::string Utf8(const std::wstring& text) {
-    std::string utf8(text.size() * 4 + 1, '\0');
-    const int length = WideCharToMultiByte(CP_UTF8, 0, text.c_str(), -1, &utf8[0],
-                                           static_cast<int>(utf8.size()), nullptr, nullptr);
-    utf8.resize(length > 0 ? length - 1 : 0);
-    return utf8;
-}
-
 std::string ReadWide(const std::wstring& path) {
     const FileHandle file(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
                                       OPEN_EXISTING, 0, nullptr));
@@ -47,22 +32,11 @@ std::string ReadWide(const std::wstring& path) {
                : "<unreadable>";
 }
 
-// The value exactly as stored: its type and bytes, or "missing".
-std::string StoredValue(const char* subkey, const char* name) {
-    DWORD type = 0;
-    std::vector<BYTE> data;
-    if (ReadRegistryValue(HKEY_CURRENT_USER, subkey, name, type, data) != ERROR_SUCCESS) {
-        return "missing";
-    }
-    return "type " + std::to_string(type) + ": " +
-           std::string(reinterpret_cast<const char*>(data.data()), data.size());
-}
-
 class BatchCommands : public testing::Test {
 protected:
     BatchCommands()
         : install_({"full_codec.dll"}), logVariable_("SWX_FIXTURE_LOG", install_.log()) {
-        library_ = Wide(install_.scratch().Make("library\\"));
+        library_ = WideFromAnsi(install_.scratch().Make("library\\"));
     }
 
     // A file below the library, by a wide relative name; returns its full path.
@@ -81,7 +55,7 @@ protected:
     }
 
     StartedChild StartHost(const std::wstring& arguments) const {
-        return StartedChild(L"\"" + Wide(install_.root()) + L"swxhost.exe\" " + arguments);
+        return StartedChild(L"\"" + WideFromAnsi(install_.root()) + L"swxhost.exe\" " + arguments);
     }
     ChildResult Host(const std::wstring& arguments) const { return StartHost(arguments).Finish(); }
 
@@ -119,13 +93,15 @@ TEST_F(BatchCommands, FoldersGiveTheirFilesInOrderAndRecurseWithR) {
 
     ChildResult run = Host(L"remove -v " + quoted);
     EXPECT_EQ(3u, run.exitCode) << run.output;
-    EXPECT_EQ("left out: " + Utf8(library_) + "sub: a folder, entered only with -r\n" +
-                  "left out: " + Utf8(library_) + "\u03A9mega: a folder, entered only with -r\n" +
-                  "left out: " + Utf8(library_) + "\u65E5\u672C: a folder, entered only with -r\n" +
-                  "no codec: " + Utf8(notes) + ": no codec in " + UpperCase(install_.root()) +
-                  "Playdeck\\Input\\ announces '.txt' files\nok: " + Utf8(files[0]) +
-                  "\nok: " + Utf8(files[1]) + "\n3 files: 2 cleared, 1 without a codec\n",
-              run.output);
+    EXPECT_EQ(
+        "left out: " + Utf8FromWide(library_) + "sub: a folder, entered only with -r\n" +
+            "left out: " + Utf8FromWide(library_) + "\u03A9mega: a folder, entered only with -r\n" +
+            "left out: " + Utf8FromWide(library_) +
+            "\u65E5\u672C: a folder, entered only with -r\n" + "no codec: " + Utf8FromWide(notes) +
+            ": no codec in " + UpperCase(install_.root()) +
+            "Playdeck\\Input\\ announces '.txt' files\nok: " + Utf8FromWide(files[0]) +
+            "\nok: " + Utf8FromWide(files[1]) + "\n3 files: 2 cleared, 1 without a codec\n",
+        run.output);
     EXPECT_EQ(bare, ReadWide(files[1]));
     EXPECT_EQ(tagged, ReadWide(files[2]));
 
@@ -135,8 +111,8 @@ TEST_F(BatchCommands, FoldersGiveTheirFilesInOrderAndRecurseWithR) {
     EXPECT_EQ(3u, run.exitCode) << run.output;
     std::string expected;
     for (const std::wstring& file : files) {
-        expected += "ok: " + Utf8(file) + "\n";
-        EXPECT_EQ(bare, ReadWide(file)) << Utf8(file);
+        expected += "ok: " + Utf8FromWide(file) + "\n";
+        EXPECT_EQ(bare, ReadWide(file)) << Utf8FromWide(file);
     }
     EXPECT_EQ(expected + "7 files: 6 cleared, 1 without a codec\n", run.output);
     EXPECT_EQ("text\n", ReadWide(notes));
@@ -174,7 +150,7 @@ TEST_F(BatchCommands, ExitStatusSaysWhichMixOfResultsTheRunHad) {
     }
     EXPECT_NE(0u, GetFileAttributesW(readOnly.c_str()) & FILE_ATTRIBUTE_READONLY);
     const ChildResult failing = Host(L"remove " + q(held));
-    EXPECT_EQ("failed (3): " + Utf8(held) + ": Error: The file '" + Utf8(held) +
+    EXPECT_EQ("failed (3): " + Utf8FromWide(held) + ": Error: The file '" + Utf8FromWide(held) +
                   "' is in use by another program; it has been left as it was.\n"
                   "1 file: 0 cleared, 1 failed\n",
               failing.output);
@@ -191,9 +167,9 @@ TEST_F(BatchCommands, DryRunSaysWhatWouldBeDoneAndWritesNothing) {
     const ChildResult run =
         Host(L"remove --dry-run -r \"" + library_.substr(0, library_.size() - 1) + L"\"");
     EXPECT_EQ(3u, run.exitCode) << run.output;
-    EXPECT_EQ("no codec: " + Utf8(notes) + ": no codec in " + UpperCase(install_.root()) +
-                  "Playdeck\\Input\\ announces '.txt' files\nwould clear: " + Utf8(song) + " (" +
-                  UpperCase(install_.root()) +
+    EXPECT_EQ("no codec: " + Utf8FromWide(notes) + ": no codec in " + UpperCase(install_.root()) +
+                  "Playdeck\\Input\\ announces '.txt' files\nwould clear: " + Utf8FromWide(song) +
+                  " (" + UpperCase(install_.root()) +
                   "Playdeck\\Input\\full_codec.dll)\n2 files: 1 would clear, 1 without a codec\n",
               run.output);
     EXPECT_EQ(tagged, ReadWide(song));
@@ -224,7 +200,7 @@ TEST_F(BatchCommands, CodecSettingsAreStoredForTheRunAndPutBack) {
                                                         static_cast<DWORD>(before.bytes.size())));
         }
         DeleteRegistryValue("WriteID3v1", HKEY_CURRENT_USER, codecKey);
-        const std::string version = StoredValue(codecKey, "WriteVersion");
+        const std::string version = StoredValueText(codecKey, "WriteVersion");
         install_.ClearLog();
         // The first file has no codec: its message waits for the channel's mutex, held here, so
         // the run stops in the middle.
@@ -246,26 +222,26 @@ TEST_F(BatchCommands, CodecSettingsAreStoredForTheRunAndPutBack) {
         channelMutex.Release();
         const ChildResult run = host.Finish();
         EXPECT_EQ(3u, run.exitCode) << run.output;
-        EXPECT_EQ(version, StoredValue(codecKey, "WriteVersion")) << before.name;
-        EXPECT_EQ("missing", StoredValue(codecKey, "WriteID3v1")) << before.name;
+        EXPECT_EQ(version, StoredValueText(codecKey, "WriteVersion")) << before.name;
+        EXPECT_EQ("missing", StoredValueText(codecKey, "WriteID3v1")) << before.name;
     }
     for (const wchar_t* wrong : {L"--id3v2 5", L"--id3v1 maybe", L"--padding -1", L"--id3v2"}) {
         const ChildResult run = Host(L"update " + std::wstring(wrong) + L" \"" + song + L"\"");
-        EXPECT_EQ(2u, run.exitCode) << Utf8(wrong);
+        EXPECT_EQ(2u, run.exitCode) << Utf8FromWide(wrong);
     }
 }
 
 TEST_F(BatchCommands, HelpIsAskedForInEveryUsualWay) {
     for (const wchar_t* asked : {L"--help", L"-h", L"help"}) {
         const ChildResult run = Host(asked);
-        EXPECT_EQ(0u, run.exitCode) << Utf8(asked);
+        EXPECT_EQ(0u, run.exitCode) << Utf8FromWide(asked);
         EXPECT_EQ(0u, run.output.find("usage: swxhost COMMAND")) << run.output;
         EXPECT_NE(std::string::npos, run.output.find("  swxhost update [OPTIONS] FILE|FOLDER..."))
             << run.output;
     }
     for (const wchar_t* asked : {L"help update", L"update --help", L"update -r -h"}) {
         const ChildResult run = Host(asked);
-        EXPECT_EQ(0u, run.exitCode) << Utf8(asked);
+        EXPECT_EQ(0u, run.exitCode) << Utf8FromWide(asked);
         EXPECT_EQ(0u, run.output.find("usage: swxhost update [OPTIONS] FILE|FOLDER...\n"))
             << run.output;
         EXPECT_NE(std::string::npos, run.output.find("--id3v1 keep|add|drop")) << run.output;

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "support/child_process.h"
+#include "support/host_texts.h"
 #include "support/saved_tag_mode.h"
 #include "support/scratch_install.h"
 #include "system/error_channel.h"
@@ -16,30 +17,9 @@
 #include "system/shared_data_block.h"
 
 namespace {
-std::wstring Wide(const std::string& text) {
-    std::wstring wide(text.size() + 1, L'\0');
-    const int length =
-        MultiByteToWideChar(CP_ACP, 0, text.c_str(), -1, &wide[0], static_cast<int>(wide.size()));
-    wide.resize(length > 0 ? length - 1 : 0);
-    return wide;
-}
-
-std::string Utf8(const std::wstring& text) {
-    char utf8[MAX_PATH * 4] = "";
-    WideCharToMultiByte(CP_UTF8, 0, text.c_str(), -1, utf8, sizeof utf8 - 1, nullptr, nullptr);
-    return utf8;
-}
-
-// The tag mode value exactly as stored: its type and bytes, or "missing".
+// The tag mode value exactly as stored.
 std::string StoredTagMode() {
-    DWORD type = 0;
-    std::vector<BYTE> data;
-    if (ReadRegistryValue(HKEY_CURRENT_USER, "Software\\Corvantis\\Sonarwell", "SWXTagUpdateRemove",
-                          type, data) != ERROR_SUCCESS) {
-        return "missing";
-    }
-    return "type " + std::to_string(type) + ": " +
-           std::string(reinterpret_cast<const char*>(data.data()), data.size());
+    return StoredValueText("Software\\Corvantis\\Sonarwell", "SWXTagUpdateRemove");
 }
 
 class TagJobCommands : public testing::Test {
@@ -53,7 +33,7 @@ protected:
 
     // swxhost with a command line of wide text, as the user's shell hands it over.
     StartedChild StartHost(const std::wstring& arguments) const {
-        return StartedChild(L"\"" + Wide(install_.root()) + L"swxhost.exe\" " + arguments);
+        return StartedChild(L"\"" + WideFromAnsi(install_.root()) + L"swxhost.exe\" " + arguments);
     }
 
     // True once the plug-in has scanned the codec folder, which its first job does; the mode has
@@ -82,7 +62,7 @@ TEST_F(TagJobCommands, NameTheCodePageCannotHoldNeverReachesAnotherFile) {
     const std::string content = "AUDIO\nTAG Artist=Ann\n";
     const std::string omega = File("Omega.fix", content);
     const std::string folder = install_.scratch().path() + "files\\";
-    const std::wstring greek = Wide(folder) + L"\u03A9mega.fix";
+    const std::wstring greek = WideFromAnsi(folder) + L"\u03A9mega.fix";
 
     ChildResult run = StartHost(L"remove \"" + greek + L"\"").Finish();
     EXPECT_EQ(1u, run.exitCode) << run.output;
@@ -111,7 +91,7 @@ TEST_F(TagJobCommands, NameTheCodePageCannotHoldNeverReachesAnotherFile) {
     if (hasShortName) {
         EXPECT_EQ(0u, run.exitCode) << run.output;
         // Handed on by its short name, shown by its own.
-        EXPECT_EQ("ok: " + Utf8(greek) + "\n1 file: 1 cleared\n", run.output);
+        EXPECT_EQ("ok: " + Utf8FromWide(greek) + "\n1 file: 1 cleared\n", run.output);
         const FileHandle back(CreateFileW(greek.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
                                           OPEN_EXISTING, 0, nullptr));
         char bytes[64];
@@ -153,7 +133,8 @@ TEST_F(TagJobCommands, ModeIsStoredOnlyWhileThePluginLoads) {
         // the host stops in the middle of its run.
         NamedMutex channelMutex((std::string("SMutex_") + errorChannelName).c_str());
         ASSERT_EQ(WAIT_OBJECT_0, channelMutex.Wait());
-        StartedChild host = StartHost(L"update \"" + Wide(notes) + L"\" \"" + Wide(song) + L"\"");
+        StartedChild host =
+            StartHost(L"update \"" + WideFromAnsi(notes) + L"\" \"" + WideFromAnsi(song) + L"\"");
         ASSERT_NE(nullptr, host.process());
         ASSERT_TRUE(WaitForTheScan()) << c.name;
         EXPECT_EQ(before, StoredTagMode()) << c.name << ", during the run";
@@ -173,7 +154,7 @@ TEST_F(TagJobCommands, MessageAboutAnotherFileIsMarked) {
     SharedDataBlock channel(errorChannelName, errorChannelSize);
     NamedMutex channelMutex((std::string("SMutex_") + errorChannelName).c_str());
     ASSERT_EQ(WAIT_OBJECT_0, channelMutex.Wait());
-    StartedChild host = StartHost(L"update \"" + Wide(notes) + L"\"");
+    StartedChild host = StartHost(L"update \"" + WideFromAnsi(notes) + L"\"");
     ASSERT_NE(nullptr, host.process());
     ASSERT_TRUE(WaitForTheScan());
     // By now the plug-in waits for the mutex with its message. Released, the mutex goes to it;
