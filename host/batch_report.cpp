@@ -43,7 +43,7 @@ void BatchReport::Progress(int index, int total, const HostFile& file) const {
     }
 }
 
-void BatchReport::Done(const HostFile&, const std::wstring& line) {
+void BatchReport::Done(const std::wstring& line) {
     ++done_;
     if (!options_.quiet) {
         WriteText(HostStream::out, line);
@@ -76,6 +76,18 @@ void BatchReport::LeftOut(const FileList& list) {
     for (const std::wstring& folder : list.foldersNotEntered) {
         WriteText(HostStream::err, L"left out: " + folder + L": a folder, entered only with -r\n");
     }
+}
+
+bool BatchReport::Admit(const HostFile& file) {
+    const FoundFile found = CheckFoundFile(file, seen_);
+    if (found != FoundFile::inside && options_.verbose) {
+        WriteText(HostStream::err,
+                  L"left out: " + file.name +
+                      (found == FoundFile::seenBefore
+                           ? L": the same file as one before it\n"
+                           : L": a link to a file outside the folder, not followed\n"));
+    }
+    return found == FoundFile::inside;
 }
 
 namespace {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <set>
 #include <string>
 
 #include "codec/codec_registry.h"
@@ -21,14 +22,17 @@ public:
     BatchReport(const BatchOptions& options, const wchar_t* doneWord);
 
     void Progress(int index, int total, const HostFile& file) const;
-    // An "ok: NAME" line unless quiet.
-    void Done(const HostFile& file, const std::wstring& line);
+    // The file's result line on stdout unless quiet.
+    void Done(const std::wstring& line);
     // "failed…: NAME: why" on stderr, always.
     void Failed(const std::wstring& line);
     // A file no codec handles: named when it was named on the command line or with -v.
     void NoCodec(const HostFile& file, const std::wstring& why);
     // Files left out that are no files of the run, named with -v: links, folders without -r.
     void LeftOut(const FileList& list);
+    // Whether a file found in a folder is one of the run's: not a link to a file outside the
+    // folder, nor one reached before through a link; named with -v when it is not.
+    bool Admit(const HostFile& file);
     // Counted as done, without a line of its own (such as a dry run's).
     void CountDone() { ++done_; }
     // The run was stopped with this many files not handled yet.
@@ -47,4 +51,5 @@ private:
     int failed_ = 0;
     int noCodec_ = 0;
     int left_ = 0;
+    std::set<std::wstring> seen_; // the final paths of the files found in folders so far
 };

@@ -85,6 +85,9 @@ int ReadEachFile(const std::vector<std::wstring>& arguments, ReadFile read) {
             report.NoCodec(file, WhyNoCodecTags(file));
             continue;
         }
+        if (!report.Admit(file)) {
+            continue;
+        }
         const DWORD attributes =
             file.narrow.empty() ? INVALID_FILE_ATTRIBUTES : GetFileAttributesA(file.narrow.c_str());
         if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY)) {
@@ -97,7 +100,7 @@ int ReadEachFile(const std::vector<std::wstring>& arguments, ReadFile read) {
             report.Failed(L"failed: " + file.name + L": " + failure + L"\n");
             continue;
         }
-        report.Done(file, L"== " + file.name + L"\n" + block + L"\n");
+        report.Done(L"== " + file.name + L"\n" + block + L"\n");
     }
     return report.Finish();
 }

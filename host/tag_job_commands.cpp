@@ -3,7 +3,6 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
-#include <set>
 #include <string>
 
 #include <windows.h>
@@ -139,7 +138,6 @@ struct TagJobCommand {
 // The files the plug-in gets: those named, and those found in folders whose codec can tag them.
 std::vector<const HostFile*> FilesForThePlugin(const FileList& list, BatchReport& report) {
     std::vector<const HostFile*> files;
-    std::set<std::wstring> seen;
     for (const HostFile& file : list.files) {
         if (!file.named) {
             const std::wstring why = WhyNoCodecTags(file);
@@ -147,15 +145,7 @@ std::vector<const HostFile*> FilesForThePlugin(const FileList& list, BatchReport
                 report.NoCodec(file, why);
                 continue;
             }
-            const FoundFile found = CheckFoundFile(file, seen);
-            if (found != FoundFile::inside) {
-                if (report.options().verbose) {
-                    WriteText(HostStream::err,
-                              L"left out: " + file.name +
-                                  (found == FoundFile::seenBefore
-                                       ? L": the same file as one before it\n"
-                                       : L": a link to a file outside the folder, not followed\n"));
-                }
+            if (!report.Admit(file)) {
                 continue;
             }
         }
@@ -243,7 +233,7 @@ int DrivePlugin(const std::vector<std::wstring>& arguments, const TagJobCommand&
         }
         // Each line is written at once: the next file's codec runs unguarded in this process.
         if (resultCode == 0) {
-            report.Done(file, L"ok: " + file.name + L"\n");
+            report.Done(L"ok: " + file.name + L"\n");
             continue;
         }
         const std::string message = ReadChannel(channel);
