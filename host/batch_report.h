@@ -33,8 +33,6 @@ public:
     // Whether a file found in a folder is one of the run's: not a link to a file outside the
     // folder, nor one reached before through a link; named with -v when it is not.
     bool Admit(const HostFile& file);
-    // Counted as done, without a line of its own (such as a dry run's).
-    void CountDone() { ++done_; }
     // The run was stopped with this many files not handled yet.
     void Stopped(int left) { left_ = left; }
 

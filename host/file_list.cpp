@@ -4,6 +4,8 @@
 
 #include <windows.h>
 
+#include "system/owned_handle.h"
+
 namespace {
 typedef DWORD(WINAPI* FinalPathQuery)(HANDLE file, LPWSTR path, DWORD size, DWORD flags);
 
@@ -58,15 +60,14 @@ std::wstring FinalPath(const std::wstring& path) {
         return std::wstring();
     }
     // No access asked for: a file another program holds without sharing is still found.
-    const HANDLE handle =
-        CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                    nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-    if (handle == INVALID_HANDLE_VALUE) {
+    const FileHandle file(CreateFileW(path.c_str(), 0,
+                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                      nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    if (!file.IsValid()) {
         return std::wstring();
     }
     wchar_t buffer[1024];
-    const DWORD length = query(handle, buffer, sizeof buffer / sizeof buffer[0], 0);
-    CloseHandle(handle);
+    const DWORD length = query(file.Get(), buffer, sizeof buffer / sizeof buffer[0], 0);
     if (length == 0 || length >= sizeof buffer / sizeof buffer[0]) {
         return std::wstring();
     }
@@ -115,8 +116,8 @@ private:
             }
         }
         WIN32_FIND_DATAW found;
-        const HANDLE search = FindFirstFileW(pattern.c_str(), &found);
-        if (search == INVALID_HANDLE_VALUE) {
+        const FindHandle search(FindFirstFileW(pattern.c_str(), &found));
+        if (!search.IsValid()) {
             return GetLastError() == ERROR_FILE_NOT_FOUND;
         }
         do {
@@ -124,8 +125,7 @@ private:
             if (name != L"." && name != L"..") {
                 entries.push_back({Folded(name), name, found.dwFileAttributes});
             }
-        } while (FindNextFileW(search, &found));
-        FindClose(search);
+        } while (FindNextFileW(search.Get(), &found));
         std::sort(entries.begin(), entries.end(), [](const FolderEntry& a, const FolderEntry& b) {
             return a.folded != b.folded ? a.folded < b.folded : a.name < b.name;
         });

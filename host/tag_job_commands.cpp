@@ -172,9 +172,8 @@ int DryRun(const std::vector<const HostFile*>& files, const TagJobCommand& comma
             report.NoCodec(*file, why);
             continue;
         }
-        report.CountDone();
-        WriteText(HostStream::out, std::wstring(command.wouldWord) + L": " + file->name + L" (" +
-                                       WideFromAnsi(AnnouncingCodec(*file)->libraryPath) + L")\n");
+        report.Done(std::wstring(command.wouldWord) + L": " + file->name + L" (" +
+                    WideFromAnsi(AnnouncingCodec(*file)->libraryPath) + L")\n");
     }
     return report.Finish();
 }
