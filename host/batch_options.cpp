@@ -7,7 +7,7 @@
 const char* const batchOptionsHelp =
     "  -r, --recursive    also the files in the folders inside each folder named (links to\n"
     "                     folders are not followed)\n"
-    "  -q, --quiet        only failures: no ok lines, no summary\n"
+    "  -q, --quiet        no ok lines, no progress, no summary: the listings and failures only\n"
     "  -v, --verbose      also name the files no codec handles and the folders left out\n"
     "  --                 everything after it is a file or folder\n";
 

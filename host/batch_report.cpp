@@ -50,6 +50,11 @@ void BatchReport::Done(const std::wstring& line) {
     }
 }
 
+void BatchReport::Listed(const std::wstring& listing) {
+    ++done_;
+    WriteText(HostStream::out, listing);
+}
+
 void BatchReport::Failed(const std::wstring& line) {
     ++failed_;
     WriteText(HostStream::err, line);

@@ -24,6 +24,8 @@ public:
     void Progress(int index, int total, const HostFile& file) const;
     // The file's result line on stdout unless quiet.
     void Done(const std::wstring& line);
+    // A file's listing on stdout, also when quiet: it is what was asked for.
+    void Listed(const std::wstring& listing);
     // "failed…: NAME: why" on stderr, always.
     void Failed(const std::wstring& line);
     // A file no codec handles: named when it was named on the command line or with -v.

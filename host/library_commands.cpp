@@ -100,7 +100,7 @@ int ReadEachFile(const std::vector<std::wstring>& arguments, ReadFile read) {
             report.Failed(L"failed: " + file.name + L": " + failure + L"\n");
             continue;
         }
-        report.Done(L"== " + file.name + L"\n" + block + L"\n");
+        report.Listed(L"== " + file.name + L"\n" + block + L"\n");
     }
     return report.Finish();
 }

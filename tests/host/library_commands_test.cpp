@@ -67,6 +67,10 @@ TEST(LibraryCommands, TagsPrintsNarrowTagsWithPayloadSizes) {
                   perElement + "\nTITLE=Song\nYEAR=2001\n\n2 files: 2 read\n",
               good.output);
 
+    // Quiet leaves out the summary, not what was asked for.
+    EXPECT_EQ("== " + listed + "\nARTIST=Band\nCOVER=payload [3 bytes]\nCOMMENT=\n\n",
+              install.Host("tags -q " + Quoted(listed)).output);
+
     const ChildResult bad =
         install.Host("tags " + Quoted(faulting) + " " + Quoted(refused) + " " + Quoted(listed));
     EXPECT_EQ(1u, bad.exitCode);
