@@ -2,7 +2,6 @@
 // one compression object per file, and reports the plug-in's result code and message.
 #include <cstdint>
 #include <cstring>
-#include <memory>
 #include <string>
 
 #include <windows.h>
@@ -14,9 +13,9 @@
 #include "host/host_command.h"
 #include "host/host_output.h"
 #include "host/plugin_library.h"
+#include "host/run_settings.h"
 #include "plugin/entry_points.h"
 #include "system/error_channel.h"
-#include "system/host_layout.h"
 #include "system/path_text.h"
 #include "system/registry_settings.h"
 #include "system/saved_registry_value.h"
@@ -60,35 +59,6 @@ LoadedLibrary LoadPluginInMode(const uint32_t* mode) {
     }
     return LoadPlugin();
 }
-
-// The codecs read their settings at every call, so the run's own stay stored until it ends.
-class RunSettings {
-public:
-    bool Store(const std::vector<CodecSetting>& settings) {
-        char keyPath[pathBufferSize];
-        GetSettingsKeyPath("ID3", keyPath);
-        for (const CodecSetting& setting : settings) {
-            stored_.emplace_back(new StoredDword(keyPath, setting.valueName, setting.value));
-            if (!stored_.back()->IsStored()) {
-                PrintAnsi(HostStream::err,
-                          "swxhost: cannot store \"%s\" under HKEY_CURRENT_USER\\%s\n",
-                          setting.valueName, keyPath);
-                return false;
-            }
-        }
-        return true;
-    }
-
-    // Put back in the reverse order, so that a value named twice ends as it was at the start.
-    ~RunSettings() {
-        while (!stored_.empty()) {
-            stored_.pop_back();
-        }
-    }
-
-private:
-    std::vector<std::unique_ptr<StoredDword>> stored_;
-};
 
 // The error channel is one block for every process of the desktop: a message that names neither
 // the file nor its extension may have been written by another process's plug-in.
@@ -190,6 +160,7 @@ int DrivePlugin(const std::vector<std::wstring>& arguments, const TagJobCommand&
     if (options.dryRun) {
         return DryRun(files, command, report);
     }
+    PutBackSettingsOfAnEndedRun();
     if (files.empty()) {
         return report.Finish();
     }

@@ -1,6 +1,7 @@
 // swxhost update, remove and tags on a library of folders, as a user runs them: which files reach
 // the plug-in and in what order, names the code page cannot hold, the exit status of each mix of
 // results, the dry run, the codec settings of one run, the help.
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -58,6 +59,24 @@ protected:
         return StartedChild(L"\"" + WideFromAnsi(install_.root()) + L"swxhost.exe\" " + arguments);
     }
     ChildResult Host(const std::wstring& arguments) const { return StartHost(arguments).Finish(); }
+
+    // A run held in the middle, its settings stored: the caller holds the error channel's mutex,
+    // and the run's first file has no codec, so the plug-in waits with its message. Null when
+    // the plug-in did not come to scan the codec folder.
+    std::unique_ptr<StartedChild> StartHeldRun(const std::wstring& arguments) const {
+        install_.ClearLog();
+        std::unique_ptr<StartedChild> host(new StartedChild(L"\"" + WideFromAnsi(install_.root()) +
+                                                            L"swxhost.exe\" " + arguments));
+        for (int k = 0; k < 500; ++k) {
+            for (const std::string& line : install_.LogLines()) {
+                if (line.find("WhatFormats") != std::string::npos) {
+                    return host;
+                }
+            }
+            Sleep(20);
+        }
+        return nullptr;
+    }
 
     // The fixture codec's calls other than the format scan.
     std::vector<std::string> TagCalls() const {
@@ -201,26 +220,16 @@ TEST_F(BatchCommands, CodecSettingsAreStoredForTheRunAndPutBack) {
         }
         DeleteRegistryValue("WriteID3v1", HKEY_CURRENT_USER, codecKey);
         const std::string version = StoredValueText(codecKey, "WriteVersion");
-        install_.ClearLog();
-        // The first file has no codec: its message waits for the channel's mutex, held here, so
-        // the run stops in the middle.
         NamedMutex channelMutex((std::string("SMutex_") + errorChannelName).c_str());
         ASSERT_EQ(WAIT_OBJECT_0, channelMutex.Wait());
-        StartedChild host =
-            StartHost(L"update --id3v2 3 --id3v1=drop \"" + notes + L"\" \"" + song + L"\"");
-        bool scanned = false;
-        for (int k = 0; k < 500 && !scanned; ++k) {
-            for (const std::string& line : install_.LogLines()) {
-                scanned = scanned || line.find("WhatFormats") != std::string::npos;
-            }
-            Sleep(20);
-        }
-        ASSERT_TRUE(scanned) << before.name;
+        const std::unique_ptr<StartedChild> host =
+            StartHeldRun(L"update --id3v2 3 --id3v1=drop \"" + notes + L"\" \"" + song + L"\"");
+        ASSERT_NE(nullptr, host) << before.name;
         EXPECT_EQ(3u, ReadRegistryDword("WriteVersion", HKEY_CURRENT_USER, codecKey))
             << before.name;
         EXPECT_EQ(2u, ReadRegistryDword("WriteID3v1", HKEY_CURRENT_USER, codecKey)) << before.name;
         channelMutex.Release();
-        const ChildResult run = host.Finish();
+        const ChildResult run = host->Finish();
         EXPECT_EQ(3u, run.exitCode) << run.output;
         EXPECT_EQ(version, StoredValueText(codecKey, "WriteVersion")) << before.name;
         EXPECT_EQ("missing", StoredValueText(codecKey, "WriteID3v1")) << before.name;
@@ -229,6 +238,43 @@ TEST_F(BatchCommands, CodecSettingsAreStoredForTheRunAndPutBack) {
         const ChildResult run = Host(L"update " + std::wstring(wrong) + L" \"" + song + L"\"");
         EXPECT_EQ(2u, run.exitCode) << Utf8FromWide(wrong);
     }
+}
+
+// A run killed in the middle leaves its settings stored; the next run puts back what the user had.
+// While a run with settings of its own goes on, a second one with other settings is refused
+// rather than taking the first one's for the user's.
+TEST_F(BatchCommands, SettingsThatAKilledRunLeftArePutBackByTheNextRun) {
+    const std::wstring notes = Put(L"notes.xyz", "text\n");
+    const std::wstring song = Put(L"song.fix", tagged);
+    const SavedRegistryValue keptVersion(HKEY_CURRENT_USER, codecKey, "WriteVersion");
+    ASSERT_EQ(ERROR_SUCCESS, WriteRegistryDword(4, "WriteVersion", HKEY_CURRENT_USER, codecKey));
+    const std::string users = StoredValueText(codecKey, "WriteVersion");
+
+    NamedMutex channelMutex((std::string("SMutex_") + errorChannelName).c_str());
+    ASSERT_EQ(WAIT_OBJECT_0, channelMutex.Wait());
+    const std::unique_ptr<StartedChild> killed =
+        StartHeldRun(L"update --id3v2 3 \"" + notes + L"\" \"" + song + L"\"");
+    ASSERT_NE(nullptr, killed);
+    const ChildResult refused = Host(L"update --id3v2 4 \"" + song + L"\"");
+    EXPECT_EQ(1u, refused.exitCode) << refused.output;
+    EXPECT_NE(std::string::npos, refused.output.find("another swxhost run (process "))
+        << refused.output;
+    EXPECT_EQ(3u, ReadRegistryDword("WriteVersion", HKEY_CURRENT_USER, codecKey));
+    TerminateProcess(killed->process(), 9);
+    killed->Finish();
+    channelMutex.Release();
+    EXPECT_EQ(3u, ReadRegistryDword("WriteVersion", HKEY_CURRENT_USER, codecKey));
+
+    const ChildResult next = Host(L"update \"" + song + L"\"");
+    EXPECT_EQ(0u, next.exitCode) << next.output;
+    EXPECT_EQ(0u, next.output.find("swxhost: put back the codec settings that a run which did not "
+                                   "end (process "))
+        << next.output;
+    EXPECT_EQ(users, StoredValueText(codecKey, "WriteVersion"));
+    EXPECT_EQ("missing",
+              StoredValueText("Software\\Corvantis\\Sonarwell\\swxhost", "CodecSettingsToPutBack"));
+    EXPECT_EQ(std::string::npos, Host(L"update \"" + song + L"\"").output.find("put back"))
+        << "once only";
 }
 
 TEST_F(BatchCommands, HelpIsAskedForInEveryUsualWay) {
