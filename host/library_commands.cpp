@@ -30,6 +30,14 @@ std::wstring TextOf(const DualText* text) {
     return text->Narrow() != nullptr ? WideFromAnsi(text->Narrow()) : std::wstring();
 }
 
+// A text of the track information record: UTF-8 where it came from the tags, the ANSI code page
+// where it came from GetTrackInfo or the file name; told apart as DualText tells them.
+std::wstring RecordText(const char* text) {
+    DualText value;
+    value.SetUtf8(text);
+    return TextOf(&value);
+}
+
 int RunFormats(const std::vector<std::wstring>& arguments) {
     if (!arguments.empty()) {
         return 2;
@@ -114,16 +122,15 @@ const wchar_t* ReadInfo(const HostFile& file, CodecModule&, std::wstring& block)
     if (GuardedFaultCount() != faults) {
         return L"the codec faulted";
     }
-    // The record's texts are the codec's narrow forms: in the ANSI code page.
     block =
-        L"artist: " + WideFromAnsi(record.artist) + L"\ntitle: " + WideFromAnsi(record.title) +
-        L"\nalbum: " + WideFromAnsi(record.album) + L"\ngenre: " + WideFromAnsi(genre) +
-        L"\nyear: " + std::to_wstring(record.year) + L"\ntrack: " +
-        std::to_wstring(record.trackNumber) + L"\nfileInfo1: " + std::to_wstring(record.fileInfo1) +
-        L"\nfileInfo2: " + std::to_wstring(record.fileInfo2) + L"\nfileInfo3: " +
-        std::to_wstring(record.fileInfo3) + L"\nfileInfo4: " + std::to_wstring(record.fileInfo4) +
-        L"\nfileInfo5: " + std::to_wstring(record.fileInfo5) + L"\nextraInfo: " +
-        std::to_wstring(record.extraInfo) + L"\n";
+        L"artist: " + RecordText(record.artist) + L"\ntitle: " + RecordText(record.title) +
+        L"\nalbum: " + RecordText(record.album) + L"\ngenre: " + RecordText(genre) + L"\nyear: " +
+        std::to_wstring(record.year) + L"\ntrack: " + std::to_wstring(record.trackNumber) +
+        L"\nfileInfo1: " + std::to_wstring(record.fileInfo1) + L"\nfileInfo2: " +
+        std::to_wstring(record.fileInfo2) + L"\nfileInfo3: " + std::to_wstring(record.fileInfo3) +
+        L"\nfileInfo4: " + std::to_wstring(record.fileInfo4) + L"\nfileInfo5: " +
+        std::to_wstring(record.fileInfo5) + L"\nextraInfo: " + std::to_wstring(record.extraInfo) +
+        L"\n";
     return nullptr;
 }
 

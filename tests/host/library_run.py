@@ -176,6 +176,11 @@ try:
     check("TITLE=夜の歌\n" in run.stdout.decode("utf-8", "replace"),
           "a Japanese title is not read back as it is: %r" % run.stdout)
 
+    run = subprocess.run(["wine", host, "info", winpath(os.path.join(
+        library, "Åsa Öberg/日本のアルバム/02 夜の歌.mp3"))], capture_output=True)
+    check("artist: 山田\ntitle: 夜の歌\n" in run.stdout.decode("utf-8", "replace"),
+          "info does not show the artist and title as they are: %r" % run.stdout)
+
     print("== library run: swxhost update -r on a pseudo-terminal")
     got, status = on_pty([host, "update", "-r", winpath(library)])
     text = got.decode("utf-8", "replace")
