@@ -38,7 +38,12 @@ listed() {
 processes=$(cd "$work/library" && printf '%s\0' "${names[@]}" | xargs -0 -s 32000 echo | wc -l)
 
 step "library walk: warm-up, then $rounds alternating rounds"
-walked >/dev/null
+# The walk must find every file, or its time says nothing.
+summary=$(cd "$work/library" && wine "$stage/swxhost.exe" update -r . 2>&1 >/dev/null | tail -n 1)
+[ "$summary" = "$files files: $files updated" ] || {
+    echo "the walk did not update every file: $summary" >&2
+    exit 1
+}
 t_walked=() t_listed=()
 for _ in $(seq "$rounds"); do
     t_walked+=("$(seconds walked)")
@@ -49,6 +54,6 @@ best_listed=$(best "${t_listed[@]}")
 per() { printf '%.2f' "$(echo "$1 * 1000 / $files" | bc -l)"; }
 printf '   %-48s %7.2f s %7s ms a file\n' "swxhost update -r (the folder named)" "$best_walked" \
     "$(per "$best_walked")"
-printf '   %-48s %7.2f s %7s ms a file\n' "swxhost update FILE... ($processes processes)" \
+printf '   %-48s %7.2f s %7s ms a file\n' "swxhost update FILE... (xargs, $processes runs)" \
     "$best_listed" "$(per "$best_listed")"
 printf '   ratio (folder named / files listed): %s\n' "$(ratio "$best_walked" "$best_listed")"

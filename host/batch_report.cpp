@@ -11,7 +11,7 @@ CodecModule* AnnouncingCodec(const HostFile& file) {
 
 std::wstring WhyNoCodecTags(const HostFile& file) {
     const CodecModule* codec = AnnouncingCodec(file);
-    std::string extension = ExtensionOf(file.name);
+    const std::string extension = ExtensionOf(file.name);
     const std::wstring shownExtension =
         L"'" +
         (extension.empty() ? file.name.substr(file.name.rfind(L'.')) : WideFromAnsi(extension)) +
