@@ -3,7 +3,8 @@
 # with the folder named (swxhost update -r, the files found by the host) against the same files
 # named on the command line (split into as few swxhost processes as Windows' command line limit
 # of 32,767 characters allows, as xargs would), best of three alternating rounds after a warm-up.
-# The ratio is the time per file of the first over the second; a run where any file fails ends
+# The ratio is the time per file of the first over the second; the dry runs (-n) time swxhost's
+# own part, finding and naming the files, apart from the jobs. A run where any file fails ends
 # the bench (swxhost and xargs end with a status other than 0).
 # Usage: library_walk.sh BUILD. LIBRARY_WALK_FILES sets the number of files (default 2000).
 set -euo pipefail
@@ -29,11 +30,12 @@ for k in $(seq 0 $((files - 1))); do
 done
 mapfile -t names < <(cd "$work/library" && find . -name '*.mp3' | sed 's|^\./||; s|/|\\|g' | sort)
 
-# Relative names from the library folder, so that the lists are as short as they can be.
-walked() { (cd "$work/library" && wine "$stage/swxhost.exe" update -q -r .); }
+# Relative names from the library folder, so that the lists are as short as they can be. With
+# -n, the same without the plug-in: what swxhost itself costs, finding and naming the files.
+walked() { (cd "$work/library" && wine "$stage/swxhost.exe" update -q "$@" -r .); }
 listed() {
     (cd "$work/library" && printf '%s\0' "${names[@]}" |
-        xargs -0 -s 32000 wine "$stage/swxhost.exe" update -q)
+        xargs -0 -s 32000 wine "$stage/swxhost.exe" update -q "$@")
 }
 processes=$(cd "$work/library" && printf '%s\0' "${names[@]}" | xargs -0 -s 32000 echo | wc -l)
 
@@ -44,10 +46,12 @@ summary=$(cd "$work/library" && wine "$stage/swxhost.exe" update -r . 2>&1 >/dev
     echo "the walk did not update every file: $summary" >&2
     exit 1
 }
-t_walked=() t_listed=()
+t_walked=() t_listed=() t_walked_dry=() t_listed_dry=()
 for _ in $(seq "$rounds"); do
     t_walked+=("$(seconds walked)")
     t_listed+=("$(seconds listed)")
+    t_walked_dry+=("$(seconds walked -n)")
+    t_listed_dry+=("$(seconds listed -n)")
 done
 best_walked=$(best "${t_walked[@]}")
 best_listed=$(best "${t_listed[@]}")
@@ -57,3 +61,5 @@ printf '   %-48s %7.2f s %7s ms a file\n' "swxhost update -r (the folder named)"
 printf '   %-48s %7.2f s %7s ms a file\n' "swxhost update FILE... (xargs, $processes runs)" \
     "$best_listed" "$(per "$best_listed")"
 printf '   ratio (folder named / files listed): %s\n' "$(ratio "$best_walked" "$best_listed")"
+printf '   dry runs (-n, no plug-in): folder named %.2f s, files listed %.2f s\n' \
+    "$(best "${t_walked_dry[@]}")" "$(best "${t_listed_dry[@]}")"
