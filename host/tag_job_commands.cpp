@@ -7,6 +7,7 @@
 #include <windows.h>
 
 #include "codec/codec_interface.h"
+#include "codec/plugin_interface.h"
 #include "host/batch_options.h"
 #include "host/batch_report.h"
 #include "host/file_list.h"
@@ -14,7 +15,6 @@
 #include "host/host_output.h"
 #include "host/plugin_library.h"
 #include "host/run_settings.h"
-#include "plugin/entry_points.h"
 #include "system/error_channel.h"
 #include "system/path_text.h"
 #include "system/registry_settings.h"
