@@ -7,12 +7,11 @@
 
 #include <gtest/gtest.h>
 
+#include "support/channel_mutex.h"
 #include "support/child_process.h"
 #include "support/host_texts.h"
 #include "support/saved_tag_mode.h"
 #include "support/scratch_install.h"
-#include "system/error_channel.h"
-#include "system/named_mutex.h"
 #include "system/owned_handle.h"
 #include "system/registry_helpers.h"
 #include "system/registry_settings.h"
@@ -67,7 +66,9 @@ protected:
         install_.ClearLog();
         std::unique_ptr<StartedChild> host(new StartedChild(L"\"" + WideFromAnsi(install_.root()) +
                                                             L"swxhost.exe\" " + arguments));
-        for (int k = 0; k < 500; ++k) {
+        // Two minutes, as a machine under load may take.
+        const DWORD started = GetTickCount();
+        while (GetTickCount() - started < 120000) {
             for (const std::string& line : install_.LogLines()) {
                 if (line.find("WhatFormats") != std::string::npos) {
                     return host;
@@ -220,15 +221,15 @@ TEST_F(BatchCommands, CodecSettingsAreStoredForTheRunAndPutBack) {
         }
         DeleteRegistryValue("WriteID3v1", HKEY_CURRENT_USER, codecKey);
         const std::string version = StoredValueText(codecKey, "WriteVersion");
-        NamedMutex channelMutex((std::string("SMutex_") + errorChannelName).c_str());
-        ASSERT_EQ(WAIT_OBJECT_0, channelMutex.Wait());
+        const ChannelMutex channelMutex;
+        ASSERT_TRUE(channelMutex.Take()) << "the error channel's mutex stayed held for a minute";
         const std::unique_ptr<StartedChild> host =
             StartHeldRun(L"update --id3v2 3 --id3v1=drop \"" + notes + L"\" \"" + song + L"\"");
         ASSERT_NE(nullptr, host) << before.name;
         EXPECT_EQ(3u, ReadRegistryDword("WriteVersion", HKEY_CURRENT_USER, codecKey))
             << before.name;
         EXPECT_EQ(2u, ReadRegistryDword("WriteID3v1", HKEY_CURRENT_USER, codecKey)) << before.name;
-        channelMutex.Release();
+        channelMutex.Give();
         const ChildResult run = host->Finish();
         EXPECT_EQ(3u, run.exitCode) << run.output;
         EXPECT_EQ(version, StoredValueText(codecKey, "WriteVersion")) << before.name;
@@ -250,8 +251,8 @@ TEST_F(BatchCommands, SettingsThatAKilledRunLeftArePutBackByTheNextRun) {
     ASSERT_EQ(ERROR_SUCCESS, WriteRegistryDword(4, "WriteVersion", HKEY_CURRENT_USER, codecKey));
     const std::string users = StoredValueText(codecKey, "WriteVersion");
 
-    NamedMutex channelMutex((std::string("SMutex_") + errorChannelName).c_str());
-    ASSERT_EQ(WAIT_OBJECT_0, channelMutex.Wait());
+    const ChannelMutex channelMutex;
+    ASSERT_TRUE(channelMutex.Take()) << "the error channel's mutex stayed held for a minute";
     const std::unique_ptr<StartedChild> killed =
         StartHeldRun(L"update --id3v2 3 \"" + notes + L"\" \"" + song + L"\"");
     ASSERT_NE(nullptr, killed);
@@ -262,7 +263,7 @@ TEST_F(BatchCommands, SettingsThatAKilledRunLeftArePutBackByTheNextRun) {
     EXPECT_EQ(3u, ReadRegistryDword("WriteVersion", HKEY_CURRENT_USER, codecKey));
     TerminateProcess(killed->process(), 9);
     killed->Finish();
-    channelMutex.Release();
+    channelMutex.Give();
     EXPECT_EQ(3u, ReadRegistryDword("WriteVersion", HKEY_CURRENT_USER, codecKey));
 
     const ChildResult next = Host(L"update \"" + song + L"\"");

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "support/channel_mutex.h"
 #include "support/child_process.h"
 #include "support/host_texts.h"
 #include "support/saved_tag_mode.h"
@@ -20,24 +21,6 @@ namespace {
 std::string StoredTagMode() {
     return StoredValueText("Software\\Corvantis\\Sonarwell", "SWXTagUpdateRemove");
 }
-
-// The mutex of the error channel, held by this thread for a test: through it the test stops the
-// plug-in before its message, or comes between the plug-in and the host.
-class ChannelMutex {
-public:
-    ChannelMutex()
-        : handle_(
-              CreateMutexA(nullptr, FALSE, (std::string("SMutex_") + errorChannelName).c_str())) {}
-    // At most a minute; an owner that ended without letting go counts as gone.
-    bool Take() const {
-        const DWORD result = WaitForSingleObject(handle_.Get(), 60000);
-        return result == WAIT_OBJECT_0 || result == WAIT_ABANDONED;
-    }
-    void Give() const { ReleaseMutex(handle_.Get()); }
-
-private:
-    OwnedHandle handle_;
-};
 
 class TagJobCommands : public testing::Test {
 protected:
