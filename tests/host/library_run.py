@@ -60,8 +60,9 @@ def on_pty(arguments, interrupt_after=None):
     the terminal has shown that many ok lines."""
     pid, fd = pty.fork()
     if pid == 0:
+        # Sized before Wine's console asks, or a long line wraps at 80 columns.
+        fcntl.ioctl(0, termios.TIOCSWINSZ, struct.pack("HHHH", 50, 200, 0, 0))
         os.execvp("wine", ["wine"] + arguments)
-    fcntl.ioctl(fd, termios.TIOCSWINSZ, struct.pack("HHHH", 50, 200, 0, 0))
     got = b""
     while True:
         ready, _, _ = select.select([fd], [], [], 120)
@@ -196,17 +197,17 @@ try:
     print("== library run: Ctrl+C on the terminal during swxhost update -r --id3v2 3")
     many = os.path.join(scratch, "many")
     os.makedirs(many)
-    for k in range(60):
+    for k in range(150):
         shutil.copy(os.path.join(library, "Demo/🎵 Emoji/04 🎶.mp3"),
-                    os.path.join(many, "%02d.mp3" % k))
+                    os.path.join(many, "%03d.mp3" % k))
     got, status = on_pty([host, "update", "-r", "--id3v2", "3", winpath(many)], 3)
     text = got.decode("utf-8", "replace")
     check(status == 1, "exit status %d after Ctrl+C, not 1" % status)
-    check("not handled: stopped by Ctrl+C" in text and "60 files: " in text,
+    check("not handled: stopped by Ctrl+C" in text and "150 files: " in text,
           "no summary of the stopped run: %r" % text[-300:])
-    versions = [ID3(os.path.join(many, "%02d.mp3" % k)).version[1] for k in range(60)]
+    versions = [ID3(os.path.join(many, "%03d.mp3" % k)).version[1] for k in range(150)]
     done = versions.count(3)
-    check(3 <= done < 60 and versions == [3] * done + [4] * (60 - done),
+    check(3 <= done < 150 and versions == [3] * done + [4] * (150 - done),
           "the files are not those done in order and the rest untouched: %s" % versions)
     check(registry("WriteVersion") == "REG_DWORD 0x4", "WriteVersion not put back after Ctrl+C")
 finally:
