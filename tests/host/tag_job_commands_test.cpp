@@ -43,21 +43,35 @@ std::string StoredTagMode() {
 }
 
 // The mutex of the error channel, held by this thread for a test: through it the test stops the
-// plug-in before its message, or comes between the plug-in and the host.
+// plug-in before its message, or comes between the plug-in and the host. A test that ends early
+// lets go of it, or the mutex would stay with the thread, and every later message would wait.
 class ChannelMutex {
 public:
     ChannelMutex()
         : handle_(
               CreateMutexA(nullptr, FALSE, (std::string("SMutex_") + errorChannelName).c_str())) {}
-    // At most a minute; an owner that ended without letting go counts as gone.
-    bool Take() const {
-        const DWORD result = WaitForSingleObject(handle_.Get(), 60000);
-        return result == WAIT_OBJECT_0 || result == WAIT_ABANDONED;
+    ~ChannelMutex() {
+        if (held_) {
+            Give();
+        }
     }
-    void Give() const { ReleaseMutex(handle_.Get()); }
+    ChannelMutex(const ChannelMutex&) = delete;
+    ChannelMutex& operator=(const ChannelMutex&) = delete;
+
+    // At most a minute; an owner that ended without letting go counts as gone.
+    bool Take() {
+        const DWORD result = WaitForSingleObject(handle_.Get(), 60000);
+        held_ = result == WAIT_OBJECT_0 || result == WAIT_ABANDONED;
+        return held_;
+    }
+    void Give() {
+        ReleaseMutex(handle_.Get());
+        held_ = false;
+    }
 
 private:
     OwnedHandle handle_;
+    bool held_ = false;
 };
 
 class TagJobCommands : public testing::Test {
@@ -169,7 +183,7 @@ TEST_F(TagJobCommands, ModeIsStoredOnlyWhileThePluginLoads) {
         install_.ClearLog();
         // The first file has no codec: its message waits for the channel's mutex, held here, so
         // the host stops in the middle of its run.
-        const ChannelMutex channelMutex;
+        ChannelMutex channelMutex;
         ASSERT_TRUE(channelMutex.Take()) << "the error channel's mutex stayed held for a minute";
         StartedChild host = StartHost(L"update \"" + Wide(notes) + L"\" \"" + Wide(song) + L"\"");
         ASSERT_NE(nullptr, host.process());
@@ -196,7 +210,7 @@ TEST_F(TagJobCommands, MessageAboutAnotherFileIsMarked) {
                             "tagging standard (SWX R11 or above).";
     char foreign[errorChannelSize] = "Error: C:\\elsewhere\\other.abc could not be read.";
     SharedDataBlock channel(errorChannelName, errorChannelSize);
-    const ChannelMutex channelMutex;
+    ChannelMutex channelMutex;
     for (int attempt = 1; attempt <= 3; ++attempt) {
         ASSERT_TRUE(channelMutex.Take()) << "the error channel's mutex stayed held for a minute";
         char message[errorChannelSize] = "";
