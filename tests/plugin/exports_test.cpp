@@ -12,7 +12,7 @@
 #include <windows.h>
 
 #include "codec/codec_interface.h"
-#include "plugin/entry_points.h"
+#include "codec/plugin_interface.h"
 #include "support/child_process.h"
 #include "support/guarded_buffer.h"
 #include "system/error_channel.h"
