@@ -448,7 +448,7 @@ TEST_F(TagJob, AnUpdateCutShortIsFinishedByTheNextFromItsJournal) {
         // What made the update fail is put right; the file stays without its tags.
         File("cut.fix", "AUDIO\n");
         const ChildResult next = install_.Host("update " + Quoted(path));
-        EXPECT_EQ("ok: " + path + "\n", next.output);
+        EXPECT_EQ("ok: " + path + "\n", HostLines(next.output));
         EXPECT_EQ("AUDIO\n" + tags, ReadWholeFile(path));
         EXPECT_EQ(std::vector<std::string>{"cut.fix"},
                   FolderEntries(install_.scratch().path() + "files\\"));
@@ -492,7 +492,7 @@ TEST_F(TagJob, AJournalIsAppliedOnlyWhenItChecksOutAndTheFileHasLostItsTags) {
                                      c.journal);
         const ChildResult result = install_.Host("update " + Quoted(target));
         if (*c.says == '\0') {
-            EXPECT_EQ("ok: " + target + "\n", result.output);
+            EXPECT_EQ("ok: " + target + "\n", HostLines(result.output));
         } else {
             EXPECT_EQ(1u, result.exitCode);
             char message[errorChannelSize];
