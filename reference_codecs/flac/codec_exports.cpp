@@ -14,7 +14,6 @@ namespace {
 
 struct ExportedCodec {
     using Scan = flac::FlacScan;
-    using WritePlan = flac::WritePlan;
     static constexpr const char* extension = ".flac";
     static constexpr const char* description = "Free Lossless Audio Codec";
     static constexpr bool numbersOfFailedScan = false;

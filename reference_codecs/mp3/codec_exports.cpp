@@ -13,7 +13,6 @@ namespace {
 
 struct ExportedCodec {
     using Scan = mp3::Mp3Scan;
-    using WritePlan = mp3::WritePlan;
     static constexpr const char* extension = ".mp3";
     static constexpr const char* description = "MPEG Layer-3 Audio";
     static constexpr bool numbersOfFailedScan = true;

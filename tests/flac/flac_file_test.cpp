@@ -182,7 +182,7 @@ TEST(FlacFile, UnreadableTagsAreMarkedAndStillRemovable) {
         flac::FlacScan scan;
         ASSERT_TRUE(Scan(c.file, scan)) << c.what;
         EXPECT_FALSE(scan.tagsReadable) << c.what;
-        flac::WritePlan plan;
+        WritePlan plan;
         ASSERT_TRUE(flac::PlanRemoval(scan, -1, plan)) << c.what;
         EXPECT_TRUE(plan.inPlace) << c.what;
         flac::FlacScan after;
@@ -207,7 +207,7 @@ TEST(FlacFile, RemovalTurnsTagSpaceIntoPaddingInPlace) {
     for (const auto& c : cases) {
         flac::FlacScan before;
         ASSERT_TRUE(Scan(c.file, before)) << c.what;
-        flac::WritePlan plan;
+        WritePlan plan;
         ASSERT_TRUE(flac::PlanRemoval(before, -1, plan)) << c.what;
         EXPECT_TRUE(plan.inPlace) << c.what;
         EXPECT_EQ(plan.head.size(), before.audioStart) << c.what;
@@ -227,7 +227,7 @@ TEST(FlacFile, TagJobRoundTripIsLosslessAndStaysInPlace) {
     const Bytes file = Library(2000);
     flac::FlacScan original;
     ASSERT_TRUE(Scan(file, original));
-    flac::WritePlan remove, write;
+    WritePlan remove, write;
     ASSERT_TRUE(flac::PlanRemoval(original, -1, remove));
     const Bytes cleared = Apply(file, remove);
     flac::FlacScan empty;
@@ -259,7 +259,7 @@ TEST(FlacFile, PicturesStillInTheFileKeepTheirOwnNumbers) {
     ASSERT_TRUE(Scan(file, scan));
     std::vector<TagItem> items = scan.items;
     items.push_back({"TITLE", "new", {}});
-    flac::WritePlan plan;
+    WritePlan plan;
     ASSERT_TRUE(flac::PlanTagWrite(scan, items, -1, plan));
     flac::FlacScan back;
     ASSERT_TRUE(Scan(Apply(file, plan), back));
@@ -301,7 +301,7 @@ TEST(FlacFile, WritesInPlaceWhenThePaddingFitsOtherwiseRewrites) {
         ASSERT_TRUE(Scan(file, scan)) << c.what;
         std::vector<TagItem> items = scan.items;
         items.push_back({"X", std::string(c.extra - 4 - 2, 'v'), {}});
-        flac::WritePlan plan;
+        WritePlan plan;
         ASSERT_TRUE(flac::PlanTagWrite(scan, items, c.configured, plan)) << c.what;
         EXPECT_EQ(plan.inPlace, c.inPlace) << c.what;
         const Bytes written = Apply(file, plan);
@@ -322,7 +322,7 @@ TEST(FlacFile, LargePaddingIsSplitIntoBlocksItsLengthFieldCanHold) {
     const Bytes file = huge + Metadata({{0, StreamInfo()}}) + sampleAudio;
     flac::FlacScan scan;
     ASSERT_TRUE(Scan(file, scan));
-    flac::WritePlan plan;
+    WritePlan plan;
     ASSERT_TRUE(flac::PlanRemoval(scan, -1, plan));
     EXPECT_TRUE(plan.inPlace);
     EXPECT_EQ(plan.head.size(), scan.audioStart);
@@ -348,7 +348,7 @@ TEST(FlacFile, TagsAtTheEndAreReadAndOnlyApeStaysOnAWrite) {
     EXPECT_EQ(Describe(scan.items), "ALBUM=a;ARTIST=appended artist;TITLE=v1 title;YEAR=1999;");
     EXPECT_EQ(scan.apeTag, ape);
 
-    flac::WritePlan plan;
+    WritePlan plan;
     ASSERT_TRUE(flac::PlanTagWrite(scan, scan.items, -1, plan));
     EXPECT_TRUE(plan.inPlace);
     const Bytes written = Apply(file, plan);
@@ -392,7 +392,7 @@ TEST(FlacFile, AudioEndingInTagIsNoId3v1Tag) {
     ASSERT_TRUE(Scan(file, scan));
     EXPECT_EQ(scan.audioEnd, file.size());
     EXPECT_EQ(Describe(scan.items), "TITLE=t;");
-    flac::WritePlan plan;
+    WritePlan plan;
     ASSERT_TRUE(flac::PlanRemoval(scan, -1, plan));
     const Bytes removed = Apply(file, plan);
     EXPECT_EQ(Bytes(removed.end() - std::ptrdiff_t(audio.size()), removed.end()), audio);

@@ -72,7 +72,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
         tags::WriteSettings settings;
         settings.version = version;
         settings.writeId3v1 = version == 3;
-        mp3::WritePlan plan;
+        WritePlan plan;
         if (!mp3::PlanTagWrite(scan, scan.items, settings, plan)) {
             continue;
         }
