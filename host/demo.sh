@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The main job on a small MP3 library: lame encodes and tags a few files (ID3v2.3 and ID3v1, one
 # with a cover picture), swxhost prints their tags, rewrites them through the plug-in and the
-# MP3 codec (as ID3v2.4, no ID3v1), prints them again, then removes them all. What mutagen reads
+# MP3 codec (as ID3v2.4, their ID3v1 tags brought up to date), prints them again, then removes them all. What mutagen reads
 # is shown beside each step, and the demo fails when a step fails or a file is not in the state
 # the step must leave. Usage: demo.sh STAGE SCRATCH
 set -Eeuo pipefail
@@ -120,7 +120,7 @@ show() {
                     fail "$name: expected ID3v2.3 with TYER and an ID3v1 tag, mutagen reads: $state"
                 ;;
             updated)
-                expected="ID3v2.4 - $(tr ' ' '\n' <<<"${frames_before[$name]}" |
+                expected="ID3v2.4 v1 $(tr ' ' '\n' <<<"${frames_before[$name]}" |
                     sed 's/^TYER$/TDRC/' | sort | paste -sd ' ')"
                 [ "$state" = "$expected" ] ||
                     fail "$name: expected \"$expected\" after the update, mutagen reads: $state"
@@ -168,7 +168,7 @@ drive() {
 step "demo: the tags as they are"
 show before
 
-step "demo: swxhost update as ID3v2.4 without ID3v1 (\"WriteVersion\" 4, \"WriteID3v1\" 0 under $codec_settings_key)"
+step "demo: swxhost update as ID3v2.4, creating no ID3v1 tag but keeping those there (\"WriteVersion\" 4, \"WriteID3v1\" 0 under $codec_settings_key)"
 set_codec_setting WriteVersion 4
 set_codec_setting WriteID3v1 0
 drive update

@@ -8,6 +8,8 @@
 #include "reference_codecs/mp3/core/lyrics3.h"
 #include "reference_codecs/mp3/core/tag_precedence.h"
 
+#include <algorithm>
+
 namespace mp3 {
 
 namespace {
@@ -64,6 +66,7 @@ bool ScanMp3(ByteSource& source, Mp3Scan& scan) {
         if (source.Read(t.id3v1At, v1, sizeof v1) && ParseId3v1(v1, fallback)) {
             AddMissingId3v1Items(std::move(fallback), scan.items);
         }
+        scan.items.push_back(Id3v1Element());
     }
     return true;
 }
@@ -79,7 +82,8 @@ bool PlanTagWrite(const Mp3Scan& scan, const std::vector<TagItem>& items,
     const TrailingTags& t = scan.trailing;
     plan.keepFrom = scan.headEnd;
     plan.keepTo = t.bodyEnd;
-    if (t.hasId3v1 || settings.writeId3v1) {
+    if (t.hasId3v1 || settings.writeId3v1 ||
+        std::any_of(items.begin(), items.end(), IsId3v1Element)) {
         plan.tail = RenderId3v1(items);
     }
     const PaddingChoice choice =

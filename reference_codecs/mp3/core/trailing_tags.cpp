@@ -32,7 +32,14 @@ bool FindTrailingTags(ByteSource& source, uint64_t bodyStart, TrailingTags& tags
             if (!source.Read(end - id3v1Size, block, id3v1Size)) {
                 return false;
             }
-            if (std::memcmp(block, "TAG", 3) == 0) {
+            // An APE tag ending here that reaches over these bytes owns them: a tag of 131 bytes
+            // has the "TAG" of its header's "APETAGEX" 128 bytes from the end.
+            uint64_t apeSize = 0;
+            if (std::memcmp(block, "TAG", 3) == 0 &&
+                !MeasureApe(source, bodyStart, end, apeSize)) {
+                return false;
+            }
+            if (std::memcmp(block, "TAG", 3) == 0 && apeSize < id3v1Size) {
                 tags.hasId3v1 = true;
                 tags.id3v1At = end - id3v1Size;
                 end = tags.id3v1At;
