@@ -1,4 +1,5 @@
 #include "flac/flac_bytes.h"
+#include "mp3/trailing_tag_bytes.h"
 #include "reference_codecs/flac/core/comment_naming.h"
 #include "reference_codecs/flac/core/flac_file.h"
 
@@ -85,7 +86,7 @@ TEST(FlacFile, ReadsNumbersCommentsPicturesAndEveryOtherBlock) {
     EXPECT_EQ(scan.audioEnd, file.size());
     EXPECT_EQ(scan.vendor, "reference libFLAC 1.4.2");
     EXPECT_TRUE(scan.tagsReadable);
-    EXPECT_EQ(Describe(scan.items), "TITLE=Песня;ARTIST=a1;ARTIST=a2;TRACK=3/9;YEAR=2001;"
+    EXPECT_EQ(Describe(scan.items), "TITLE=Песня;ARTIST=a1;ARTIST=a2;TRACK=3/9;TRACKTOTAL=9;YEAR=2001;"
                                     "CUSTOM=c;APIC:3:front=image/png+bytes;"
                                     "APIC:4:back=image/png+bytes;");
     ASSERT_EQ(scan.pictures.size(), 2u);
@@ -329,12 +330,14 @@ TEST(FlacFile, LargePaddingIsSplitIntoBlocksItsLengthFieldCanHold) {
     EXPECT_EQ(AudioOf(Apply(file, plan), back), sampleAudio);
 }
 
-TEST(FlacFile, TagsAtTheEndAreReadAndOnlyApeStaysOnAWrite) {
+// The tag job on a file with foreign tags at its end: the appended ID3v2, APEv2 and ID3v1 tags
+// fill names the comments lack, and their elements come back as comments once the tags are gone.
+TEST(FlacFile, TagsAtTheEndAreReadAndCarriedIntoTheComments) {
     const Bytes appended = mp3test::Wrap(4, 0x10,
                                          mp3test::Frame24("TPE1", Bytes{3} + B("appended artist")) +
                                              B("3DI") + Bytes{4, 0, 0x10} + mp3test::Syncsafe(26),
                                          10);
-    const Bytes ape = mp3test::Ape(true);
+    const Bytes ape = mp3test::ApeTag({{"Title", B("ape title")}, {"REPLAYGAIN_TRACK_GAIN", B("-1 dB")}});
     const Bytes v1 = mp3test::Id3v1("v1 title", "v1 artist", "1999", 0, 255);
     const Bytes file =
         Metadata({{0, StreamInfo()}, {4, Comments("v", {"ALBUM=a"})}, {1, Bytes(300, 0)}}) +
@@ -342,24 +345,29 @@ TEST(FlacFile, TagsAtTheEndAreReadAndOnlyApeStaysOnAWrite) {
     flac::FlacScan scan;
     ASSERT_TRUE(Scan(file, scan));
     EXPECT_EQ(scan.audioEnd, file.size() - appended.size() - ape.size() - v1.size());
-    EXPECT_EQ(Describe(scan.items), "ALBUM=a;ARTIST=appended artist;TITLE=v1 title;YEAR=1999;");
-    EXPECT_EQ(scan.apeTag, ape);
+    const char* const elements = "ALBUM=a;ARTIST=appended artist;TITLE=ape title;"
+                                 "TXXX:REPLAYGAIN_TRACK_GAIN=-1 dB;YEAR=1999;";
+    EXPECT_EQ(Describe(scan.items), elements);
 
     flac::WritePlan plan;
-    ASSERT_TRUE(flac::PlanTagWrite(scan, scan.items, -1, plan));
-    EXPECT_TRUE(plan.inPlace);
-    const Bytes written = Apply(file, plan);
-    EXPECT_EQ(Bytes(written.end() - std::ptrdiff_t(ape.size()), written.end()), ape);
-    flac::FlacScan back;
-    ASSERT_TRUE(Scan(written, back));
-    EXPECT_EQ(Describe(back.items), Describe(scan.items));
-    EXPECT_EQ(AudioOf(written, back), sampleAudio);
-
     ASSERT_TRUE(flac::PlanRemoval(scan, -1, plan));
     const Bytes removed = Apply(file, plan);
+    flac::FlacScan back;
     ASSERT_TRUE(Scan(removed, back));
     EXPECT_EQ(removed.size(), back.audioStart + sampleAudio.size());
     EXPECT_TRUE(back.items.empty());
+
+    for (const Bytes* before : {&file, &removed}) {
+        flac::FlacScan old;
+        ASSERT_TRUE(Scan(*before, old));
+        ASSERT_TRUE(flac::PlanTagWrite(old, scan.items, -1, plan));
+        EXPECT_TRUE(plan.inPlace);
+        const Bytes written = Apply(*before, plan);
+        ASSERT_TRUE(Scan(written, back));
+        EXPECT_EQ(Describe(back.items), elements);
+        EXPECT_EQ(written.size(), back.audioStart + sampleAudio.size());
+        EXPECT_EQ(AudioOf(written, back), sampleAudio);
+    }
 }
 
 TEST(FlacFile, AudioEndingInTagIsNoId3v1Tag) {

@@ -10,27 +10,47 @@ namespace flac {
 
 // Vorbis comment fields and the codec's elements. Fields the MP3 codec also names travel under
 // its element names, so that a tag list read by one codec means the same to the other:
-// ARTIST, TITLE, ALBUM, GENRE as they are; DATE as "YEAR"; TRACKNUMBER (with TRACKTOTAL) as
-// "TRACK" "7/12", DISCNUMBER (with DISCTOTAL) as "TPOS"; COMMENT as "COMM:XXX:", LYRICS as
+// ARTIST, TITLE, ALBUM, GENRE as they are; DATE as "YEAR"; TRACKNUMBER as "TRACK" (joined with a
+// TRACKTOTAL as "7/12" when each occurs once without a slash; the TRACKTOTAL element stays beside
+// it), DISCNUMBER (with DISCTOTAL) as "TPOS"; COMMENT as "COMM:XXX:", LYRICS as
 // "USLT:XXX:"; ALBUMARTIST as "TPE2", COMPOSER as "TCOM", and the other fields of fieldFrames.
-// Every other field keeps its own name. Several fields of one name give one element each.
+// Every other field keeps its own name, one that looks like an element name of ours as
+// "TXXX:" + it. Several fields of one name give one element each. A name has what a field name
+// cannot hold as '_', a value ends at a NUL, and an empty value gives no element: the codec
+// interface carries nothing else.
 std::vector<mp3::TagItem> ItemsFromFields(const std::vector<std::string>& fields);
 
 // The fields for elements with a text value; elements with a payload (pictures, foreign binary
 // frames) make none. "TXXX:desc" becomes the field desc. A name a field cannot carry (outside
-// printable ASCII, or with '=') has those characters replaced by '_'.
+// printable ASCII, or with '=') has those characters replaced by '_', as reading gives it.
+// "TRACK" "n/total" is TRACKNUMBER=n only beside a TRACKTOTAL element of that total (the two fields
+// reading joined); otherwise TRACKNUMBER=n/total, as it came. The same for "TPOS".
 std::vector<std::string> FieldsFromItems(const std::vector<mp3::TagItem>& items);
 
 // Pictures travel as the MP3 codec's "APIC:type:desc" with the MIME type as value and the
-// image as payload.
+// image, if any, as payload.
 mp3::TagItem ItemFromPicture(const PictureBlock& picture);
-// False for an element that is no picture (name or payload missing).
+// False for an element that is no picture: another name, a type that is no 32-bit number, or
+// neither a MIME type nor image bytes.
 bool PictureFromItem(const mp3::TagItem& item, PictureBlock& picture);
+
+// A picture's width, height, depth and colour count are what the file states, which need not be
+// what its image's header gives (a link, an image the codec cannot measure, a writer's own
+// figures). Where they differ, the picture's element is followed by "PICTURE:type:desc", whose
+// payload holds the four numbers, so that they survive the tag job's DeleteAllTags. Its empty
+// value and its payload make it nothing to the MP3 codec, which drops it.
+bool IsPictureNumbersName(const std::string& name);
+bool PictureNumbersDiffer(const PictureBlock& picture);
+mp3::TagItem PictureNumbersItem(const PictureBlock& picture);
+// Sets the picture's numbers from the element that follows its picture element; false when it is
+// no numbers element of that picture.
+bool TakePictureNumbers(const mp3::TagItem& numbers, const mp3::TagItem& pictureItem,
+                        PictureBlock& picture);
 
 // Elements with the names of updates replaced by the updates (all elements of one name
 // together, names compared without regard to case as Vorbis comments are); an update with an
-// empty value and no payload removes its name, and a picture name with a text value alone
-// changes nothing.
+// empty value and no payload removes its name, a picture name with a text value alone is a
+// picture without image data, and picture numbers without their bytes change nothing.
 std::vector<mp3::TagItem> MergeItems(const std::vector<mp3::TagItem>& existing,
                                      const std::vector<mp3::TagItem>& updates);
 

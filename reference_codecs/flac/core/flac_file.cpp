@@ -76,6 +76,9 @@ void ReadTagBlocks(FlacScan& scan) {
                 continue;
             }
             pictures.push_back(ItemFromPicture(picture));
+            if (PictureNumbersDiffer(picture)) {
+                pictures.push_back(PictureNumbersItem(picture));
+            }
             scan.pictures.push_back(std::move(picture));
         }
     }
@@ -159,11 +162,10 @@ uint64_t FreshPadding(const FlacScan& scan, int64_t configuredPadding) {
 // In place when the blocks fit the old space with a gap that padding can fill and that is not
 // more than keepLimit; otherwise a rewrite with fresh padding.
 bool Plan(const FlacScan& scan, std::vector<MetadataBlock> blocks, uint64_t keepLimit,
-          int64_t configuredPadding, const std::vector<uint8_t>& tail, WritePlan& plan) {
+          int64_t configuredPadding, WritePlan& plan) {
     plan = WritePlan();
     plan.keepFrom = scan.audioStart;
     plan.keepTo = scan.audioEnd;
-    plan.tail = tail;
     const uint64_t size = MetadataSize(blocks);
     const uint64_t gap = scan.audioStart >= size ? scan.audioStart - size : 1;
     plan.inPlace = gap == 0 || (gap >= blockHeaderSize && gap - blockHeaderSize <= keepLimit);
@@ -207,16 +209,8 @@ bool ScanFlac(mp3::ByteSource& source, FlacScan& scan) {
     }
     ReadTagBlocks(scan);
     mp3::AddMissingItems(id3Items, scan.items);
-    if (trailing.hasAppendedId3v2 &&
-        !mp3::ReadId3v2Items(source, trailing.appendedAt, uint32_t(trailing.appendedSize),
-                             scan.items)) {
+    if (!mp3::ReadTrailingItems(source, trailing, scan.items)) {
         scan.tagsReadable = false;
-    }
-    if (trailing.hasApe) {
-        scan.apeTag = mp3::ReadBytes(source, trailing.apeAt, std::size_t(trailing.apeSize));
-        if (scan.apeTag.size() != trailing.apeSize) {
-            return false;
-        }
     }
     if (trailing.hasId3v1) {
         std::vector<mp3::TagItem> fallback;
@@ -244,13 +238,14 @@ bool PlanTagWrite(const FlacScan& scan, const std::vector<mp3::TagItem>& items,
     if (!fields.empty() || scan.hasComments) {
         blocks.push_back(CommentBlock(scan.hasComments ? scan.vendor : vendorText, fields));
     }
-    for (const mp3::TagItem& item : items) {
+    for (std::size_t i = 0; i < items.size(); ++i) {
         PictureBlock picture;
-        if (!PictureFromItem(item, picture)) {
+        if (!PictureFromItem(items[i], picture)) {
             continue;
         }
-        // The numbers of a picture the file already holds stay; a new one takes its image's.
-        bool known = false;
+        // The numbers the elements state; else those of a picture the file already holds; else
+        // what the image's own header gives.
+        bool known = i + 1 < items.size() && TakePictureNumbers(items[i + 1], items[i], picture);
         for (const PictureBlock& old : scan.pictures) {
             if (!known && old.pictureType == picture.pictureType && old.mime == picture.mime &&
                 old.description == picture.description && old.data == picture.data) {
@@ -269,7 +264,7 @@ bool PlanTagWrite(const FlacScan& scan, const std::vector<mp3::TagItem>& items,
     const uint64_t keepLimit = configuredPadding >= 0
                                    ? uint64_t(configuredPadding)
                                    : 65536 + (scan.audioEnd - scan.audioStart) / 40;
-    return Plan(scan, std::move(blocks), keepLimit, configuredPadding, scan.apeTag, plan);
+    return Plan(scan, std::move(blocks), keepLimit, configuredPadding, plan);
 }
 
 bool PlanRemoval(const FlacScan& scan, int64_t configuredPadding, WritePlan& plan) {
@@ -277,7 +272,7 @@ bool PlanRemoval(const FlacScan& scan, int64_t configuredPadding, WritePlan& pla
     if (scan.hasComments) {
         blocks.push_back(CommentBlock(scan.vendor, {}));
     }
-    return Plan(scan, std::move(blocks), UINT64_MAX, configuredPadding, {}, plan);
+    return Plan(scan, std::move(blocks), UINT64_MAX, configuredPadding, plan);
 }
 
 } // namespace flac

@@ -1,21 +1,13 @@
 #include "reference_codecs/mp3/core/mp3_file.h"
 
-#include "reference_codecs/mp3/core/apev2.h"
 #include "reference_codecs/mp3/core/frames_to_items.h"
 #include "reference_codecs/mp3/core/id3v1.h"
 #include "reference_codecs/mp3/core/id3v2_writer.h"
 #include "reference_codecs/mp3/core/items_to_frames.h"
-#include "reference_codecs/mp3/core/lyrics3.h"
-#include "reference_codecs/mp3/core/tag_precedence.h"
 
 #include <algorithm>
 
 namespace mp3 {
-
-namespace {
-// Beyond what an ID3v2 tag can measure, a trailing tag is not read into memory.
-constexpr uint64_t maxTrailingTag = uint64_t(1) << 28;
-} // namespace
 
 bool ScanMp3(ByteSource& source, Mp3Scan& scan) {
     scan = Mp3Scan();
@@ -30,35 +22,8 @@ bool ScanMp3(ByteSource& source, Mp3Scan& scan) {
         return false;
     }
     const TrailingTags& t = scan.trailing;
-    if (t.repeatedKind) {
+    if (!ReadTrailingItems(source, t, scan.items)) {
         scan.tagsReadable = false;
-    }
-    if (t.hasAppendedId3v2) {
-        if (!ReadId3v2Items(source, t.appendedAt, uint32_t(t.appendedSize), scan.items)) {
-            scan.tagsReadable = false;
-        }
-    }
-    using Reader = bool (*)(const uint8_t*, std::size_t, std::vector<TagItem>&);
-    const struct {
-        bool present;
-        uint64_t at, size;
-        Reader read;
-    } poorer[] = {
-        {t.hasApe, t.apeAt, t.apeSize, ReadApeItems},
-        {t.hasLyrics3, t.lyrics3At, t.lyrics3Size, ReadLyrics3Items},
-    };
-    for (const auto& tag : poorer) {
-        if (!tag.present) {
-            continue;
-        }
-        std::vector<TagItem> fallback;
-        const std::vector<uint8_t> bytes = tag.size <= maxTrailingTag
-                                               ? ReadBytes(source, tag.at, std::size_t(tag.size))
-                                               : std::vector<uint8_t>();
-        if (bytes.empty() || !tag.read(bytes.data(), bytes.size(), fallback)) {
-            scan.tagsReadable = false;
-        }
-        AddMissingItems(fallback, scan.items);
     }
     if (t.hasId3v1) {
         uint8_t v1[id3v1Size];

@@ -1,8 +1,10 @@
 #pragma once
 
 #include "reference_codecs/mp3/core/byte_source.h"
+#include "reference_codecs/mp3/core/tag_item.h"
 
 #include <cstdint>
+#include <vector>
 
 namespace mp3 {
 
@@ -27,5 +29,10 @@ struct TrailingTags {
 
 // Never looks before bodyStart (the end of the leading tags). False on a read failure.
 bool FindTrailingTags(ByteSource& source, uint64_t bodyStart, TrailingTags& tags);
+
+// Adds the elements of the appended ID3v2 tag, then those of APEv2 and Lyrics3 for names the
+// tags before them lack (ID3v1, the poorest, is the caller's). False when one of them, or a
+// second tag of a kind, cannot be read in full.
+bool ReadTrailingItems(ByteSource& source, const TrailingTags& tags, std::vector<TagItem>& items);
 
 } // namespace mp3

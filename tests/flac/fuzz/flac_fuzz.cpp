@@ -44,8 +44,7 @@ flac::FlacScan CheckPlan(const uint8_t* data, const flac::FlacScan& scan,
               std::equal(data + scan.audioStart, data + scan.audioEnd,
                          out.begin() + std::ptrdiff_t(again.audioStart)),
           "audio bytes unchanged");
-    Check(plan.tail.empty() || again.apeTag == plan.tail || audioLooksLikeTags,
-          "an APEv2 tag stays at the end");
+    Check(plan.tail.empty(), "no foreign tag is written at the end");
     return again;
 }
 
