@@ -346,7 +346,7 @@ TEST(FlacFile, TagsAtTheEndAreReadAndCarriedIntoTheComments) {
     ASSERT_TRUE(Scan(file, scan));
     EXPECT_EQ(scan.audioEnd, file.size() - appended.size() - ape.size() - v1.size());
     const char* const elements = "ALBUM=a;ARTIST=appended artist;TITLE=ape title;"
-                                 "TXXX:REPLAYGAIN_TRACK_GAIN=-1 dB;YEAR=1999;";
+                                 "REPLAYGAIN_TRACK_GAIN=-1 dB;YEAR=1999;";
     EXPECT_EQ(Describe(scan.items), elements);
 
     flac::WritePlan plan;

@@ -59,6 +59,7 @@ const std::vector<CodecElement> richElements = {
     {"ALBUM", "Debut", {}},
     {"YEAR", "1993", {}},
     {"TRACK", "4/11", {}},
+    {"TRACKTOTAL", "11", {}},
     {"GENRE", "Pop", {}},
     {"TPE2", "Various", {}},
     {"CUSTOM", "c", {}},
@@ -312,9 +313,9 @@ TEST(FlacCodec, PerElementInterfaceCarriesTextOnly) {
     std::vector<CodecElement> elements;
     ASSERT_TRUE(ReadTags(TheCodec(), path, elements));
     std::vector<CodecElement> expected = richElements;
-    expected.erase(expected.begin() + 8); // CUSTOM
+    expected.erase(expected.begin() + 9); // CUSTOM
     expected.erase(expected.begin() + 1, expected.begin() + 3);
-    expected.insert(expected.begin() + 6, CodecElement{"ARTIST", "Caf\xC3\xA9", {}});
+    expected.insert(expected.begin() + 7, CodecElement{"ARTIST", "Caf\xC3\xA9", {}});
     EXPECT_EQ(elements, expected);
 }
 

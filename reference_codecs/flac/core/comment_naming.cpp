@@ -304,6 +304,26 @@ bool TakePictureNumbers(const mp3::TagItem& numbers, const mp3::TagItem& picture
     return true;
 }
 
+void AddMissingFields(const std::vector<mp3::TagItem>& foreign, std::vector<mp3::TagItem>& items) {
+    // The field an element is written as; pictures by type, as the MP3 codec's tags rank them.
+    auto key = [](const mp3::TagItem& item) {
+        if (mp3::IsPictureName(item.name)) {
+            return item.name.substr(0, item.name.find(':', 5));
+        }
+        const NumberPair* pair = PairOfElement(item.name);
+        return Upper(pair ? pair->number : FieldNameFrom(FieldOfElement(item.name)));
+    };
+    std::set<std::string> held;
+    for (const mp3::TagItem& item : items) {
+        held.insert(key(item));
+    }
+    for (const mp3::TagItem& item : foreign) {
+        if ((item.payload.empty() || mp3::IsPictureName(item.name)) && !held.count(key(item))) {
+            items.push_back(item);
+        }
+    }
+}
+
 std::vector<mp3::TagItem> MergeItems(const std::vector<mp3::TagItem>& existing,
                                      const std::vector<mp3::TagItem>& updates) {
     // A picture from a text alone is one without image data, as the MP3 codec keeps it; its

@@ -47,6 +47,11 @@ mp3::TagItem PictureNumbersItem(const PictureBlock& picture);
 bool TakePictureNumbers(const mp3::TagItem& numbers, const mp3::TagItem& pictureItem,
                         PictureBlock& picture);
 
+// Adds the elements of the foreign tags on a FLAC file (ID3v2, APEv2, Lyrics3, ID3v1, ranked
+// among themselves as the MP3 codec ranks them) whose fields the comments lack; pictures count
+// by type. Elements with a payload other than pictures have no field and are left out.
+void AddMissingFields(const std::vector<mp3::TagItem>& foreign, std::vector<mp3::TagItem>& items);
+
 // Elements with the names of updates replaced by the updates (all elements of one name
 // together, names compared without regard to case as Vorbis comments are); an update with an
 // empty value and no payload removes its name, a picture name with a text value alone is a

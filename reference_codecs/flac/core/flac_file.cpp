@@ -53,6 +53,51 @@ bool ReadBlocks(mp3::ByteSource& source, FlacScan& scan) {
     return ParseStreamInfo(scan.blocks.front().body, scan.info);
 }
 
+// The pictures of the elements, in their order. Their numbers are those the elements state;
+// else those of the same picture in the file; else what the image's own header gives.
+std::vector<PictureBlock> PicturesOf(const FlacScan& scan, const std::vector<mp3::TagItem>& items) {
+    std::vector<PictureBlock> pictures;
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        PictureBlock picture;
+        if (!PictureFromItem(items[i], picture)) {
+            continue;
+        }
+        bool known = i + 1 < items.size() && TakePictureNumbers(items[i + 1], items[i], picture);
+        for (const PictureBlock& old : scan.pictures) {
+            if (!known && old.pictureType == picture.pictureType && old.mime == picture.mime &&
+                old.description == picture.description && old.data == picture.data) {
+                picture = old;
+                known = true;
+            }
+        }
+        if (!known) {
+            ReadImageDimensions(picture.data, picture);
+        }
+        pictures.push_back(std::move(picture));
+    }
+    return pictures;
+}
+
+// A picture's elements: the picture, and its numbers where the image's header says otherwise.
+void AppendPictureItems(const PictureBlock& picture, std::vector<mp3::TagItem>& items) {
+    items.push_back(ItemFromPicture(picture));
+    if (PictureNumbersDiffer(picture)) {
+        items.push_back(PictureNumbersItem(picture));
+    }
+}
+
+// The elements as a read gives them back once they are written: what GetTags hands out is what
+// the tag job keeps (foreign names become fields, a joined number its parts, and elements that
+// have no field go).
+std::vector<mp3::TagItem> ElementsAsWritten(const FlacScan& scan,
+                                            const std::vector<mp3::TagItem>& items) {
+    std::vector<mp3::TagItem> written = ItemsFromFields(FieldsFromItems(items));
+    for (const PictureBlock& picture : PicturesOf(scan, items)) {
+        AppendPictureItems(picture, written);
+    }
+    return written;
+}
+
 // The comments and pictures of the blocks, in block order.
 void ReadTagBlocks(FlacScan& scan) {
     std::vector<mp3::TagItem> pictures;
@@ -75,10 +120,7 @@ void ReadTagBlocks(FlacScan& scan) {
                 scan.tagsReadable = false;
                 continue;
             }
-            pictures.push_back(ItemFromPicture(picture));
-            if (PictureNumbersDiffer(picture)) {
-                pictures.push_back(PictureNumbersItem(picture));
-            }
+            AppendPictureItems(picture, pictures);
             scan.pictures.push_back(std::move(picture));
         }
     }
@@ -208,16 +250,18 @@ bool ScanFlac(mp3::ByteSource& source, FlacScan& scan) {
         return false;
     }
     ReadTagBlocks(scan);
-    mp3::AddMissingItems(id3Items, scan.items);
-    if (!mp3::ReadTrailingItems(source, trailing, scan.items)) {
+    std::vector<mp3::TagItem>& foreign = id3Items;
+    if (!mp3::ReadTrailingItems(source, trailing, foreign)) {
         scan.tagsReadable = false;
     }
     if (trailing.hasId3v1) {
         std::vector<mp3::TagItem> fallback;
         if (mp3::ParseId3v1(v1, fallback)) {
-            mp3::AddMissingItems(fallback, scan.items);
+            mp3::AddMissingId3v1Items(std::move(fallback), foreign);
         }
     }
+    AddMissingFields(foreign, scan.items);
+    scan.items = ElementsAsWritten(scan, scan.items);
     return true;
 }
 
@@ -238,24 +282,7 @@ bool PlanTagWrite(const FlacScan& scan, const std::vector<mp3::TagItem>& items,
     if (!fields.empty() || scan.hasComments) {
         blocks.push_back(CommentBlock(scan.hasComments ? scan.vendor : vendorText, fields));
     }
-    for (std::size_t i = 0; i < items.size(); ++i) {
-        PictureBlock picture;
-        if (!PictureFromItem(items[i], picture)) {
-            continue;
-        }
-        // The numbers the elements state; else those of a picture the file already holds; else
-        // what the image's own header gives.
-        bool known = i + 1 < items.size() && TakePictureNumbers(items[i + 1], items[i], picture);
-        for (const PictureBlock& old : scan.pictures) {
-            if (!known && old.pictureType == picture.pictureType && old.mime == picture.mime &&
-                old.description == picture.description && old.data == picture.data) {
-                picture = old;
-                known = true;
-            }
-        }
-        if (!known) {
-            ReadImageDimensions(picture.data, picture);
-        }
+    for (const PictureBlock& picture : PicturesOf(scan, items)) {
         MetadataBlock block;
         block.type = Picture;
         block.body = RenderPicture(picture);
