@@ -249,21 +249,38 @@ TEST(FlacFile, TagJobRoundTripIsLosslessAndStaysInPlace) {
     EXPECT_EQ(AudioOf(written, back), sampleAudio);
 }
 
-TEST(FlacFile, PicturesStillInTheFileKeepTheirOwnNumbers) {
-    // Numbers no image header gives (an image we cannot read, a writer's own values).
-    const Bytes body = PictureBody(3, "image/webp", "d", B("RIFF....WEBP"), 11, 22);
-    const Bytes file = Metadata({{0, StreamInfo()}, {6, body}, {1, Bytes(100, 0)}}) + sampleAudio;
-    flac::FlacScan scan;
-    ASSERT_TRUE(Scan(file, scan));
-    std::vector<TagItem> items = scan.items;
-    items.push_back({"TITLE", "new", {}});
-    flac::WritePlan plan;
-    ASSERT_TRUE(flac::PlanTagWrite(scan, items, -1, plan));
-    flac::FlacScan back;
-    ASSERT_TRUE(Scan(Apply(file, plan), back));
-    ASSERT_EQ(back.pictures.size(), 1u);
-    EXPECT_EQ(flac::RenderPicture(back.pictures[0]), body);
-    EXPECT_EQ(back.vendor, "swxtag");
+// Every field of a picture block is what the file states, also numbers no image header gives,
+// both for a write over the file and for the tag job's write after DeleteAllTags.
+TEST(FlacFile, PicturesKeepEveryFieldTheFileStates) {
+    const struct {
+        const char* what;
+        Bytes body;
+    } cases[] = {
+        {"an image the codec cannot measure", PictureBody(3, "image/webp", "d", B("RIFF....WEBP"), 11, 22)},
+        {"a PNG whose header says otherwise", PictureBody(3, "image/png", "", pngBytes, 1, 2)},
+        {"a link", PictureBody(3, "-->", "", B("http://example.org/c.png"), 1, 1)},
+        {"no image data", PictureBody(4, "image/jpeg", "back", {})},
+        {"the largest type", PictureBody(4294967295u, "image/png", "", pngBytes, 64, 32)},
+    };
+    for (const auto& c : cases) {
+        const Bytes file =
+            Metadata({{0, StreamInfo()}, {6, c.body}, {1, Bytes(100, 0)}}) + sampleAudio;
+        flac::FlacScan scan, removed, back;
+        ASSERT_TRUE(Scan(file, scan)) << c.what;
+        flac::WritePlan plan;
+        ASSERT_TRUE(flac::PlanRemoval(scan, -1, plan));
+        const Bytes cleared = Apply(file, plan);
+        ASSERT_TRUE(Scan(cleared, removed));
+        std::vector<TagItem> items = scan.items;
+        items.insert(items.begin(), {"TITLE", "new", {}});
+        for (const auto& [before, old] : {std::pair{&file, &scan}, std::pair{&cleared, &removed}}) {
+            ASSERT_TRUE(flac::PlanTagWrite(*old, flac::MergeItems(old->items, items), -1, plan));
+            ASSERT_TRUE(Scan(Apply(*before, plan), back));
+            ASSERT_EQ(back.pictures.size(), 1u) << c.what;
+            EXPECT_EQ(flac::RenderPicture(back.pictures[0]), c.body) << c.what;
+            EXPECT_EQ(Describe(back.items), Describe(items)) << c.what;
+        }
+    }
 }
 
 TEST(FlacFile, WritesInPlaceWhenThePaddingFitsOtherwiseRewrites) {

@@ -229,7 +229,8 @@ std::vector<std::string> FieldsFromItems(const std::vector<mp3::TagItem>& items)
     }
     std::vector<std::string> fields;
     for (const mp3::TagItem& item : items) {
-        if (!item.payload.empty() || item.value.empty()) {
+        // A picture without image data is still a picture, whose value is its MIME type.
+        if (!item.payload.empty() || item.value.empty() || mp3::IsPictureName(item.name)) {
             continue;
         }
         if (const NumberPair* pair = PairOfElement(item.name)) {

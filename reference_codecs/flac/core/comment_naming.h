@@ -20,8 +20,8 @@ namespace flac {
 // interface carries nothing else.
 std::vector<mp3::TagItem> ItemsFromFields(const std::vector<std::string>& fields);
 
-// The fields for elements with a text value; elements with a payload (pictures, foreign binary
-// frames) make none. "TXXX:desc" becomes the field desc. A name a field cannot carry (outside
+// The fields for elements with a text value; pictures (also those without image data) and
+// elements with a payload (foreign binary frames) make none. "TXXX:desc" becomes the field desc. A name a field cannot carry (outside
 // printable ASCII, or with '=') has those characters replaced by '_', as reading gives it.
 // "TRACK" "n/total" is TRACKNUMBER=n only beside a TRACKTOTAL element of that total (the two fields
 // reading joined); otherwise TRACKNUMBER=n/total, as it came. The same for "TPOS".

@@ -238,6 +238,7 @@ bool ScanFlac(mp3::ByteSource& source, FlacScan& scan) {
         const uint64_t v1End = trailing.id3v1At + mp3::id3v1Size;
         trailing.hasId3v1 = false;
         trailing.hasApe = trailing.hasApe && trailing.apeAt >= v1End;
+        trailing.hasLyrics3 = trailing.hasLyrics3 && trailing.lyrics3At >= v1End;
         trailing.hasAppendedId3v2 = trailing.hasAppendedId3v2 && trailing.appendedAt >= v1End;
         trailing.bodyEnd = v1End;
     }
