@@ -6,6 +6,7 @@
 #include "reference_codecs/mp3/core/text_encoding.h"
 
 #include <algorithm>
+#include <set>
 
 namespace mp3 {
 
@@ -33,15 +34,13 @@ std::vector<std::string> DecodeTextList(const uint8_t* p, std::size_t size, Text
 
 // True for the elements the writer carries in PRIV frames, as they would be read back from
 // their own frames: frames that one version lacks (text frames among them only when their
-// encoding byte is bogus, as only then are they kept as bytes, and frames kept as stored whatever
-// their flags), and encrypted frames.
+// encoding byte is bogus, as only then are they kept as bytes), and frames kept as stored, which
+// are carried when the written version has no place for their flags.
 bool IsCarriedElement(const std::string& name, const std::vector<uint8_t>& payload) {
     std::string id;
     uint8_t version, flags;
     if (ParseOpaqueName(name, id, version, flags)) {
-        return VersionLacksFrame(3, id) || VersionLacksFrame(4, id) ||
-               (version == 3 ? (flags & 0x40) && !(flags & 0x1F)
-                             : (flags & 0x04) && !(flags & 0xB2));
+        return true;
     }
     if (!VersionLacksFrame(3, name) && !VersionLacksFrame(4, name)) {
         return false;
@@ -80,6 +79,33 @@ TagItem RawItem(const Id3Frame& frame) {
         item.payload = frame.body;
     }
     return item;
+}
+
+} // namespace
+
+namespace {
+
+// The elements a write keeps: none with an empty text and no bytes (the codec interface reads
+// an empty value as no value), and the first value of a frame that holds one (TRCK, TDRC, ...;
+// a TYER beside TDRC is a second year, as writing makes it).
+std::vector<TagItem> KeptByAWrite(std::vector<TagItem> items) {
+    std::set<std::string> seen;
+    auto frameOf = [](const TagItem& item) {
+        const std::string common = FrameOfCommonName(CanonicalName(item.name));
+        const std::string id = common.empty() ? item.name : common;
+        return id == "TYER" ? std::string("TDRC") : id;
+    };
+    items.erase(std::remove_if(items.begin(), items.end(),
+                               [&](const TagItem& item) {
+                                   if (!item.payload.empty()) {
+                                       return false;
+                                   }
+                                   const std::string id = frameOf(item);
+                                   return item.value.empty() ||
+                                          (IsSingleValueFrame(id) && !seen.insert(id).second);
+                               }),
+                items.end());
+    return items;
 }
 
 } // namespace
@@ -232,7 +258,7 @@ std::vector<TagItem> FramesToItems(const Id3v2Tag& tag) {
         }
         items.insert(items.begin() + std::ptrdiff_t(yearSlot), dateItems.begin(), dateItems.end());
     }
-    return CollapseDuplicates(items);
+    return KeptByAWrite(CollapseDuplicates(items));
 }
 
 bool ReadId3v2Items(ByteSource& source, uint64_t position, uint32_t size,

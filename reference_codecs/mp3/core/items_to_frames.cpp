@@ -229,8 +229,11 @@ std::vector<Id3Frame> ItemsToFrames(const std::vector<TagItem>& items, int versi
         std::string opaqueId;
         uint8_t opaqueVersion = 0, opaqueFlags = 0;
 
-        const std::string commonFrame = FrameOfCommonName(name);
-        if (name == "YEAR" || (name == "TDRC" && !hasPayload)) {
+        // A frame of an id no version defines that is spelt like a common name ("YEAR") comes
+        // with its body, and is that frame again.
+        const std::string commonFrame =
+            hasPayload && IsFrameIdText(name) ? std::string() : FrameOfCommonName(name);
+        if ((name == "YEAR" || name == "TDRC") && !hasPayload) {
             if (value.empty()) {
                 continue;
             }

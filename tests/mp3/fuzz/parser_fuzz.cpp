@@ -8,7 +8,9 @@
 #include "reference_codecs/mp3/core/items_to_frames.h"
 #include "reference_codecs/mp3/core/mp3_file.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <string>
 #include <cstdlib>
 
 namespace {
@@ -26,6 +28,60 @@ std::vector<uint8_t> Render(const std::vector<mp3::TagItem>& items, int version)
         tag.clear();
     }
     return tag;
+}
+
+// The elements as a multiset: the order frames are written in is the writer's.
+std::vector<std::string> Elements(const std::vector<mp3::TagItem>& items) {
+    std::vector<std::string> out;
+    for (const mp3::TagItem& item : items) {
+        std::string id;
+        uint8_t version, flags;
+        out.push_back(mp3::ParseOpaqueName(item.name, id, version, flags)
+                          ? id + "#"
+                          : item.name + '\n' + item.value + '\n' +
+                                std::string(item.payload.begin(), item.payload.end()));
+    }
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+std::vector<uint8_t> Apply(const std::vector<uint8_t>& file, const mp3::WritePlan& plan) {
+    std::vector<uint8_t> out = plan.head;
+    out.insert(out.end(), file.begin() + std::ptrdiff_t(plan.keepFrom),
+               file.begin() + std::ptrdiff_t(plan.keepTo));
+    out.insert(out.end(), plan.tail.begin(), plan.tail.end());
+    return out;
+}
+
+// The tag job as the codec sees it: read, remove every tag, write what was read into the file
+// without tags, read again, with the settings of a fresh install (ID3v2.4). What a user relies
+// on: the same elements come back. A frame kept as stored is compared by its id: its version and
+// flags are converted to the written version's.
+void CheckTagJobKeepsElements(const std::vector<uint8_t>& file, const mp3::Mp3Scan& scan) {
+    mp3::MemorySource source(file);
+    const std::vector<uint8_t> removed = Apply(file, mp3::PlanRemoval(scan));
+    mp3::MemorySource removedSource(removed);
+    mp3::Mp3Scan bare;
+    Check(mp3::ScanMp3(removedSource, bare), "file without tags still has its audio");
+    Check(bare.items.empty(), "removal leaves no elements");
+    const mp3::WriteSettings settings;
+    mp3::WritePlan plan;
+    if (!mp3::PlanTagWrite(bare, mp3::MergeItems(bare.items, scan.items), settings, plan)) {
+        return;
+    }
+    const std::vector<uint8_t> written = Apply(removed, plan);
+    mp3::MemorySource writtenSource(written);
+    mp3::Mp3Scan again;
+    Check(mp3::ScanMp3(writtenSource, again), "written file still has its audio");
+    const std::vector<std::string> before = Elements(scan.items), after = Elements(again.items);
+    if (before != after) {
+        for (const auto& [label, list] : {std::pair{"read", &before}, std::pair{"written", &after}}) {
+            for (const std::string& element : *list) {
+                std::fprintf(stderr, "%s: %s\n", label, element.substr(0, 80).c_str());
+            }
+        }
+    }
+    Check(before == after, "the tag job keeps every element");
 }
 
 // render(read(render(items))) == render(items): a second trip through the codec changes nothing.
@@ -67,6 +123,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     if (!scan.tagsReadable) {
         return 0; // the codec refuses to write over tags it could not read
     }
+    CheckTagJobKeepsElements(std::vector<uint8_t>(data, data + size), scan);
 
     for (int version : {3, 4}) {
         mp3::WriteSettings settings;
