@@ -229,18 +229,16 @@ bool ScanFlac(mp3::ByteSource& source, FlacScan& scan) {
     }
     mp3::TrailingTags trailing;
     uint8_t v1[mp3::id3v1Size];
-    if (!mp3::FindTrailingTags(source, scan.audioStart, trailing) ||
-        (trailing.hasId3v1 && !source.Read(trailing.id3v1At, v1, sizeof v1))) {
-        return false;
-    }
-    if (trailing.hasId3v1 && !PlausibleId3v1(v1)) {
-        // Audio, and so is what was taken for tags before it.
-        const uint64_t v1End = trailing.id3v1At + mp3::id3v1Size;
-        trailing.hasId3v1 = false;
-        trailing.hasApe = trailing.hasApe && trailing.apeAt >= v1End;
-        trailing.hasLyrics3 = trailing.hasLyrics3 && trailing.lyrics3At >= v1End;
-        trailing.hasAppendedId3v2 = trailing.hasAppendedId3v2 && trailing.appendedAt >= v1End;
-        trailing.bodyEnd = v1End;
+    for (uint64_t floor = scan.audioStart;;) {
+        if (!mp3::FindTrailingTags(source, floor, trailing) ||
+            (trailing.hasId3v1 && !source.Read(trailing.id3v1At, v1, sizeof v1))) {
+            return false;
+        }
+        if (!trailing.hasId3v1 || PlausibleId3v1(v1)) {
+            break;
+        }
+        // Audio, and so is what was taken for tags below it: only tags after it are looked for.
+        floor = trailing.id3v1At + mp3::id3v1Size;
     }
     scan.audioEnd = trailing.bodyEnd;
     uint8_t sync[2];

@@ -34,13 +34,15 @@ std::vector<std::string> DecodeTextList(const uint8_t* p, std::size_t size, Text
 
 // True for the elements the writer carries in PRIV frames, as they would be read back from
 // their own frames: frames that one version lacks (text frames among them only when their
-// encoding byte is bogus, as only then are they kept as bytes), and frames kept as stored, which
-// are carried when the written version has no place for their flags.
+// encoding byte is bogus, as only then are they kept as bytes), and frames kept as stored.
 bool IsCarriedElement(const std::string& name, const std::vector<uint8_t>& payload) {
     std::string id;
     uint8_t version, flags;
     if (ParseOpaqueName(name, id, version, flags)) {
-        return true;
+        // Flags that make the reader keep a frame as stored (encryption, compression), whatever
+        // else they hold: the writer carries the frame when it cannot move them.
+        return VersionLacksFrame(3, id) || VersionLacksFrame(4, id) ||
+               (flags & (version == 3 ? 0xC0 : 0x0C)) != 0;
     }
     if (!VersionLacksFrame(3, name) && !VersionLacksFrame(4, name)) {
         return false;
@@ -86,14 +88,12 @@ TagItem RawItem(const Id3Frame& frame) {
 namespace {
 
 // The elements a write keeps: none with an empty text and no bytes (the codec interface reads
-// an empty value as no value), and the first value of a frame that holds one (TRCK, TDRC, ...;
-// a TYER beside TDRC is a second year, as writing makes it).
+// an empty value as no value), and the first value of a frame that holds one (TRCK, TDRC, ...).
 std::vector<TagItem> KeptByAWrite(std::vector<TagItem> items) {
     std::set<std::string> seen;
     auto frameOf = [](const TagItem& item) {
         const std::string common = FrameOfCommonName(CanonicalName(item.name));
-        const std::string id = common.empty() ? item.name : common;
-        return id == "TYER" ? std::string("TDRC") : id;
+        return common.empty() ? item.name : common;
     };
     items.erase(std::remove_if(items.begin(), items.end(),
                                [&](const TagItem& item) {
@@ -159,7 +159,8 @@ std::vector<TagItem> FramesToItems(const Id3v2Tag& tag) {
                 continue;
             }
             std::string name = id == "TORY" ? "TDOR" : id == "IPLS" ? "TIPL" : id;
-            if (id == "TDRC") {
+            // One without a value gives no year, which the one of TYER then is.
+            if (id == "TDRC" && !values.empty() && !values.front().empty()) {
                 haveTdrc = true;
             }
             if (id == "TCON") {
@@ -245,9 +246,10 @@ std::vector<TagItem> FramesToItems(const Id3v2Tag& tag) {
                 stamp += "T" + dates.time.substr(0, 2) + ":" + dates.time.substr(2, 2);
             }
             dateItems.push_back({"YEAR", stamp, {}});
-        } else if (!dates.year.empty()) {
-            // Nothing to combine with: keep what there is under names that write it back.
-            dateItems.push_back({haveTdrc ? "TYER" : "YEAR", dates.year, {}});
+        } else if (!dates.year.empty() && !haveTdrc) {
+            // Nothing to combine with: keep what there is under a name that writes it back. A
+            // TYER beside TDRC is a second year, which a write, keeping one, drops.
+            dateItems.push_back({"YEAR", dates.year, {}});
         }
         // Parts the stamp did not take keep their own frames.
         if (!fullDate && !dates.date.empty()) {
