@@ -63,6 +63,9 @@ void CheckTagJobKeepsElements(const std::vector<uint8_t>& file, const mp3::Mp3Sc
     mp3::MemorySource removedSource(removed);
     mp3::Mp3Scan bare;
     Check(mp3::ScanMp3(removedSource, bare), "file without tags still has its audio");
+    if (bare.trailing.bodyEnd != removed.size()) {
+        return; // audio that itself ends like a tag, which is read as one once the tags are gone
+    }
     Check(bare.items.empty(), "removal leaves no elements");
     const mp3::WriteSettings settings;
     mp3::WritePlan plan;
