@@ -135,8 +135,7 @@ FileStamp ReadFileStamp(const char* path) {
 }
 
 bool SameFileStamp(const FileStamp& a, const FileStamp& b) {
-    return a.known && b.known && a.size == b.size &&
-           CompareFileTime(&a.written, &b.written) == 0;
+    return a.known && b.known && a.size == b.size && CompareFileTime(&a.written, &b.written) == 0;
 }
 
 int64_t FileSize(HANDLE file, bool* failed) {

@@ -78,21 +78,16 @@ TEST(CommentNaming, FieldsReadUnderTheMp3CodecsNamesAndWriteBackUnchanged) {
 
 TEST(CommentNaming, ElementsOfTheMp3CodecBecomeFields) {
     const std::vector<TagItem> items = {
-        {"track", "5", {}},
-        {"TPOS", "1/2", {}},
-        {"TXXX:CATALOG", "c1", {}},
-        {"COMM:eng:", "hello", {}},
-        {"COMM:deu:note", "n", {}},
-        {"USLT:eng:", "words", {}},
-        {"TSOP", "Sorted", {}},
-        {"Name=with \xC3\xA9", "v", {}},
-        {"PRIV", "", {1, 2, 3}},
-        {"APIC:3:", "image/png", {1}},
+        {"track", "5", {}},         {"TPOS", "1/2", {}},
+        {"TXXX:CATALOG", "c1", {}}, {"COMM:eng:", "hello", {}},
+        {"COMM:deu:note", "n", {}}, {"USLT:eng:", "words", {}},
+        {"TSOP", "Sorted", {}},     {"Name=with \xC3\xA9", "v", {}},
+        {"PRIV", "", {1, 2, 3}},    {"APIC:3:", "image/png", {1}},
         {"GONE", "", {}},
     };
     EXPECT_EQ(flac::FieldsFromItems(items),
-              (Fields{"TRACKNUMBER=5", "DISCNUMBER=1/2", "CATALOG=c1", "COMMENT=hello", "COMMENT:note=n",
-                      "LYRICS=words", "ARTISTSORT=Sorted", "Name_with __=v"}));
+              (Fields{"TRACKNUMBER=5", "DISCNUMBER=1/2", "CATALOG=c1", "COMMENT=hello",
+                      "COMMENT:note=n", "LYRICS=words", "ARTISTSORT=Sorted", "Name_with __=v"}));
 }
 
 TEST(CommentNaming, PicturesTravelAsApicElements) {

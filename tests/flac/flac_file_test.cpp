@@ -86,9 +86,10 @@ TEST(FlacFile, ReadsNumbersCommentsPicturesAndEveryOtherBlock) {
     EXPECT_EQ(scan.audioEnd, file.size());
     EXPECT_EQ(scan.vendor, "reference libFLAC 1.4.2");
     EXPECT_TRUE(scan.tagsReadable);
-    EXPECT_EQ(Describe(scan.items), "TITLE=Песня;ARTIST=a1;ARTIST=a2;TRACK=3/9;TRACKTOTAL=9;YEAR=2001;"
-                                    "CUSTOM=c;APIC:3:front=image/png+bytes;"
-                                    "APIC:4:back=image/png+bytes;");
+    EXPECT_EQ(Describe(scan.items),
+              "TITLE=Песня;ARTIST=a1;ARTIST=a2;TRACK=3/9;TRACKTOTAL=9;YEAR=2001;"
+              "CUSTOM=c;APIC:3:front=image/png+bytes;"
+              "APIC:4:back=image/png+bytes;");
     ASSERT_EQ(scan.pictures.size(), 2u);
     EXPECT_EQ(scan.pictures[1].width, 64u);
     EXPECT_EQ(scan.pictures[1].data, pngBytes);
@@ -256,7 +257,8 @@ TEST(FlacFile, PicturesKeepEveryFieldTheFileStates) {
         const char* what;
         Bytes body;
     } cases[] = {
-        {"an image the codec cannot measure", PictureBody(3, "image/webp", "d", B("RIFF....WEBP"), 11, 22)},
+        {"an image the codec cannot measure",
+         PictureBody(3, "image/webp", "d", B("RIFF....WEBP"), 11, 22)},
         {"a PNG whose header says otherwise", PictureBody(3, "image/png", "", pngBytes, 1, 2)},
         {"a link", PictureBody(3, "-->", "", B("http://example.org/c.png"), 1, 1)},
         {"no image data", PictureBody(4, "image/jpeg", "back", {})},
@@ -354,7 +356,8 @@ TEST(FlacFile, TagsAtTheEndAreReadAndCarriedIntoTheComments) {
                                          mp3test::Frame24("TPE1", Bytes{3} + B("appended artist")) +
                                              B("3DI") + Bytes{4, 0, 0x10} + mp3test::Syncsafe(26),
                                          10);
-    const Bytes ape = mp3test::ApeTag({{"Title", B("ape title")}, {"REPLAYGAIN_TRACK_GAIN", B("-1 dB")}});
+    const Bytes ape =
+        mp3test::ApeTag({{"Title", B("ape title")}, {"REPLAYGAIN_TRACK_GAIN", B("-1 dB")}});
     const Bytes v1 = mp3test::Id3v1("v1 title", "v1 artist", "1999", 0, 255);
     const Bytes file =
         Metadata({{0, StreamInfo()}, {4, Comments("v", {"ALBUM=a"})}, {1, Bytes(300, 0)}}) +

@@ -172,9 +172,10 @@ TEST(Apev2, WriterSamplesSurviveAnUpdate) {
         std::vector<std::string> elements;
     } samples[] = {
         {"ape-mp3gain.mp3",
-         {"ARTIST=Lame", "GENRE=Rock", "ID3v1= +544147", "TITLE=Tone", "TRACK=3", "TXXX:MP3GAIN_MINMAX=134,212",
-          "TXXX:MP3GAIN_UNDO=-002,-002,N", "TXXX:REPLAYGAIN_TRACK_GAIN=+0.690000 dB",
-          "TXXX:REPLAYGAIN_TRACK_PEAK=0.168128", "YEAR=2001"}},
+         {"ARTIST=Lame", "GENRE=Rock", "ID3v1= +544147", "TITLE=Tone", "TRACK=3",
+          "TXXX:MP3GAIN_MINMAX=134,212", "TXXX:MP3GAIN_UNDO=-002,-002,N",
+          "TXXX:REPLAYGAIN_TRACK_GAIN=+0.690000 dB", "TXXX:REPLAYGAIN_TRACK_PEAK=0.168128",
+          "YEAR=2001"}},
         {"ape-mutagen.mp3",
          {"ALBUM=\xC3\x81lbum \xE2\x88\x9E",
           "APIC:3:cover.png=image/png +89504e470d0a1a0a0000000d"

@@ -63,7 +63,8 @@ TEST(Mp3File, FindsEveryTrailingTagAndKeepsOnlyAudioOnRemoval) {
             EXPECT_EQ(scan.trailing.bodyEnd, head.size() + sampleAudio.size()) << c.what;
             EXPECT_EQ(scan.audio.firstFrame, head.size()) << c.what;
             EXPECT_EQ(ValueOf(scan, "ALBUM"), std::string(c.what).find("131") != std::string::npos
-                                                ? std::string(53, 'C') : "<none>")
+                                                  ? std::string(53, 'C')
+                                                  : "<none>")
                 << c.what;
             const mp3::WritePlan plan = mp3::PlanRemoval(scan);
             EXPECT_EQ(plan.inPlace, head.empty()) << c.what;
@@ -240,11 +241,11 @@ TEST(Mp3File, TheTagJobCarriesTrailingTagsIntoId3v2) {
         Lyrics3v2({{"LYR", "words"}, {"EAL", "An album"}}) +
         Id3v1("v1 title", "v1 artist", "1999", 2, 17);
     const mp3::Mp3Scan before = Scan(file);
-    EXPECT_EQ(Sorted(Describe(before.items)),
-              Sorted({"TITLE=ape title", "TXXX:REPLAYGAIN_TRACK_GAIN=-2 dB",
-                      "APIC:3:c.png=image/png +89504e470d0a1a0a", "USLT:eng:=words",
-                      "ALBUM=An album", "ARTIST=v1 artist", "YEAR=1999", "TRACK=2", "GENRE=Rock",
-                      "ID3v1= +544147"}));
+    EXPECT_EQ(
+        Sorted(Describe(before.items)),
+        Sorted({"TITLE=ape title", "TXXX:REPLAYGAIN_TRACK_GAIN=-2 dB",
+                "APIC:3:c.png=image/png +89504e470d0a1a0a", "USLT:eng:=words", "ALBUM=An album",
+                "ARTIST=v1 artist", "YEAR=1999", "TRACK=2", "GENRE=Rock", "ID3v1= +544147"}));
     const Bytes removed = Apply(file, mp3::PlanRemoval(before));
     ASSERT_EQ(removed, sampleAudio);
     for (int version : {3, 4}) {
@@ -259,7 +260,8 @@ TEST(Mp3File, TheTagJobCarriesTrailingTagsIntoId3v2) {
         const Bytes v1(written.end() - 128, written.end());
         EXPECT_EQ(v1, mp3::RenderId3v1(before.items)) << "v2." << version;
         EXPECT_EQ(std::string(v1.begin() + 3, v1.begin() + 12), "ape title");
-        EXPECT_EQ(Bytes(written.end() - std::ptrdiff_t(128 + sampleAudio.size()), written.end() - 128),
-                  sampleAudio);
+        EXPECT_EQ(
+            Bytes(written.end() - std::ptrdiff_t(128 + sampleAudio.size()), written.end() - 128),
+            sampleAudio);
     }
 }

@@ -286,7 +286,8 @@ TEST_F(TagJob, ShortNameFindsTheCodecOfTheLongNamesExtension) {
     const ChildResult result = install_.Host("remove " + Quoted(shortName));
     EXPECT_EQ(0u, result.exitCode) << result.output;
     EXPECT_EQ("ok: " + std::string(shortName) + "\n", result.output);
-    EXPECT_NE(std::string::npos, CallLine("DeleteAllTags").find("DeleteAllTags " + std::string(shortName)))
+    EXPECT_NE(std::string::npos,
+              CallLine("DeleteAllTags").find("DeleteAllTags " + std::string(shortName)))
         << CallLine("DeleteAllTags");
 }
 

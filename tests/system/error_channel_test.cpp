@@ -34,8 +34,8 @@ TEST(ErrorChannel, OverlongPathIsShortenedInTheMiddleKeepingNameAndReason) {
         const std::string path =
             folder + std::string(length - folder.size() - name.size() - 1, 'f') + "\\" + name;
         const std::string message = Formatted(keptFormat, path, keptState);
-        std::string whole = "Error: The tags of '" + path + "' could not be written back; " +
-                            keptState + ".";
+        std::string whole =
+            "Error: The tags of '" + path + "' could not be written back; " + keptState + ".";
         if (whole.size() < errorChannelSize) {
             EXPECT_EQ(whole, message);
             continue;

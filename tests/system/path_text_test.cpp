@@ -108,7 +108,8 @@ TEST(PathText, LongNameExtensionIsTheLongNamesOwn) {
         const char* expected;
     } cases[] = {{L"\u03A9mega.flac", ".flac"}, {L"\u03A9mega.\u03A9x", nullptr}};
     for (const auto& c : cases) {
-        const std::wstring path = std::wstring(scratch.path().begin(), scratch.path().end()) + c.name;
+        const std::wstring path =
+            std::wstring(scratch.path().begin(), scratch.path().end()) + c.name;
         const FileHandle file(CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                                           FILE_ATTRIBUTE_NORMAL, nullptr));
         ASSERT_TRUE(file.IsValid());

@@ -138,7 +138,6 @@ bool SplitJoined(const std::string& value, std::string& number, std::string& tot
     return true;
 }
 
-
 } // namespace
 
 std::vector<mp3::TagItem> ItemsFromFields(const std::vector<std::string>& fields) {
@@ -222,8 +221,8 @@ std::vector<std::string> FieldsFromItems(const std::vector<mp3::TagItem>& items)
             }
         }
         std::string n, t;
-        if (numbers == 1 && totals == 1 && SplitJoined(number->value, n, t) &&
-            t == total->value && total->value.find('/') == std::string::npos) {
+        if (numbers == 1 && totals == 1 && SplitJoined(number->value, n, t) && t == total->value &&
+            total->value.find('/') == std::string::npos) {
             joined.insert(&pair);
         }
     }
@@ -234,9 +233,9 @@ std::vector<std::string> FieldsFromItems(const std::vector<mp3::TagItem>& items)
             continue;
         }
         if (const NumberPair* pair = PairOfElement(item.name)) {
-            fields.push_back(std::string(pair->number) + "=" +
-                             (joined.count(pair) ? item.value.substr(0, item.value.find('/'))
-                                                 : item.value));
+            fields.push_back(
+                std::string(pair->number) + "=" +
+                (joined.count(pair) ? item.value.substr(0, item.value.find('/')) : item.value));
             continue;
         }
         const std::string name = FieldNameFrom(FieldOfElement(item.name));

@@ -21,10 +21,11 @@ namespace flac {
 std::vector<mp3::TagItem> ItemsFromFields(const std::vector<std::string>& fields);
 
 // The fields for elements with a text value; pictures (also those without image data) and
-// elements with a payload (foreign binary frames) make none. "TXXX:desc" becomes the field desc. A name a field cannot carry (outside
-// printable ASCII, or with '=') has those characters replaced by '_', as reading gives it.
-// "TRACK" "n/total" is TRACKNUMBER=n only beside a TRACKTOTAL element of that total (the two fields
-// reading joined); otherwise TRACKNUMBER=n/total, as it came. The same for "TPOS".
+// elements with a payload (foreign binary frames) make none. "TXXX:desc" becomes the field desc. A
+// name a field cannot carry (outside printable ASCII, or with '=') has those characters replaced by
+// '_', as reading gives it. "TRACK" "n/total" is TRACKNUMBER=n only beside a TRACKTOTAL element of
+// that total (the two fields reading joined); otherwise TRACKNUMBER=n/total, as it came. The same
+// for "TPOS".
 std::vector<std::string> FieldsFromItems(const std::vector<mp3::TagItem>& items);
 
 // Pictures travel as the MP3 codec's "APIC:type:desc" with the MIME type as value and the

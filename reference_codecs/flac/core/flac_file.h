@@ -53,12 +53,12 @@ struct WritePlan {
 };
 
 // The file with items as its comments and pictures; every other block stays byte for byte, and
-// the foreign tags (ID3v2, APEv2, Lyrics3, ID3v1), whose elements are in items by then, go. In place when the new metadata fits
-// the old space (ID3v2 tags included) and the padding left over is not more than the rule keeps: 64
-// KiB + 1/40 of the audio (encoders leave 8 KiB and more, which small files should keep), or a
-// configured padding (negative: none configured). Otherwise a rewrite with 1 KiB + 1/200 of the
-// audio as padding (at most 1 MiB), or the configured padding. False when a block would be too long
-// for its length field.
+// the foreign tags (ID3v2, APEv2, Lyrics3, ID3v1), whose elements are in items by then, go. In
+// place when the new metadata fits the old space (ID3v2 tags included) and the padding left over is
+// not more than the rule keeps: 64 KiB + 1/40 of the audio (encoders leave 8 KiB and more, which
+// small files should keep), or a configured padding (negative: none configured). Otherwise a
+// rewrite with 1 KiB + 1/200 of the audio as padding (at most 1 MiB), or the configured padding.
+// False when a block would be too long for its length field.
 bool PlanTagWrite(const FlacScan& scan, const std::vector<mp3::TagItem>& items,
                   int64_t configuredPadding, WritePlan& plan);
 

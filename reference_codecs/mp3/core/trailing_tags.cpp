@@ -42,8 +42,7 @@ bool FindTrailingTags(ByteSource& source, uint64_t bodyStart, TrailingTags& tags
             // An APE tag ending here that reaches over these bytes owns them: a tag of 131 bytes
             // has the "TAG" of its header's "APETAGEX" 128 bytes from the end.
             uint64_t apeSize = 0;
-            if (std::memcmp(block, "TAG", 3) == 0 &&
-                !MeasureApe(source, bodyStart, end, apeSize)) {
+            if (std::memcmp(block, "TAG", 3) == 0 && !MeasureApe(source, bodyStart, end, apeSize)) {
                 return false;
             }
             if (std::memcmp(block, "TAG", 3) == 0 && apeSize < id3v1Size) {

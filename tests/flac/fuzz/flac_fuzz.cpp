@@ -108,7 +108,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
         const flac::FlacScan job = CheckPlan(removed.data(), bare, plan, rewritten);
         const std::vector<mp3::TagItem>& read = scan.items;
         if (!SameItems(job.items, scan.items)) {
-            for (const auto& [label, list] : {std::pair{"read", &read}, std::pair{"written", &job.items}}) {
+            for (const auto& [label, list] :
+                 {std::pair{"read", &read}, std::pair{"written", &job.items}}) {
                 for (const mp3::TagItem& item : *list) {
                     std::fprintf(stderr, "%s: %s=%s (%zu bytes)\n", label, item.name.c_str(),
                                  item.value.substr(0, 60).c_str(), item.payload.size());

@@ -10,8 +10,8 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <string>
 #include <cstdlib>
+#include <string>
 
 namespace {
 void Check(bool condition, const char* what) {
@@ -78,7 +78,8 @@ void CheckTagJobKeepsElements(const std::vector<uint8_t>& file, const mp3::Mp3Sc
     Check(mp3::ScanMp3(writtenSource, again), "written file still has its audio");
     const std::vector<std::string> before = Elements(scan.items), after = Elements(again.items);
     if (before != after) {
-        for (const auto& [label, list] : {std::pair{"read", &before}, std::pair{"written", &after}}) {
+        for (const auto& [label, list] :
+             {std::pair{"read", &before}, std::pair{"written", &after}}) {
             for (const std::string& element : *list) {
                 std::fprintf(stderr, "%s: %s\n", label, element.substr(0, 80).c_str());
             }
