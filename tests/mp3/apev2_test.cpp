@@ -1,15 +1,15 @@
 #include "mp3/mp3_scan.h"
 #include "mp3/tag_items.h"
 #include "mp3/trailing_tag_bytes.h"
-#include "reference_codecs/mp3/core/apev2.h"
-#include "reference_codecs/mp3/core/id3v1.h"
+#include "reference_codecs/tags/apev2.h"
+#include "reference_codecs/tags/id3v1.h"
 #include "test_paths.h"
 
 #include <fstream>
 #include <iterator>
 
 using namespace mp3test;
-using mp3::TagItem;
+using tags::TagItem;
 
 namespace {
 
@@ -32,7 +32,7 @@ Bytes Object(const std::string& key, const Bytes& data) {
 
 std::vector<TagItem> Items(const Bytes& tag) {
     std::vector<TagItem> items;
-    EXPECT_TRUE(mp3::ReadApeItems(tag.data(), tag.size(), items));
+    EXPECT_TRUE(tags::ReadApeItems(tag.data(), tag.size(), items));
     return items;
 }
 
@@ -120,7 +120,7 @@ TEST(Apev2, AnItemCutShortMakesTheTagUnreadableButRemovable) {
     };
     for (const auto& c : cases) {
         std::vector<TagItem> items;
-        EXPECT_FALSE(mp3::ReadApeItems(c.tag.data(), c.tag.size(), items)) << c.what;
+        EXPECT_FALSE(tags::ReadApeItems(c.tag.data(), c.tag.size(), items)) << c.what;
         const Bytes file = sampleAudio + c.tag;
         const mp3::Mp3Scan scan = Scan(file);
         EXPECT_FALSE(scan.tagsReadable) << c.what;
@@ -161,7 +161,7 @@ TEST(Apev2, Id3v2WinsApeFillsWhatItLacksId3v1ComesLast) {
                                {"APIC:4:", "image/jpeg", jpegBytes},
                                {"PRIV", "", Object("Other", B("ape"))},
                                {"YEAR", "1999", {}},
-                               mp3::Id3v1Element()})));
+                               tags::Id3v1Element()})));
 }
 
 // Files written by mp3gain and by mutagen's APEv2 writer: every item is read, and an update that

@@ -1,10 +1,10 @@
 #include "reference_codecs/flac/core/flac_file.h"
 
-#include "reference_codecs/flac/core/comment_naming.h"
-#include "reference_codecs/mp3/core/frames_to_items.h"
-#include "reference_codecs/mp3/core/id3v1.h"
-#include "reference_codecs/mp3/core/tag_precedence.h"
-#include "reference_codecs/mp3/core/trailing_tags.h"
+#include "reference_codecs/tags/comment_naming.h"
+#include "reference_codecs/tags/frames_to_items.h"
+#include "reference_codecs/tags/id3v1.h"
+#include "reference_codecs/tags/tag_precedence.h"
+#include "reference_codecs/tags/trailing_tags.h"
 
 namespace flac {
 
@@ -17,7 +17,7 @@ bool IsTagBlock(uint8_t type) {
     return type == VorbisComment || type == Picture;
 }
 
-bool ReadBlocks(mp3::ByteSource& source, FlacScan& scan) {
+bool ReadBlocks(tags::ByteSource& source, FlacScan& scan) {
     uint8_t marker[4];
     if (!source.Read(scan.metadataStart, marker, sizeof marker) ||
         std::string(marker, marker + 4) != "fLaC") {
@@ -31,7 +31,7 @@ bool ReadBlocks(mp3::ByteSource& source, FlacScan& scan) {
         }
         last = (header[0] & 0x80) != 0;
         const uint8_t type = header[0] & 0x7F;
-        const uint32_t length = mp3::ReadBigEndian24(header + 1);
+        const uint32_t length = tags::ReadBigEndian24(header + 1);
         at += blockHeaderSize;
         if (type == InvalidBlock || length > scan.fileSize - at ||
             (scan.blocks.empty() && type != StreamInfo) ||
@@ -41,7 +41,7 @@ bool ReadBlocks(mp3::ByteSource& source, FlacScan& scan) {
         if (type != Padding) {
             MetadataBlock block;
             block.type = type;
-            block.body = mp3::ReadBytes(source, at, length);
+            block.body = tags::ReadBytes(source, at, length);
             if (block.body.size() != length) {
                 return false;
             }
@@ -55,15 +55,15 @@ bool ReadBlocks(mp3::ByteSource& source, FlacScan& scan) {
 
 // The pictures of the elements, in their order. Their numbers are those the elements state;
 // else those of the same picture in the file; else what the image's own header gives.
-std::vector<PictureBlock> PicturesOf(const FlacScan& scan, const std::vector<mp3::TagItem>& items) {
-    std::vector<PictureBlock> pictures;
+std::vector<tags::PictureBlock> PicturesOf(const FlacScan& scan, const std::vector<tags::TagItem>& items) {
+    std::vector<tags::PictureBlock> pictures;
     for (std::size_t i = 0; i < items.size(); ++i) {
-        PictureBlock picture;
-        if (!PictureFromItem(items[i], picture)) {
+        tags::PictureBlock picture;
+        if (!tags::PictureFromItem(items[i], picture)) {
             continue;
         }
-        bool known = i + 1 < items.size() && TakePictureNumbers(items[i + 1], items[i], picture);
-        for (const PictureBlock& old : scan.pictures) {
+        bool known = i + 1 < items.size() && tags::TakePictureNumbers(items[i + 1], items[i], picture);
+        for (const tags::PictureBlock& old : scan.pictures) {
             if (!known && old.pictureType == picture.pictureType && old.mime == picture.mime &&
                 old.description == picture.description && old.data == picture.data) {
                 picture = old;
@@ -71,7 +71,7 @@ std::vector<PictureBlock> PicturesOf(const FlacScan& scan, const std::vector<mp3
             }
         }
         if (!known) {
-            ReadImageDimensions(picture.data, picture);
+            tags::ReadImageDimensions(picture.data, picture);
         }
         pictures.push_back(std::move(picture));
     }
@@ -79,20 +79,20 @@ std::vector<PictureBlock> PicturesOf(const FlacScan& scan, const std::vector<mp3
 }
 
 // A picture's elements: the picture, and its numbers where the image's header says otherwise.
-void AppendPictureItems(const PictureBlock& picture, std::vector<mp3::TagItem>& items) {
-    items.push_back(ItemFromPicture(picture));
-    if (PictureNumbersDiffer(picture)) {
-        items.push_back(PictureNumbersItem(picture));
+void AppendPictureItems(const tags::PictureBlock& picture, std::vector<tags::TagItem>& items) {
+    items.push_back(tags::ItemFromPicture(picture));
+    if (tags::PictureNumbersDiffer(picture)) {
+        items.push_back(tags::PictureNumbersItem(picture));
     }
 }
 
 // The elements as a read gives them back once they are written: what GetTags hands out is what
 // the tag job keeps (foreign names become fields, a joined number its parts, and elements that
 // have no field go).
-std::vector<mp3::TagItem> ElementsAsWritten(const FlacScan& scan,
-                                            const std::vector<mp3::TagItem>& items) {
-    std::vector<mp3::TagItem> written = ItemsFromFields(FieldsFromItems(items));
-    for (const PictureBlock& picture : PicturesOf(scan, items)) {
+std::vector<tags::TagItem> ElementsAsWritten(const FlacScan& scan,
+                                            const std::vector<tags::TagItem>& items) {
+    std::vector<tags::TagItem> written = tags::ItemsFromFields(tags::FieldsFromItems(items));
+    for (const tags::PictureBlock& picture : PicturesOf(scan, items)) {
         AppendPictureItems(picture, written);
     }
     return written;
@@ -100,11 +100,11 @@ std::vector<mp3::TagItem> ElementsAsWritten(const FlacScan& scan,
 
 // The comments and pictures of the blocks, in block order.
 void ReadTagBlocks(FlacScan& scan) {
-    std::vector<mp3::TagItem> pictures;
+    std::vector<tags::TagItem> pictures;
     for (const MetadataBlock& block : scan.blocks) {
         if (block.type == VorbisComment) {
-            VorbisComments comments;
-            if (!ParseVorbisComments(block.body.data(), block.body.size(), comments)) {
+            tags::VorbisComments comments;
+            if (!tags::ParseVorbisComments(block.body.data(), block.body.size(), comments)) {
                 scan.tagsReadable = false;
                 continue;
             }
@@ -112,11 +112,11 @@ void ReadTagBlocks(FlacScan& scan) {
                 scan.vendor = comments.vendor;
             }
             scan.hasComments = true;
-            const std::vector<mp3::TagItem> items = ItemsFromFields(comments.fields);
+            const std::vector<tags::TagItem> items = tags::ItemsFromFields(comments.fields);
             scan.items.insert(scan.items.end(), items.begin(), items.end());
         } else if (block.type == Picture) {
-            PictureBlock picture;
-            if (!ParsePicture(block.body.data(), block.body.size(), picture)) {
+            tags::PictureBlock picture;
+            if (!tags::ParsePicture(block.body.data(), block.body.size(), picture)) {
                 scan.tagsReadable = false;
                 continue;
             }
@@ -180,7 +180,7 @@ std::vector<MetadataBlock> KeptBlocks(const FlacScan& scan) {
 MetadataBlock CommentBlock(const std::string& vendor, std::vector<std::string> fields) {
     MetadataBlock block;
     block.type = VorbisComment;
-    block.body = RenderVorbisComments({vendor, std::move(fields)});
+    block.body = tags::RenderVorbisComments({vendor, std::move(fields)});
     return block;
 }
 
@@ -218,27 +218,25 @@ bool Plan(const FlacScan& scan, std::vector<MetadataBlock> blocks, uint64_t keep
 
 } // namespace
 
-bool ScanFlac(mp3::ByteSource& source, FlacScan& scan) {
+bool ScanFlac(tags::ByteSource& source, FlacScan& scan) {
     scan = FlacScan();
     scan.fileSize = source.Size();
-    std::vector<mp3::TagItem> id3Items;
-    if (!mp3::ReadLeadingId3v2(source, scan.fileSize, id3Items, scan.metadataStart,
-                               scan.tagsReadable) ||
+    std::vector<tags::TagItem> id3Items;
+    if (!tags::ReadLeadingId3v2(source, scan.fileSize, id3Items, scan.metadataStart,
+                                scan.tagsReadable) ||
         !ReadBlocks(source, scan)) {
         return false;
     }
-    mp3::TrailingTags trailing;
-    uint8_t v1[mp3::id3v1Size];
+    tags::TrailingTags trailing;
     for (uint64_t floor = scan.audioStart;;) {
-        if (!mp3::FindTrailingTags(source, floor, trailing) ||
-            (trailing.hasId3v1 && !source.Read(trailing.id3v1At, v1, sizeof v1))) {
+        if (!tags::FindTrailingTags(source, floor, trailing)) {
             return false;
         }
-        if (!trailing.hasId3v1 || PlausibleId3v1(v1)) {
+        if (!trailing.hasId3v1 || PlausibleId3v1(trailing.id3v1.data())) {
             break;
         }
         // Audio, and so is what was taken for tags below it: only tags after it are looked for.
-        floor = trailing.id3v1At + mp3::id3v1Size;
+        floor = trailing.id3v1At + tags::id3v1Size;
     }
     scan.audioEnd = trailing.bodyEnd;
     uint8_t sync[2];
@@ -249,17 +247,17 @@ bool ScanFlac(mp3::ByteSource& source, FlacScan& scan) {
         return false;
     }
     ReadTagBlocks(scan);
-    std::vector<mp3::TagItem>& foreign = id3Items;
-    if (!mp3::ReadTrailingItems(source, trailing, foreign)) {
+    std::vector<tags::TagItem>& foreign = id3Items;
+    if (!tags::ReadTrailingItems(source, trailing, foreign)) {
         scan.tagsReadable = false;
     }
     if (trailing.hasId3v1) {
-        std::vector<mp3::TagItem> fallback;
-        if (mp3::ParseId3v1(v1, fallback)) {
-            mp3::AddMissingId3v1Items(std::move(fallback), foreign);
+        std::vector<tags::TagItem> fallback;
+        if (tags::ParseId3v1(trailing.id3v1.data(), fallback)) {
+            tags::AddMissingId3v1Items(std::move(fallback), foreign);
         }
     }
-    AddMissingFields(foreign, scan.items);
+    tags::AddMissingFields(foreign, scan.items);
     scan.items = ElementsAsWritten(scan, scan.items);
     return true;
 }
@@ -274,17 +272,17 @@ FileNumbers NumbersOf(const FlacScan& scan) {
             int32_t(info.bitsPerSample)};
 }
 
-bool PlanTagWrite(const FlacScan& scan, const std::vector<mp3::TagItem>& items,
+bool PlanTagWrite(const FlacScan& scan, const std::vector<tags::TagItem>& items,
                   int64_t configuredPadding, WritePlan& plan) {
     std::vector<MetadataBlock> blocks = KeptBlocks(scan);
-    std::vector<std::string> fields = FieldsFromItems(items);
+    std::vector<std::string> fields = tags::FieldsFromItems(items);
     if (!fields.empty() || scan.hasComments) {
         blocks.push_back(CommentBlock(scan.hasComments ? scan.vendor : vendorText, fields));
     }
-    for (const PictureBlock& picture : PicturesOf(scan, items)) {
+    for (const tags::PictureBlock& picture : PicturesOf(scan, items)) {
         MetadataBlock block;
         block.type = Picture;
-        block.body = RenderPicture(picture);
+        block.body = tags::RenderPicture(picture);
         blocks.push_back(std::move(block));
     }
     const uint64_t keepLimit = configuredPadding >= 0

@@ -1,8 +1,8 @@
 // libFuzzer target over the FLAC tag core: parse any bytes as a file and its blocks, then check
 // that both write plans give a FLAC file again, with the same audio, that the tag job (read,
 // remove, write) gives back every element it read, and that a write reads back stably.
-#include "reference_codecs/flac/core/comment_naming.h"
 #include "reference_codecs/flac/core/flac_file.h"
+#include "reference_codecs/tags/comment_naming.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -31,7 +31,7 @@ flac::FlacScan CheckPlan(const uint8_t* data, const flac::FlacScan& scan,
     }
     out = Apply(data, plan);
     flac::FlacScan again;
-    mp3::MemorySource written(out);
+    tags::MemorySource written(out);
     Check(flac::ScanFlac(written, again), "written file is FLAC");
     Check(again.metadataStart == 0, "no ID3v2 tag in front after a write");
     // Audio that itself ends like a tag is read as one once the real tag is gone, and a tag whose
@@ -49,7 +49,7 @@ flac::FlacScan CheckPlan(const uint8_t* data, const flac::FlacScan& scan,
     return again;
 }
 
-bool SameItems(const std::vector<mp3::TagItem>& a, const std::vector<mp3::TagItem>& b) {
+bool SameItems(const std::vector<tags::TagItem>& a, const std::vector<tags::TagItem>& b) {
     if (a.size() != b.size()) {
         return false;
     }
@@ -63,24 +63,24 @@ bool SameItems(const std::vector<mp3::TagItem>& a, const std::vector<mp3::TagIte
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
-    flac::VorbisComments comments;
-    if (flac::ParseVorbisComments(data, size, comments)) {
-        const std::vector<uint8_t> rendered = flac::RenderVorbisComments(comments);
-        flac::VorbisComments back;
-        Check(flac::ParseVorbisComments(rendered.data(), rendered.size(), back) &&
+    tags::VorbisComments comments;
+    if (tags::ParseVorbisComments(data, size, comments)) {
+        const std::vector<uint8_t> rendered = tags::RenderVorbisComments(comments);
+        tags::VorbisComments back;
+        Check(tags::ParseVorbisComments(rendered.data(), rendered.size(), back) &&
                   back.vendor == comments.vendor && back.fields == comments.fields,
               "comments read back as rendered");
-        flac::ItemsFromFields(comments.fields);
+        tags::ItemsFromFields(comments.fields);
     }
-    flac::PictureBlock picture;
-    if (flac::ParsePicture(data, size, picture)) {
-        const std::vector<uint8_t> rendered = flac::RenderPicture(picture);
+    tags::PictureBlock picture;
+    if (tags::ParsePicture(data, size, picture)) {
+        const std::vector<uint8_t> rendered = tags::RenderPicture(picture);
         Check(rendered.size() <= size && std::equal(rendered.begin(), rendered.end(), data),
               "picture renders as the bytes it was read from");
     }
-    flac::ReadImageDimensions(std::vector<uint8_t>(data, data + size), picture);
+    tags::ReadImageDimensions(std::vector<uint8_t>(data, data + size), picture);
 
-    mp3::MemorySource source(data, size);
+    tags::MemorySource source(data, size);
     flac::FlacScan scan;
     if (!flac::ScanFlac(source, scan)) {
         return 0;
@@ -104,13 +104,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     // long as the audio does not itself end like a tag.
     std::vector<uint8_t> rewritten;
     if (bare.items.empty() &&
-        flac::PlanTagWrite(bare, flac::MergeItems(bare.items, scan.items), -1, plan)) {
+        flac::PlanTagWrite(bare, tags::MergeCommentItems(bare.items, scan.items), -1, plan)) {
         const flac::FlacScan job = CheckPlan(removed.data(), bare, plan, rewritten);
-        const std::vector<mp3::TagItem>& read = scan.items;
+        const std::vector<tags::TagItem>& read = scan.items;
         if (!SameItems(job.items, scan.items)) {
             for (const auto& [label, list] :
                  {std::pair{"read", &read}, std::pair{"written", &job.items}}) {
-                for (const mp3::TagItem& item : *list) {
+                for (const tags::TagItem& item : *list) {
                     std::fprintf(stderr, "%s: %s=%s (%zu bytes)\n", label, item.name.c_str(),
                                  item.value.substr(0, 60).c_str(), item.payload.size());
                 }
