@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
-#include <string>
 
 namespace {
 // A namespace-scope object, so it is built during static initialisation and destroyed from the
@@ -19,16 +18,22 @@ std::size_t FormattedLength(const char* format, const char* path, const char* st
 }
 
 // The path without excess characters from its middle, "..." in their place: cut from the end of
-// the folders first, then, when they are not enough, from the middle of the file name.
-std::string ShortenMiddle(const std::string& path, std::size_t excess) {
+// the folders first, then, when they are not enough, from the middle of the file name. Into a
+// buffer on the stack: a message may have to be made when no memory is left.
+void ShortenMiddle(const char* path, std::size_t excess, char (&shown)[errorChannelSize]) {
+    const std::size_t length = std::strlen(path);
     const std::size_t cut = excess + sizeof ellipsis - 1;
-    const std::size_t slash = path.rfind('\\');
-    if (slash != std::string::npos && cut <= slash) {
-        return path.substr(0, slash - cut) + ellipsis + path.substr(slash);
+    const char* slash = std::strrchr(path, '\\');
+    const std::size_t folders = slash ? std::size_t(slash - path) : 0;
+    if (slash && cut <= folders) {
+        std::snprintf(shown, sizeof shown, "%.*s%s%s", int(folders - cut), path, ellipsis, slash);
+        return;
     }
-    const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
-    const std::size_t keep = std::min(name.size(), path.size() > cut ? path.size() - cut : 0);
-    return name.substr(0, keep / 2) + ellipsis + name.substr(name.size() - (keep - keep / 2));
+    const char* name = slash ? slash + 1 : path;
+    const std::size_t nameLength = std::strlen(name);
+    const std::size_t keep = std::min(nameLength, length > cut ? length - cut : 0);
+    std::snprintf(shown, sizeof shown, "%.*s%s%s", int(keep / 2), name, ellipsis,
+                  name + nameLength - (keep - keep / 2));
 }
 } // namespace
 
@@ -41,9 +46,11 @@ void FormatFileMessage(char (&message)[errorChannelSize], const char* format, co
     std::memset(message, 0, sizeof message);
     const std::size_t room = sizeof message - 1;
     const std::size_t full = FormattedLength(format, path, state);
-    std::string shown = path;
-    if (full > room) {
-        shown = ShortenMiddle(shown, std::min(full - room, shown.size()));
+    if (full <= room) {
+        std::snprintf(message, sizeof message, format, path, state);
+        return;
     }
-    std::snprintf(message, sizeof message, format, shown.c_str(), state);
+    char shown[errorChannelSize];
+    ShortenMiddle(path, std::min(full - room, std::strlen(path)), shown);
+    std::snprintf(message, sizeof message, format, shown, state);
 }

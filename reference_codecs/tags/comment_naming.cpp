@@ -154,7 +154,8 @@ std::vector<TagItem> ItemsFromFields(const std::vector<std::string>& fields) {
         int numbers = 0, totals = 0;
         bool slashes = false;
         for (const Field& f : split) {
-            const bool number = SameIgnoringAsciiCase(f.name, pair.number), total = SameIgnoringAsciiCase(f.name, pair.total);
+            const bool number = SameIgnoringAsciiCase(f.name, pair.number),
+                       total = SameIgnoringAsciiCase(f.name, pair.total);
             numbers += number ? 1 : 0;
             totals += total ? 1 : 0;
             slashes = slashes || ((number || total) && f.value.find('/') != std::string::npos);
@@ -272,8 +273,7 @@ TagItem PictureNumbersItem(const PictureBlock& picture) {
             std::move(numbers)};
 }
 
-bool TakePictureNumbers(const TagItem& numbers, const TagItem& pictureItem,
-                        PictureBlock& picture) {
+bool TakePictureNumbers(const TagItem& numbers, const TagItem& pictureItem, PictureBlock& picture) {
     if (!IsPictureNumbersName(numbers.name) || numbers.payload.size() != pictureNumbersSize ||
         numbers.name.substr(sizeof pictureNumbersPrefix - 1) != pictureItem.name.substr(5)) {
         return false;

@@ -64,7 +64,8 @@ std::string TaggedFile() {
     return std::string(file.begin(), file.end());
 }
 
-// Tags with room to spare, so that the codec writes them back in place after the removal.
+// Tags with room to spare, so that the codec writes them back in place after the removal, and
+// an ID3v1 tag at the end, whose fields the update moves into the comments: the file changes.
 std::string TaggedFlacFile() {
     using namespace flactest;
     const Bytes file =
@@ -72,7 +73,7 @@ std::string TaggedFlacFile() {
                   {4, Comments("vendor", {"TITLE=Title", "ARTIST=Artist", "ARTIST=Second"})},
                   {6, PictureBody(3, "image/png", "cover", pngBytes)},
                   {1, Bytes(1500, 0)}}) +
-        flactest::Audio(6000);
+        flactest::Audio(6000) + mp3test::Id3v1("Title", "Artist", "2001", 1, 1);
     return std::string(file.begin(), file.end());
 }
 

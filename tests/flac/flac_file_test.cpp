@@ -279,7 +279,8 @@ TEST(FlacFile, PicturesKeepEveryFieldTheFileStates) {
         std::vector<TagItem> items = scan.items;
         items.insert(items.begin(), {"TITLE", "new", {}});
         for (const auto& [before, old] : {std::pair{&file, &scan}, std::pair{&cleared, &removed}}) {
-            ASSERT_TRUE(flac::PlanTagWrite(*old, tags::MergeCommentItems(old->items, items), -1, plan));
+            ASSERT_TRUE(
+                flac::PlanTagWrite(*old, tags::MergeCommentItems(old->items, items), -1, plan));
             ASSERT_TRUE(Scan(Apply(*before, plan), back));
             ASSERT_EQ(back.pictures.size(), 1u) << c.what;
             EXPECT_EQ(tags::RenderPicture(back.pictures[0]), c.body) << c.what;

@@ -66,8 +66,8 @@ TEST(ElementNames, KeyedNamesParseIntoPartsAndFormatBack) {
         EXPECT_EQ(tags::FormatKeyedName(parts), c.name);
     }
     for (const char* other : {"TXXX", "txxx:x", "COMM:en", "COMM:engl", "APIC:3", "APIC::x",
-                              "APIC:x:front", "APIC:4294967296:x", "APIC:12345678901:x", "APIC:-1:x", "TIT2", "PRIV",
-                              "ARTIST", "TPE1:x"}) {
+                              "APIC:x:front", "APIC:4294967296:x", "APIC:12345678901:x",
+                              "APIC:-1:x", "TIT2", "PRIV", "ARTIST", "TPE1:x"}) {
         tags::KeyedName parts;
         EXPECT_FALSE(tags::ParseKeyedName(other, parts)) << other;
     }

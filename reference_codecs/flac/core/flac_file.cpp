@@ -55,14 +55,16 @@ bool ReadBlocks(tags::ByteSource& source, FlacScan& scan) {
 
 // The pictures of the elements, in their order. Their numbers are those the elements state;
 // else those of the same picture in the file; else what the image's own header gives.
-std::vector<tags::PictureBlock> PicturesOf(const FlacScan& scan, const std::vector<tags::TagItem>& items) {
+std::vector<tags::PictureBlock> PicturesOf(const FlacScan& scan,
+                                           const std::vector<tags::TagItem>& items) {
     std::vector<tags::PictureBlock> pictures;
     for (std::size_t i = 0; i < items.size(); ++i) {
         tags::PictureBlock picture;
         if (!tags::PictureFromItem(items[i], picture)) {
             continue;
         }
-        bool known = i + 1 < items.size() && tags::TakePictureNumbers(items[i + 1], items[i], picture);
+        bool known =
+            i + 1 < items.size() && tags::TakePictureNumbers(items[i + 1], items[i], picture);
         for (const tags::PictureBlock& old : scan.pictures) {
             if (!known && old.pictureType == picture.pictureType && old.mime == picture.mime &&
                 old.description == picture.description && old.data == picture.data) {
@@ -90,7 +92,7 @@ void AppendPictureItems(const tags::PictureBlock& picture, std::vector<tags::Tag
 // the tag job keeps (foreign names become fields, a joined number its parts, and elements that
 // have no field go).
 std::vector<tags::TagItem> ElementsAsWritten(const FlacScan& scan,
-                                            const std::vector<tags::TagItem>& items) {
+                                             const std::vector<tags::TagItem>& items) {
     std::vector<tags::TagItem> written = tags::ItemsFromFields(tags::FieldsFromItems(items));
     for (const tags::PictureBlock& picture : PicturesOf(scan, items)) {
         AppendPictureItems(picture, written);
