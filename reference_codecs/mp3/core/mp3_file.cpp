@@ -1,5 +1,6 @@
 #include "reference_codecs/mp3/core/mp3_file.h"
 
+#include "reference_codecs/tags/element_names.h"
 #include "reference_codecs/tags/frames_to_items.h"
 #include "reference_codecs/tags/id3v1.h"
 #include "reference_codecs/tags/id3v2_writer.h"
@@ -33,6 +34,8 @@ bool ScanMp3(tags::ByteSource& source, Mp3Scan& scan) {
         }
         scan.items.push_back(tags::Id3v1Element());
     }
+    // Exact repeats from different tags are one element, as a write makes them.
+    scan.items = tags::CollapseDuplicates(scan.items);
     return true;
 }
 
