@@ -15,6 +15,7 @@
 #include "system/error_channel.h"
 #include "system/owned_handle.h"
 #include "system/shared_data_block.h"
+#include "system/side_files.h"
 #include "test_paths.h"
 
 namespace {
@@ -37,14 +38,16 @@ std::string Field(const std::string& line, const std::string& key) {
     return line.substr(start, line.find(' ', start) - start);
 }
 
-// swxhost's own lines: a throwing codec's runtime says its piece on the same console.
+// swxhost's lines about the files, without its summary: a throwing codec's runtime says its piece
+// on the same console.
 std::string HostLines(const std::string& output) {
     std::string lines;
     std::size_t at = 0;
     while (at < output.size()) {
         const std::size_t end = std::min(output.find('\n', at), output.size());
         const std::string line = output.substr(at, end - at);
-        if (line.compare(0, 4, "ok: ") == 0 || line.compare(0, 8, "failed (") == 0) {
+        if (line.compare(0, 4, "ok: ") == 0 || line.compare(0, 8, "failed (") == 0 ||
+            line.compare(0, 10, "no codec: ") == 0) {
             lines += line + "\n";
         }
         at = end + 1;
@@ -52,9 +55,39 @@ std::string HostLines(const std::string& output) {
     return lines;
 }
 
+// The tag journal beside a file.
+std::string JournalOf(const std::string& path) {
+    char journal[MAX_PATH];
+    return SideFilePath(path.c_str(), sideJournal, journal, sizeof journal) ? journal : "";
+}
+
+bool Exists(const std::string& path) {
+    return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+// The line swxhost gives a file that no codec can tag: why in its own words, then what the
+// plug-in said.
+std::string NoCodecLine(const std::string& path, const std::string& why,
+                        const std::string& extension) {
+    return "no codec: " + path + ": " + why +
+           ", so it was left as it was; the plug-in says: " + NoCodecMessage(extension) + "\n";
+}
+
+std::string NoCodecAnnounces(const ScratchInstall& install, const std::string& extension) {
+    return "no codec in " + UpperCase(install.root()) + "Playdeck\\Input\\ announces '" +
+           extension + "' files";
+}
+
 class TagJob : public testing::Test {
 protected:
     TagJob() : install_({"full_codec.dll", "nosettags_codec.dll", "formats_only_codec.dll"}) {}
+
+    // The host's words for a codec of the install that announces the extension without tagging.
+    std::string CodecLacks(const std::string& extension, const std::string& codec,
+                           const std::string& entryPoint) const {
+        return "the codec that announces '" + extension + "' files (" + UpperCase(install_.root()) +
+               "Playdeck\\Input\\" + codec + ") cannot write tags: it has no " + entryPoint;
+    }
 
     std::string File(const std::string& name, const std::string& content) const {
         return install_.scratch().WriteFile("files\\" + name, content);
@@ -92,7 +125,7 @@ TEST_F(TagJob, UpdateRewritesTagsThroughTheCodecsOwnList) {
     const std::string path = File("song.fix", "AUDIO\nTAG Artist=Ann\nTAG Title=Two\n");
     const ChildResult result = install_.Host("update " + Quoted(path));
     EXPECT_EQ(0u, result.exitCode);
-    EXPECT_EQ("ok: " + path + "\n", result.output);
+    EXPECT_EQ("ok: " + path + "\n", HostLines(result.output));
     EXPECT_EQ((std::vector<std::string>{"full_codec GetTags", "full_codec DeleteAllTags",
                                         "full_codec SetTags", "full_codec ClearTags"}),
               Calls());
@@ -178,12 +211,19 @@ TEST_F(TagJob, MissingCodecIsReportedThroughTheErrorChannel) {
     const struct {
         const char* name;
         const char* extension;
-    } cases[] = {{"song.xyz", ".xyz"}, {"dotted.dir\\noext", "."}, {"tune.fmt", ".fmt"}};
+        bool announced; // by the fixture codec that has no tag entry points
+    } cases[] = {
+        {"song.xyz", ".xyz", false}, {"dotted.dir\\noext", ".", false}, {"tune.fmt", ".fmt", true}};
     for (const auto& c : cases) {
         const std::string path = File(c.name, "AUDIO\n");
         const ChildResult result = install_.Host("update " + Quoted(path));
-        EXPECT_EQ(1u, result.exitCode);
-        EXPECT_EQ("failed (3): " + path + ": " + NoCodecMessage(c.extension) + "\n", result.output);
+        EXPECT_EQ(3u, result.exitCode);
+        EXPECT_EQ(NoCodecLine(path,
+                              c.announced
+                                  ? CodecLacks(c.extension, "formats_only_codec.dll", "GetTags")
+                                  : NoCodecAnnounces(install_, c.extension),
+                              c.extension),
+                  HostLines(result.output));
         char message[errorChannelSize];
         channel.Lock();
         ASSERT_TRUE(channel.Read(message));
@@ -208,8 +248,9 @@ TEST_F(TagJob, CodecWithoutSetTagsIsRefusedInBothModes) {
         const std::string path = File("old.nst", "AUDIO\nTAG A=1\n");
         ASSERT_TRUE(SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_READONLY));
         const ChildResult result = install_.Host(command + Quoted(path));
-        EXPECT_EQ(1u, result.exitCode);
-        EXPECT_EQ("failed (3): " + path + ": " + NoCodecMessage(".nst") + "\n", result.output);
+        EXPECT_EQ(3u, result.exitCode);
+        EXPECT_EQ(NoCodecLine(path, CodecLacks(".nst", "nosettags_codec.dll", "SetTags"), ".nst"),
+                  HostLines(result.output));
         EXPECT_NE(0u, GetFileAttributesA(path.c_str()) & FILE_ATTRIBUTE_READONLY);
         EXPECT_EQ("AUDIO\nTAG A=1\n", ReadWholeFile(path));
         SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_NORMAL);
@@ -296,12 +337,12 @@ TEST_F(TagJob, VeryLongExtensionMessageIsCutAndALaterOneReplacesItWhole) {
     const std::string longPath = File("a." + std::string(190, 'e'), "AUDIO\n");
     ASSERT_LT(longPath.size(), 260u);
     const std::string shortPath = File("b.xyz", "AUDIO\n");
-    EXPECT_EQ(1u, install_.Host("update " + Quoted(longPath)).exitCode);
+    EXPECT_EQ(3u, install_.Host("update " + Quoted(longPath)).exitCode);
     char message[errorChannelSize];
     ASSERT_TRUE(channel.Read(message));
     EXPECT_EQ(NoCodecMessage("." + std::string(190, 'e')).substr(0, errorChannelSize - 1),
               std::string(message));
-    EXPECT_EQ(1u, install_.Host("update " + Quoted(shortPath)).exitCode);
+    EXPECT_EQ(3u, install_.Host("update " + Quoted(shortPath)).exitCode);
     ASSERT_TRUE(channel.Read(message));
     EXPECT_EQ(NoCodecMessage(".xyz"), message);
     const std::size_t length = std::strlen(message);
@@ -313,9 +354,9 @@ TEST_F(TagJob, HostReportsEachFileAndRefusesAnEmptyFileList) {
     const std::string good = File("good.fix", "AUDIO\n");
     const std::string bad = File("bad.xyz", "AUDIO\n");
     const ChildResult both = install_.Host("run " + Quoted(good) + " " + Quoted(bad));
-    EXPECT_EQ(1u, both.exitCode);
-    EXPECT_EQ("ok: " + good + "\nfailed (3): " + bad + ": " + NoCodecMessage(".xyz") + "\n",
-              both.output);
+    EXPECT_EQ(3u, both.exitCode);
+    EXPECT_EQ("ok: " + good + "\n" + NoCodecLine(bad, NoCodecAnnounces(install_, ".xyz"), ".xyz"),
+              HostLines(both.output));
     for (const char* command : {"update", "remove", "run"}) {
         const ChildResult usage = install_.Host(command);
         EXPECT_EQ(2u, usage.exitCode) << command;
@@ -358,20 +399,22 @@ TEST_F(TagJob, EveryFailureEndsItsFileWithResult3AndWhatIsKnownOfItsTags) {
         {"update",
          "!throw SetTags\n",
          {"GetTags", "DeleteAllTags", "SetTags", "GetTags", "ClearTags"},
-         "Error: The codec faulted while writing the tags of '%s'; the file has lost its tags.",
+         "Error: The codec faulted while writing the tags of '%s'; its old tags are kept in a "
+         "journal beside it and will be restored by the next update.",
          false},
         {"update",
          "!fail SetTags\n",
          {"GetTags", "DeleteAllTags", "SetTags", "ClearTags", "GetTags", "ClearTags"},
-         "Error: The tags of '%s' could not be written back; the file has lost its tags.",
+         "Error: The tags of '%s' could not be written back; its old tags are kept in a journal "
+         "beside it and will be restored by the next update.",
          false},
-        // A DeleteAllTags that left the file as it was: SetTags would only merge into the old
-        // tags, so the job stops there.
+        // A DeleteAllTags that left the file as it was is followed by SetTags all the same; the
+        // file keeps its tags, so no journal is kept for them.
         {"update",
          "!fail SetTags\n!fail DeleteAllTags\n",
-         {"GetTags", "DeleteAllTags", "ClearTags"},
-         "Error: The old tags of '%s' could not be removed to be rewritten; the file has been left "
-         "as it was.",
+         {"GetTags", "DeleteAllTags", "SetTags", "ClearTags", "GetTags", "ClearTags"},
+         "Error: The tags of '%s' could not be written back; the file still holds tags, perhaps "
+         "not all of its old ones.",
          true},
         {"update",
          "!fault ClearTags\n",
@@ -422,7 +465,114 @@ TEST_F(TagJob, EveryFailureEndsItsFileWithResult3AndWhatIsKnownOfItsTags) {
         calls.resize(std::min(calls.size(), c.calls.size()));
         EXPECT_EQ(c.calls, calls);
         EXPECT_EQ(c.keepsTags ? content + tags : content, ReadWholeFile(path));
+        EXPECT_EQ(std::string(message).find("kept in a journal") != std::string::npos,
+                  Exists(JournalOf(path)));
+        DeleteFileA(JournalOf(path).c_str());
     }
+}
+
+// A codec that changes files in place, its update cut short after the old tags are gone: by a
+// false answer of SetTags, by a fault in it, or by a kill of its host inside DeleteAllTags or
+// SetTags. The next update gives every tag back from the journal, which goes.
+TEST_F(TagJob, AnUpdateCutShortIsFinishedByTheNextFromItsJournal) {
+    const std::string tags = "TAG A=1\nTAG B=Zwei\nTAG C=\n";
+    const struct {
+        const char* directive;
+        bool kill;
+    } cases[] = {{"!fail SetTags", false},
+                 {"!throw SetTags", false},
+                 {"!hang DeleteAllTags", true},
+                 {"!hang SetTags", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.directive);
+        const std::string bare = std::string("AUDIO\n") + c.directive + "\n";
+        const std::string path = File("cut.fix", bare + tags);
+        const std::string hung = path + ".hung";
+        if (c.kill) {
+            const std::string command =
+                Quoted(install_.root() + "swxhost.exe") + " update " + Quoted(path);
+            StartedChild host(std::wstring(command.begin(), command.end()));
+            ASSERT_NE(host.process(), nullptr);
+            for (int k = 0; k < 3000 && !Exists(hung); ++k) {
+                Sleep(10);
+            }
+            ASSERT_TRUE(Exists(hung)) << "the codec did not reach the moment";
+            TerminateProcess(host.process(), 9);
+            host.Finish();
+            DeleteFileA(hung.c_str());
+        } else {
+            EXPECT_EQ(1u, install_.Host("update " + Quoted(path)).exitCode);
+        }
+        EXPECT_EQ(bare, ReadWholeFile(path));
+        EXPECT_TRUE(Exists(JournalOf(path)));
+        // What made the update fail is put right; the file stays without its tags.
+        File("cut.fix", "AUDIO\n");
+        const ChildResult next = install_.Host("update " + Quoted(path));
+        EXPECT_EQ("ok: " + path + "\n", HostLines(next.output));
+        EXPECT_EQ("AUDIO\n" + tags, ReadWholeFile(path));
+        EXPECT_EQ(std::vector<std::string>{"cut.fix"},
+                  FolderEntries(install_.scratch().path() + "files\\"));
+    }
+}
+
+// A journal that does not check out is never applied: it stays, the file is left as it was, and
+// the message says so. One made for the file is dropped by an update of the file with tags of
+// its own, and by a remove.
+TEST_F(TagJob, AJournalIsAppliedOnlyWhenItChecksOutAndTheFileHasLostItsTags) {
+    const std::string path = File("song.fix", "AUDIO\n!fail SetTags\nTAG A=1\n");
+    EXPECT_EQ(1u, install_.Host("update " + Quoted(path)).exitCode);
+    const std::string journal = ReadWholeFile(JournalOf(path));
+    ASSERT_FALSE(journal.empty());
+    const std::string other = File("other.fix", "AUDIO\n");
+    std::string damaged = journal;
+    damaged[damaged.size() / 2] ^= 0x40;
+    const struct {
+        const char* what;
+        std::string file, journal;
+        const char* says; // empty: done
+        std::string fileAfter;
+        bool journalStays;
+    } cases[] = {
+        {"applied", "AUDIO\n", journal, "", "AUDIO\nTAG A=1\n", false},
+        {"damaged", "AUDIO\n", damaged, "it is damaged or was cut short", "AUDIO\n", true},
+        {"cut short", "AUDIO\n", journal.substr(0, journal.size() - 1),
+         "it is damaged or was cut short", "AUDIO\n", true},
+        {"another file's", "AUDIO\n", journal, "it was made for another file", "AUDIO\n", true},
+        {"the file's tags are newer", "AUDIO\nTAG B=2\n", journal, "", "AUDIO\nTAG B=2\n", false},
+        {"damaged, the file has tags", "AUDIO\nTAG B=2\n", damaged,
+         "it is damaged or was cut short", "AUDIO\nTAG B=2\n", true},
+    };
+    SharedDataBlock channel(errorChannelName, errorChannelSize);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const bool foreign = std::string(c.what) == "another file's";
+        const std::string target = foreign ? other : path;
+        File(foreign ? "other.fix" : "song.fix", c.file);
+        install_.scratch().WriteFile(JournalOf(target).substr(install_.scratch().path().size()),
+                                     c.journal);
+        const ChildResult result = install_.Host("update " + Quoted(target));
+        if (*c.says == '\0') {
+            EXPECT_EQ("ok: " + target + "\n", HostLines(result.output));
+        } else {
+            EXPECT_EQ(1u, result.exitCode);
+            char message[errorChannelSize];
+            channel.Lock();
+            ASSERT_TRUE(channel.Read(message));
+            channel.Unlock();
+            EXPECT_NE(std::string::npos, std::string(message).find(c.says)) << message;
+            EXPECT_NE(std::string::npos, std::string(message).find("it was not applied but kept"))
+                << message;
+        }
+        EXPECT_EQ(c.fileAfter, ReadWholeFile(target));
+        EXPECT_EQ(c.journalStays, ReadWholeFile(JournalOf(target)) == c.journal);
+        EXPECT_EQ(c.journalStays, Exists(JournalOf(target)));
+        DeleteFileA(JournalOf(target).c_str());
+    }
+    // A remove drops the file's journal with the tags.
+    File("song.fix", "AUDIO\n");
+    install_.scratch().WriteFile(JournalOf(path).substr(install_.scratch().path().size()), journal);
+    EXPECT_EQ(0u, install_.Host("remove " + Quoted(path)).exitCode);
+    EXPECT_FALSE(Exists(JournalOf(path)));
 }
 
 TEST_F(TagJob, PathsThatNameNoFileAreRefusedWithoutAskingACodec) {
@@ -432,16 +582,18 @@ TEST_F(TagJob, PathsThatNameNoFileAreRefusedWithoutAskingACodec) {
     const std::string folderPath = folder.substr(0, folder.size() - 1);
     const ChildResult first = install_.Host("remove " + Quoted(missing));
     EXPECT_EQ("failed (3): " + missing + ": Error: The file '" + missing + "' does not exist.\n",
-              first.output);
+              HostLines(first.output));
     EXPECT_TRUE(install_.LogLines().empty()) << "not even the folder scan ran";
-    // Later in a run too, when the registry is there already.
+    // Later in a run too, when the registry is there already. Run hands the folder to the plug-in
+    // as the converter would (update would look for files in it).
+    SavedTagMode::Clear();
     const ChildResult later =
-        install_.Host("update " + Quoted(good) + " " + Quoted(missing) + " " + Quoted(folderPath));
+        install_.Host("run " + Quoted(good) + " " + Quoted(missing) + " " + Quoted(folderPath));
     EXPECT_EQ(1u, later.exitCode);
     EXPECT_EQ("ok: " + good + "\nfailed (3): " + missing + ": Error: The file '" + missing +
                   "' does not exist.\nfailed (3): " + folderPath + ": Error: '" + folderPath +
                   "' is a folder, not a file.\n",
-              later.output);
+              HostLines(later.output));
     for (const std::string& line : install_.LogLines()) {
         EXPECT_EQ(std::string::npos, line.find(missing)) << line;
         EXPECT_EQ(std::string::npos, line.find(folderPath + " ")) << line;
@@ -463,7 +615,7 @@ TEST_F(TagJob, FileHeldOpenWithoutSharingIsLeftAloneAndNotReportedOk) {
         const ChildResult result = install_.Host(c.command + Quoted(path));
         EXPECT_EQ("failed (3): " + path + ": Error: The file '" + path +
                       "' is in use by another program; it has been left as it was.\n",
-                  result.output)
+                  HostLines(result.output))
             << c.command;
         EXPECT_EQ(c.calls, Calls()) << c.command;
     }
@@ -519,9 +671,9 @@ TEST(TagJobScan, CodecFaultingAtTheScanIsLeftOutAndTheJobsGoOn) {
         const ScopedEnvironmentVariable mode("SWX_FIXTURE_FORMATS", how);
         const ChildResult result =
             install.Host("update " + Quoted(announced) + " " + Quoted(handled));
-        EXPECT_EQ(1u, result.exitCode) << how;
-        EXPECT_EQ("failed (3): " + announced + ": " + NoCodecMessage(".flt") + "\nok: " + handled +
-                      "\n",
+        EXPECT_EQ(3u, result.exitCode) << how;
+        EXPECT_EQ(NoCodecLine(announced, NoCodecAnnounces(install, ".flt"), ".flt") +
+                      "ok: " + handled + "\n",
                   HostLines(result.output))
             << how;
         EXPECT_EQ("AUDIO\nTAG A=1\n", ReadWholeFile(handled));
@@ -623,35 +775,49 @@ TEST(TagJobMp3, FilesTheCodecCannotWorkOnAreNotReportedOk) {
                                    {0, flactest::StreamInfo()},
                                    {4, flactest::Comments("v", {"TITLE=Kept"})}}) +
                flactest::Audio());
+    enum Hold { notHeld, heldAlone, heldForReading };
     const struct {
         const char* command;
         const char* name;
         std::string content;
-        bool hold;
+        Hold hold;
         const char* says;
     } cases[] = {
         // It cannot open the file to read it.
-        {"update", "song.mp3", tagged, true, "could not be read"},
-        {"remove", "song.mp3", tagged, true, "is in use by another program"},
-        {"update", "song.mp3", noAudio, false, "could not be read"},
-        {"remove", "song.mp3", noAudio, false,
+        {"update", "song.mp3", tagged, heldAlone, "could not be read"},
+        {"remove", "song.mp3", tagged, heldAlone, "is in use by another program"},
+        // It reads the tags but cannot write: the file keeps them, and no journal stays to bring
+        // them back should the other program strip them.
+        {"update", "song.mp3", tagged, heldForReading,
+         "could not be written back; the file still holds tags"},
+        {"update", "song.mp3", noAudio, notHeld, "could not be read"},
+        {"remove", "song.mp3", noAudio, notHeld,
          "could not be removed: the codec cannot read the file; it has been left as it was."},
-        {"update", "song.flac", twoStreamInfos, false, "could not be read"},
-        {"remove", "song.flac", twoStreamInfos, false,
+        {"update", "song.flac", twoStreamInfos, notHeld, "could not be read"},
+        {"remove", "song.flac", twoStreamInfos, notHeld,
          "could not be removed: the codec cannot read the file; it has been left as it was."},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(std::string(c.command) + " " + c.name + (c.hold ? " held" : " refused"));
+        SCOPED_TRACE(std::string(c.command) + " " + c.name + " " + std::to_string(c.hold));
         const std::string path = install.scratch().WriteFile(c.name, c.content);
-        FileHandle held(
-            c.hold ? CreateFileA(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr)
-                   : INVALID_HANDLE_VALUE);
+        FileHandle held(c.hold != notHeld
+                            ? CreateFileA(path.c_str(), GENERIC_READ,
+                                          c.hold == heldForReading ? FILE_SHARE_READ : 0, nullptr,
+                                          OPEN_EXISTING, 0, nullptr)
+                            : INVALID_HANDLE_VALUE);
         const ChildResult result = install.Host(std::string(c.command) + " " + Quoted(path));
         held.Reset();
         EXPECT_EQ(1u, result.exitCode);
         EXPECT_EQ(0u, result.output.find("failed (3): " + path + ": Error: ")) << result.output;
         EXPECT_NE(std::string::npos, result.output.find(c.says)) << result.output;
         EXPECT_TRUE(c.content == ReadWholeFile(path));
+        std::vector<std::string> files;
+        for (const std::string& entry : FolderEntries(install.scratch().path())) {
+            if (entry.rfind("~swx", 0) == 0) {
+                files.push_back(entry);
+            }
+        }
+        EXPECT_TRUE(files.empty()) << files.front();
     }
 }
 } // namespace
