@@ -74,9 +74,9 @@ run_case id3 id3.flac update in-place \
     --extra "TITLE=Заголовок из ID3" --extra "ARTIST=ID3 Artist"
 # What other writers leave comes back as it was: one field with number and total, a field named
 # like a picture element, and every field of pictures whose image says other numbers.
-run_case odd odd.flac update rewrite
+run_case odd odd.flac update in-place
 # An APEv2 tag at the end: its items become comments, and it goes.
-run_case ape ape.flac update rewrite \
+run_case ape ape.flac update in-place \
     --extra "ALBUMARTIST=APE album artist" --extra "REPLAYGAIN_TRACK_GAIN=-1.50 dB"
 run_case rich rich.flac remove in-place --removed
 run_case id3 id3.flac remove in-place --removed

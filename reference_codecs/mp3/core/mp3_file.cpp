@@ -50,9 +50,8 @@ bool PlanTagWrite(const Mp3Scan& scan, const std::vector<tags::TagItem>& items,
     const tags::TrailingTags& t = scan.trailing;
     plan.keepFrom = scan.headEnd;
     plan.keepTo = t.bodyEnd;
-    if (!settings.dropId3v1 &&
-        (t.hasId3v1 || settings.writeId3v1 ||
-         std::any_of(items.begin(), items.end(), tags::IsId3v1Element))) {
+    if (!settings.dropId3v1 && (t.hasId3v1 || settings.writeId3v1 ||
+                                std::any_of(items.begin(), items.end(), tags::IsId3v1Element))) {
         plan.tail = tags::RenderId3v1(items);
     }
     const tags::PaddingChoice choice = tags::ChoosePadding(
