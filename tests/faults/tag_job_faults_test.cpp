@@ -65,14 +65,16 @@ std::string TaggedFile() {
     return std::string(file.begin(), file.end());
 }
 
-// Tags with room to spare, so that the codec writes them back in place after the removal.
+// Tags with room to spare, so that the codec writes them back in place after the removal, and a
+// field with an empty value, which the codec interface cannot carry: the update changes the file.
 std::string TaggedFlacFile() {
     using namespace flactest;
     const Bytes file =
-        Metadata({{0, StreamInfo()},
-                  {4, Comments("vendor", {"TITLE=Title", "ARTIST=Artist", "ARTIST=Second"})},
-                  {6, PictureBody(3, "image/png", "cover", pngBytes)},
-                  {1, Bytes(1500, 0)}}) +
+        Metadata(
+            {{0, StreamInfo()},
+             {4, Comments("vendor", {"TITLE=Title", "ARTIST=Artist", "ARTIST=Second", "EMPTY="})},
+             {6, PictureBody(3, "image/png", "cover", pngBytes)},
+             {1, Bytes(1500, 0)}}) +
         flactest::Audio(6000);
     return std::string(file.begin(), file.end());
 }
