@@ -219,15 +219,17 @@ int32_t UpdateTags(const CodecModule& codec, const char* path) {
 // Removes every tag, then asks the codec whether the file still holds any: DeleteAllTags gives
 // no answer of its own.
 int32_t RemoveTags(const CodecModule& codec, const char* path) {
+    // A file left as it was keeps its journal too: it may hold the only copy of its tags.
+    if (CheckFileCanBeWritten(path) != tagJobDone) {
+        return tagJobFailed;
+    }
     // A remove drops the journal an interrupted update left with the tags: it holds them too.
+    // Before DeleteAllTags, so that a remove cut short never has them brought back.
     TagJournal journal(path);
     if (journal.NamesThisFile()) {
         journal.Remove();
     }
     journal.RemoveTemporary();
-    if (CheckFileCanBeWritten(path) != tagJobDone) {
-        return tagJobFailed;
-    }
     const bool returned = CallDeleteAllTags(codec.DeleteAllTags, path);
     const TagState state = AskTagState(codec, path);
     if (!returned) {

@@ -541,8 +541,13 @@ TEST_F(TagJob, PathsThatNameNoFileAreRefusedWithoutAskingACodec) {
 }
 
 TEST_F(TagJob, FileHeldOpenWithoutSharingIsLeftAloneAndNotReportedOk) {
+    // An update cut short left a journal, which a job that leaves the file alone leaves too.
+    const std::string path = File("held.fix", "AUDIO\n!fail SetTags\nTAG A=1\n");
+    EXPECT_EQ(1u, install_.Host("update " + Quoted(path)).exitCode);
+    const std::string journal = ReadWholeFile(JournalOf(path));
+    ASSERT_FALSE(journal.empty());
     const std::string content = "AUDIO\nTAG A=1\n";
-    const std::string path = File("held.fix", content);
+    File("held.fix", content);
     FileHandle held(CreateFileA(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr));
     ASSERT_TRUE(held.IsValid());
     // The fixture codec reads a file it cannot open as one without tags.
@@ -558,6 +563,7 @@ TEST_F(TagJob, FileHeldOpenWithoutSharingIsLeftAloneAndNotReportedOk) {
                   HostLines(result.output))
             << c.command;
         EXPECT_EQ(c.calls, Calls()) << c.command;
+        EXPECT_EQ(journal, ReadWholeFile(JournalOf(path))) << c.command;
     }
     held.Reset();
     EXPECT_EQ(content, ReadWholeFile(path));
