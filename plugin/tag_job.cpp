@@ -89,13 +89,14 @@ int32_t CheckFileCanBeWritten(const char* path) {
 }
 
 // The end of a message about an update that stopped after the old tags were deleted, or meant
-// to be: what GetTags reads now, and whether a journal keeps the old tags for the next update.
-// The journal of a file that still holds tags goes, as the next update would drop it: had another
-// program stripped those tags meanwhile, a later update would bring back the old ones.
+// to be: what GetTags reads now, and whether a journal keeps the old tags for the next update
+// (none is kept only for a file that had no tags to lose). The journal of a file that still holds
+// tags goes, as the next update would drop it: had another program stripped those tags meanwhile,
+// a later update would bring back the old ones.
 const char* StateAfterFailure(TagJournal* journal, const CodecModule& codec, const char* path) {
     const TagState state = AskTagState(codec, path);
     if (journal == nullptr) {
-        return DescribeTagState(state, true);
+        return DescribeTagState(state, false);
     }
     switch (state) {
     case TagState::none:

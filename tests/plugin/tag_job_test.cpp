@@ -312,6 +312,7 @@ TEST_F(TagJob, EveryFailureEndsItsFileWithResult3AndWhatIsKnownOfItsTags) {
         std::vector<std::string> calls;
         std::string message; // %s stands for the path
         bool keepsTags;
+        bool untagged = false; // the file holds no tags before the job
     } cases[] = {
         {"update",
          "!fail GetTags\n",
@@ -348,6 +349,13 @@ TEST_F(TagJob, EveryFailureEndsItsFileWithResult3AndWhatIsKnownOfItsTags) {
          "Error: The tags of '%s' could not be written back; its old tags are kept in a journal "
          "beside it and will be restored by the next update.",
          false},
+        // A file without tags had none to lose.
+        {"update",
+         "!fault DeleteAllTags\n",
+         {"GetTags", "DeleteAllTags", "ClearTags", "GetTags", "ClearTags"},
+         "Error: The codec faulted while removing the old tags of '%s'; the file holds no tags.",
+         true,
+         true},
         // A DeleteAllTags that left the file as it was is followed by SetTags all the same; the
         // file keeps its tags, so no journal is kept for them.
         {"update",
@@ -388,7 +396,7 @@ TEST_F(TagJob, EveryFailureEndsItsFileWithResult3AndWhatIsKnownOfItsTags) {
         SCOPED_TRACE(std::string(c.command) + " " + c.content);
         install_.ClearLog();
         const std::string content = "AUDIO\n" + c.content;
-        const std::string path = File("song.fix", content + tags);
+        const std::string path = File("song.fix", c.untagged ? content : content + tags);
         // The batch goes on after the file: the next one is done as usual.
         const std::string next = File("next.fix", "AUDIO\n" + tags);
         const ChildResult result =
@@ -404,7 +412,7 @@ TEST_F(TagJob, EveryFailureEndsItsFileWithResult3AndWhatIsKnownOfItsTags) {
         }
         calls.resize(std::min(calls.size(), c.calls.size()));
         EXPECT_EQ(c.calls, calls);
-        EXPECT_EQ(c.keepsTags ? content + tags : content, ReadWholeFile(path));
+        EXPECT_EQ(c.keepsTags && !c.untagged ? content + tags : content, ReadWholeFile(path));
         EXPECT_EQ(std::string(message).find("kept in a journal") != std::string::npos,
                   Exists(JournalOf(path)));
         DeleteFileA(JournalOf(path).c_str());
