@@ -501,7 +501,9 @@ mp3::TagItem ElementOf(const ItemKey& key, const DataValue& value) {
     } else {
         element.payload = value.bytes;
     }
-    const std::string base = BaseOfKey(key);
+    // A covr value that is no picture is named by its atom, not as a picture.
+    const std::string base =
+        key.atom == "covr" && form.form != Form::Image ? "covr" : BaseOfKey(key);
     // The form goes into the name where the name alone would make another item or form.
     const ParsedName plain = ParseName(base);
     const bool imageDefault = form.form == Form::Image && DefaultForm(key.atom).form == Form::Image;
@@ -662,8 +664,10 @@ std::vector<IlstItem> ItemsOfElements(const std::vector<mp3::TagItem>& elements)
     std::vector<IlstItem> items;
     for (const mp3::TagItem& element : elements) {
         ParsedName parsed = ParseName(element.name);
-        if (parsed.form.form == Form::Text && !element.payload.empty() && !parsed.suffixed) {
-            parsed.form = {Form::Binary, 0, 0}; // bytes from another codec's frame
+        // Bytes where a text was expected: text that an element cannot carry (type kept), or
+        // another codec's frame (implicit type).
+        if (parsed.form.form == Form::Text && !element.payload.empty()) {
+            parsed.form = {Form::Binary, parsed.suffixed ? parsed.form.type : 0, 0};
         }
         DataValue value;
         if (!ValueOf(parsed, element, value)) {
