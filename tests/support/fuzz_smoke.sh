@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds a codec core's libFuzzer target natively with clang, ASan and UBSan, replays the committed
 # corpus of hostile inputs (and any seed folders), then fuzzes for a while.
-# Usage: fuzz_smoke.sh mp3|flac SOURCE_DIR WORK_DIR SECONDS [WORKERS [SEED_DIR...]]
+# Usage: fuzz_smoke.sh mp3|flac|mp4 SOURCE_DIR WORK_DIR SECONDS [WORKERS [SEED_DIR...]]
 set -euo pipefail
 target=$1
 src=$(cd "$2" && pwd)
@@ -10,7 +10,8 @@ workers=${5:-1}
 case "$target" in
 mp3) cores=(mp3) fuzzer=tests/mp3/fuzz/parser_fuzz.cpp ;;
 flac) cores=(mp3 flac) fuzzer=tests/flac/fuzz/flac_fuzz.cpp ;;
-*) echo "fuzz: no target $target (mp3 or flac)" >&2; exit 2 ;;
+mp4) cores=(mp3 mp4) fuzzer=tests/mp4/fuzz/mp4_fuzz.cpp ;;
+*) echo "fuzz: no target $target (mp3, flac or mp4)" >&2; exit 2 ;;
 esac
 seeds=("$src/tests/$target/corpus")
 for seed in "${@:6}"; do

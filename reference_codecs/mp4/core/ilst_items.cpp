@@ -477,8 +477,9 @@ mp3::TagItem ElementOf(const ItemKey& key, const DataValue& value) {
     const uint8_t* b = value.bytes.data();
     const bool pairItem = key.atom == "trkn" || key.atom == "disk";
     std::string text;
-    if (key.atom == "covr" && std::any_of(std::begin(imageTypes), std::end(imageTypes),
-                                          [&](const auto& t) { return t.type == value.type; })) {
+    if (key.atom == "covr" && size &&
+        std::any_of(std::begin(imageTypes), std::end(imageTypes),
+                    [&](const auto& t) { return t.type == value.type; })) {
         form = {Form::Image, 0, 0};
         for (const auto& known : imageTypes) {
             if (known.type == value.type) {
