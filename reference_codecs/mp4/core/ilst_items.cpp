@@ -362,12 +362,33 @@ ItemKey Freeform(const std::string& mean, const std::string& name) {
     return {freeformAtom, mean, name};
 }
 
+// A freeform name ends its mean at the first ':', so a mean's own ':' (and '%') is escaped.
+std::string EscapedMean(const std::string& mean) {
+    std::string out;
+    for (char c : mean) {
+        out += c == ':' ? "%3A" : c == '%' ? "%25" : std::string(1, c);
+    }
+    return out;
+}
+std::string UnescapedMean(const std::string& text) {
+    std::string out;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text.compare(i, 3, "%3A") == 0 || text.compare(i, 3, "%25") == 0) {
+            out += text[i + 2] == 'A' ? ':' : '%';
+            i += 2;
+        } else {
+            out += text[i];
+        }
+    }
+    return out;
+}
+
 // The item a name without its suffix makes. suffixed: the name carried a form, which lets a
 // four-letter atom name that looks like another codec's frame id name that atom.
 ItemKey KeyOfBase(const std::string& base, bool suffixed) {
     if (base.compare(0, 5, "----:") == 0 && base.find(':', 5) != std::string::npos) {
         const std::size_t colon = base.find(':', 5);
-        return Freeform(base.substr(5, colon - 5), base.substr(colon + 1));
+        return Freeform(UnescapedMean(base.substr(5, colon - 5)), base.substr(colon + 1));
     }
     const std::string canonical = mp3::CanonicalName(base);
     for (const ItemName& known : itemNames) {
@@ -409,7 +430,7 @@ ItemKey KeyOfBase(const std::string& base, bool suffixed) {
 
 std::string BaseOfKey(const ItemKey& key) {
     if (key.atom == freeformAtom) {
-        return "----:" + key.mean + ":" + key.name;
+        return "----:" + EscapedMean(key.mean) + ":" + key.name;
     }
     for (const ItemName& known : itemNames) {
         if (key.atom == known.atom) {
