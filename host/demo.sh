@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
-# The main job on a small MP3 library: lame encodes and tags a few files (ID3v2.3 and ID3v1, one
-# with a cover picture), swxhost prints their tags, rewrites them through the plug-in and the
-# MP3 codec (as ID3v2.4, no ID3v1), prints them again, then removes them all. What mutagen reads
-# is shown beside each step, and the demo fails when a step fails or a file is not in the state
-# the step must leave. Usage: demo.sh STAGE SCRATCH
+# The main job on a small library: lame encodes and tags a few MP3 files (ID3v2.3 and ID3v1, one
+# with a cover picture), beside a FLAC and an M4A file; swxhost prints their tags, rewrites them
+# through the plug-in and the codecs (the MP3 files as ID3v2.4, no ID3v1), prints them again, then
+# removes them all. What mutagen (or metaflac) reads is shown beside each step, and the demo fails
+# when a step fails or a file is not in the state the step must leave. Usage: demo.sh STAGE SCRATCH
 set -Eeuo pipefail
 # A step that fails ends the demo with the command that failed.
 trap 'echo "demo: FAILED: line $LINENO: $BASH_COMMAND" >&2' ERR
@@ -21,13 +21,14 @@ source "$top/host/codec_settings.sh"
 save_codec_settings
 trap restore_codec_settings EXIT
 
-step "demo: install tree in $install (swxhost.exe, Compression\\swxtag.dll, Playdeck\\Input\\mp3codec.dll and flaccodec.dll)"
+step "demo: install tree in $install (swxhost.exe, Compression\\swxtag.dll, Playdeck\\Input\\mp3codec.dll, flaccodec.dll and mp4codec.dll)"
 rm -rf "$scratch"
 mkdir -p "$install/Compression" "$install/Playdeck/Input" "$library"
 cp "$stage/swxhost.exe" "$install/"
 cp "$stage/Compression/swxtag.dll" "$install/Compression/"
 cp "$stage/Playdeck/Input/mp3codec.dll" "$install/Playdeck/Input/"
 cp "$stage/Playdeck/Input/flaccodec.dll" "$install/Playdeck/Input/"
+cp "$stage/Playdeck/Input/mp4codec.dll" "$install/Playdeck/Input/"
 
 step "demo: sample library in $library (lame: three seconds of noise, ID3v2.3 and ID3v1 tags)"
 # A 4x4 PNG, for the cover picture.
@@ -52,6 +53,18 @@ flac -s --force-raw-format --endian=little --sign=signed --channels=2 --bps=16 \
     -T "ARTIST=Demo Ensemble" -T "ALBUM=Demo Library" -T "DATE=2024" -T "TRACKNUMBER=4" \
     --picture="3|image/png|cover||$scratch/cover.png" -o "$library/04 Quiet Shore.flac" \
     "$scratch/noise.raw"
+
+# And one M4A file: ffmpeg's AAC with its own items, and the cover added by mutagen.
+ffmpeg -loglevel error -f s16le -ar 44100 -ac 2 -i "$scratch/noise.raw" -c:a aac -b:a 128k \
+    -metadata title="Evening Tide" -metadata artist="Åsa Öberg" -metadata album="Demo Library" \
+    -metadata date=2024 -metadata track=5/5 "$library/05 Evening Tide.m4a"
+/usr/bin/python3 - "$library/05 Evening Tide.m4a" "$scratch/cover.png" <<'PY'
+import sys
+from mutagen.mp4 import MP4, MP4Cover
+m = MP4(sys.argv[1])
+m.tags["covr"] = [MP4Cover(open(sys.argv[2], "rb").read(), MP4Cover.FORMAT_PNG)]
+m.save()
+PY
 
 args=()
 for f in "$library"/*; do args+=("$(winpath "$f")"); done
@@ -93,16 +106,37 @@ flac_state_of() {
     metaflac --export-tags-to=- "$1" | sort
 }
 
-# show STAGE: prints every MP3's and FLAC file's tags as swxhost and mutagen (or metaflac) see
-# them, and checks that they are what STAGE (before, updated, removed) must leave.
+# What mutagen finds in an MP4 file, one item a line (a cover as its format and size), sorted.
+mp4_state_of() {
+    /usr/bin/python3 - "$1" <<'PY'
+import sys
+from mutagen.mp4 import MP4, MP4Cover
+for key, values in sorted((MP4(sys.argv[1]).tags or {}).items()):
+    values = values if isinstance(values, list) else [values]
+    shown = [f"cover {v.imageformat} {len(v)} bytes" if isinstance(v, MP4Cover) else str(v) for v in values]
+    print(f"{key}={', '.join(shown)}")
+PY
+}
+
+# show STAGE: prints every MP3's, FLAC and M4A file's tags as swxhost and mutagen (or metaflac)
+# see them, and checks that they are what STAGE (before, updated, removed) must leave.
 show() {
     local f name listed state expected
-    for f in "$library"/*.mp3 "$library"/*.flac; do
+    for f in "$library"/*.mp3 "$library"/*.flac "$library"/*.m4a; do
         name=$(basename "$f")
         printf -- '-- %s\n' "$name"
         listed=$(tags_of "$f") || fail "swxhost tags failed on $name"
         printf '   swxhost tags:\n%s\n' "$(sed 's/^/     /' <<<"${listed:-(none)}")"
-        if [[ "$f" == *.flac ]]; then
+        if [[ "$f" == *.m4a ]]; then
+            state=$(mp4_state_of "$f")
+            printf '   mutagen: %s\n' "$(paste -sd ';' <<<"${state:-no items}")"
+            case $1 in
+            before) [ -n "$state" ] || fail "$name: mutagen reads no items" ;;
+            updated) [ "$state" = "${frames_before[$name]}" ] ||
+                fail "$name: mutagen reads other items after the update than before" ;;
+            removed) [ -z "$state" ] || fail "$name: items left after the remove: $state" ;;
+            esac
+        elif [[ "$f" == *.flac ]]; then
             state=$(flac_state_of "$f")
             printf '   metaflac: %s\n' "$(paste -sd ';' <<<"${state:-no Vorbis comments}")"
             case $1 in
@@ -149,7 +183,7 @@ show() {
     done
 }
 
-# drive COMMAND: swxhost COMMAND on the whole library; every MP3 and FLAC file must come back ok and
+# drive COMMAND: swxhost COMMAND on the whole library; every MP3, FLAC and M4A file must come back ok and
 # notes.txt failed with code 3 and a message, which makes swxhost's own status 1.
 drive() {
     local output status=0 f line
@@ -157,7 +191,7 @@ drive() {
     sed 's/^/   /' <<<"$output"
     [ "$status" = 1 ] || fail "swxhost $1 ended with status $status, not 1 (notes.txt fails)"
     [ "$(wc -l <<<"$output")" = "${#args[@]}" ] || fail "swxhost $1 did not report every file once"
-    for f in "$library"/*.mp3 "$library"/*.flac; do
+    for f in "$library"/*.mp3 "$library"/*.flac "$library"/*.m4a; do
         grep -Fxq "ok: $(winpath "$f")" <<<"$output" || fail "swxhost $1: $(basename "$f") not ok"
     done
     line=$(grep -F "failed (3): $(winpath "$library/notes.txt"): " <<<"$output") ||

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Updates that are cut short: the staged host is killed at moments spread over the update of a
-# large MP3 file (judged by mutagen and exiftool) and of a FLAC file with a large cover (judged by
-# metaflac, flac -t and mutagen), and after the next update every tag of the source is there and
+# large MP3 file (judged by mutagen and exiftool), of a FLAC file with a large cover (judged by
+# metaflac, flac -t and mutagen) and of an MP4 file with one (judged by mutagen, AtomicParsley,
+# exiftool and ffmpeg), and after the next update every tag of the source is there and
 # nothing else is left in the folder; then two hosts update the same files at once. Runs inside
 # ./run test (Wine prefix and server up).
 # Usage: interrupted_updates.sh STAGE SCRATCH [KILLS]
@@ -93,6 +94,15 @@ flac -s -f --padding=8192 -T "TITLE=Песня" -T "ARTIST=One" -T "ARTIST=Two" 
 flac_updated() { "$py" "$here/flac_samples.py" check "$1" "$2"; }
 step "interrupted updates: $((kills + 4)) kills spread over an update of the FLAC file"
 kill_updates "$scratch/source.flac" "$scratch/flac/song.flac" $((kills + 4)) flac_updated
+
+# An MP4 file whose moov, in front of the audio, holds the same cover: the removal's new file and
+# the write in place after it both carry it.
+step "interrupted updates: an MP4 file (ffmpeg AAC, 20 s, mutagen's items, a 16 MB cover in moov)"
+mkdir -p "$scratch/mp4"
+"$py" "$here/mp4_samples.py" large "$scratch/source.m4a" "$scratch/cover.png" 20
+mp4_updated() { "$py" "$here/mp4_samples.py" check "$1" "$2"; }
+step "interrupted updates: $((kills + 4)) kills spread over an update of the MP4 file"
+kill_updates "$scratch/source.m4a" "$scratch/mp4/song.m4a" $((kills + 4)) mp4_updated
 
 step "interrupted updates: two hosts update the same 12 files at once"
 "$py" "$here/mp3_samples.py" audio "$scratch/short.mp3" 30

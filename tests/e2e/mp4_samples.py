@@ -7,7 +7,8 @@ file without free space). It prints one line per file: NAME and what an update m
 `check SOURCE RESULT [--removed]` judges a result against its source without our codec: mutagen's
 items with their data types, AtomicParsley -t, exiftool, the audio packets (ffmpeg's md5 of the
 stream copy), a decode without error, the chapters ffprobe reads, and every atom besides the ilst
-and free space byte for byte. `damage SOURCE OUT audio|cover|chapters` writes a copy the checks must reject."""
+and free space byte for byte. `damage SOURCE OUT audio|cover|chapters` writes a copy the checks must reject; `large OUT COVER
+SECONDS` makes a faststart file with every kind of item and COVER as its first picture."""
 import json
 import os
 import struct
@@ -299,6 +300,12 @@ def make(folder):
         print(name)
 
 
+def large(out, cover, seconds):
+    """A faststart AAC file with every kind of item and a large cover in front of its audio."""
+    encode(out, "aac", faststart=True, seconds=int(seconds))
+    rich_tags(out, open(cover, "rb").read(), png())
+
+
 def damage(source, out, what):
     data = bytearray(open(source, "rb").read())
     if what == "audio":
@@ -322,5 +329,7 @@ if __name__ == "__main__":
         make(sys.argv[2])
     elif command == "check":
         sys.exit(0 if check(sys.argv[2], sys.argv[3], "--removed" in sys.argv[4:]) else 1)
+    elif command == "large":
+        large(sys.argv[2], sys.argv[3], sys.argv[4])
     elif command == "damage":
         damage(sys.argv[2], sys.argv[3], sys.argv[4])

@@ -81,8 +81,11 @@ TEST(IlstItems, EveryFormHasAnElementThatWritesItBack) {
         {Item("covr", 27, B("BMbmp")), "APIC:3:", "image/bmp", true},
         {Item("covr", 0, jpeg), "covr#0", "", true},
         {Item("xid ", 1, B("label:id")), "xid ", "label:id", false},
-        {Item("ABCD", 1, B("v")), "ABCD#1", "v", false},
-        {Item("a#12", 1, B("v")), "a#12#1", "v", false},
+        {Item("ABCD", 1, B("v")), "0x41424344", "v", false},
+        {Item("TPE2", 2, Bytes{0, 'v'}), "0x54504532#2", "v", false},
+        {Item("YEAR", 1, B("v")), "0x59454152", "v", false},
+        {Item("a#12", 1, B("v")), "0x61233132", "v", false},
+        {{"----", "m", "x#1", {{1, 0, B("v")}}}, "----:m:x#1#1", "v", false},
         {Item(std::string("\0\0\0\x01", 4), 1, B("v")), "0x00000001", "v", false},
         {Item("\xA9"
               "ART",

@@ -383,9 +383,8 @@ std::string UnescapedMean(const std::string& text) {
     return out;
 }
 
-// The item a name without its suffix makes. suffixed: the name carried a form, which lets a
-// four-letter atom name that looks like another codec's frame id name that atom.
-ItemKey KeyOfBase(const std::string& base, bool suffixed) {
+// The item a name without its suffix makes.
+ItemKey KeyOfBase(const std::string& base) {
     if (base.compare(0, 5, "----:") == 0 && base.find(':', 5) != std::string::npos) {
         const std::size_t colon = base.find(':', 5);
         return Freeform(UnescapedMean(base.substr(5, colon - 5)), base.substr(colon + 1));
@@ -420,9 +419,10 @@ ItemKey KeyOfBase(const std::string& base, bool suffixed) {
         }
         return {atom, "", ""};
     }
+    // Four capitals or digits are another codec's frame id ("TPE3"), not an item of that name.
     std::string atom;
     if (Latin1OfUtf8(base, atom) && atom.size() == 4 && IsPrintableAtom(atom) &&
-        atom != freeformAtom && (suffixed || !mp3::IsFrameIdText(base))) {
+        atom != freeformAtom && !mp3::IsFrameIdText(base)) {
         return {atom, "", ""};
     }
     return Freeform(itunesMean, base);
@@ -437,7 +437,11 @@ std::string BaseOfKey(const ItemKey& key) {
             return known.element;
         }
     }
-    if (!IsPrintableAtom(key.atom)) {
+    // An atom whose name would read as another item ("TPE2", "YEAR", "ab#1") or is not
+    // printable is named by its four bytes in hex.
+    const std::string name = Utf8OfLatin1(key.atom);
+    if (!IsPrintableAtom(key.atom) || name.find('#') != std::string::npos ||
+        !(KeyOfBase(name) == key)) {
         std::string hex = "0x";
         for (char c : key.atom) {
             hex += hexDigits[static_cast<unsigned char>(c) >> 4];
@@ -445,7 +449,7 @@ std::string BaseOfKey(const ItemKey& key) {
         }
         return hex;
     }
-    return Utf8OfLatin1(key.atom);
+    return name;
 }
 
 // An element name taken apart: the item it makes and the form its value is in.
@@ -460,7 +464,7 @@ ParsedName ParseName(const std::string& name) {
     std::string base;
     uint32_t type = 0, width = 0;
     parsed.suffixed = SplitSuffix(name, base, type, width);
-    parsed.key = KeyOfBase(parsed.suffixed ? base : name, parsed.suffixed);
+    parsed.key = KeyOfBase(parsed.suffixed ? base : name);
     parsed.form = DefaultForm(parsed.key.atom);
     if (parsed.suffixed) {
         const bool pair = parsed.key.atom == "trkn" || parsed.key.atom == "disk";

@@ -34,7 +34,8 @@ bool RenderIlst(const std::vector<IlstItem>& items, std::vector<uint8_t>& out);
 
 // One element per value. Names: the common names and the other codecs' names for what the
 // items mean ("TITLE" for \xA9nam, "TPE2" for aART, "APIC:3:" for covr, ...), other items by
-// their atom ("rtng", "\xC2\xA9xyz" in UTF-8), freeform items as "----:mean:name". A value that
+// their atom ("rtng", "\xC2\xA9xyz" in UTF-8, or its bytes in hex, "0x00000001", when it is not
+// printable or would read as another name), freeform items as "----:mean:name". A value that
 // is not in its item's usual form carries it after '#': "#type" for texts and bytes, "#type.width"
 // for numbers ("TITLE#2" is UTF-16 text, "TBPM#21.4" a four-byte tempo).
 std::vector<mp3::TagItem> ElementsOfItems(const std::vector<IlstItem>& items);

@@ -1,0 +1,128 @@
+#!/usr/bin/env bash
+# The MP4 batch job: 100 files of about 7 MB (ffmpeg AAC with moov in front, mutagen's 17 items
+# and a 1 MB cover) updated through the plug-in (swxhost update, one process for all files),
+# timed in the same run against mutagen (load and save, bench/mp4_batch_mutagen.py, one process)
+# and AtomicParsley (one process a file, rewriting a value the file holds), each followed by an
+# fsync of every file so that all three leave their writes on the disk; each on its own copies
+# of the same files, synced before the clock starts. It also counts the bytes each one writes
+# per file (what its processes hand to write calls), and how many files the plug-in left in
+# place (the same inode).
+# Usage: mp4_batch.sh BUILD. MP4_BATCH_FILES sets the number of files (default 100).
+set -euo pipefail
+build=$1
+# shellcheck source=host/bench_steps.sh
+source "$(dirname "${BASH_SOURCE[0]}")/../host/bench_steps.sh"
+files=${MP4_BATCH_FILES:-100}
+rounds=3
+codec_settings=(Padding KeepFileTime)
+
+mkdir -p "$build/bench"
+make_work mp4_batch
+set_codec_setting Padding -
+set_codec_setting KeepFileTime -
+
+step "mp4 batch: template of about 7 MB in $work (ffmpeg AAC, +faststart, mutagen's items, 1 MB cover)"
+ffmpeg -loglevel error -f lavfi -i "anoisesrc=d=220:c=pink:r=44100:a=0.5" -ac 2 -c:a aac -b:a 256k \
+    -movflags +faststart "$work/template.m4a"
+ffmpeg -loglevel error -f lavfi -i "color=c=gray:s=1000x1000" -vf noise=alls=60:allf=u \
+    -frames:v 1 -q:v 2 "$work/cover.jpg"
+"$py" - "$work/template.m4a" "$work/cover.jpg" <<'PY'
+import sys
+from mutagen.mp4 import MP4, MP4Cover, MP4FreeForm
+m = MP4(sys.argv[1])
+t = m.tags
+t.update({"\xa9nam": ["Batch Title"], "\xa9ART": ["Батч Артист", "Second Artist"],
+          "\xa9alb": ["Batch Album"], "aART": ["Various"], "\xa9day": ["2024"],
+          "trkn": [(1, 100)], "disk": [(1, 1)], "\xa9gen": ["Noise"], "\xa9wrt": ["Composer"],
+          "\xa9cmt": ["benchmark file"], "tmpo": [120], "cpil": False, "soar": ["Artist, Batch"],
+          "----:com.apple.iTunes:MusicBrainz Track Id": [MP4FreeForm(b"8f1a-22")],
+          "----:com.apple.iTunes:Mood": [MP4FreeForm(b"calm")]})
+t["covr"] = [MP4Cover(open(sys.argv[2], "rb").read(), MP4Cover.FORMAT_JPEG)]
+m.save()
+PY
+size=$(stat -c %s "$work/template.m4a")
+cover=$(stat -c %s "$work/cover.jpg")
+items=$("$py" -c 'import sys; from mutagen.mp4 import MP4; print(len(MP4(sys.argv[1]).tags))' "$work/template.m4a")
+"$py" -c 'import sys; from mutagen.mp4 import MP4; t = MP4(sys.argv[1]).tags; print(sorted((k, str(v)[:60]) for k, v in t.items()))' \
+    "$work/template.m4a" >"$work/tags.txt"
+
+make_set() {
+    local k
+    rm -rf "${work:?}/$1"
+    mkdir -p "$work/$1"
+    for k in $(seq -w 1 "$files"); do cp "$work/template.m4a" "$work/$1/f$k.m4a"; done
+    sync
+}
+
+plugin_job() { plugin "$@" && sync "$@"; }
+mutagen_job() { "$py" "$top/bench/mp4_batch_mutagen.py" "$@"; }
+parsley_job() {
+    local f
+    for f in "$@"; do
+        AtomicParsley "$f" --overWrite --comment "benchmark file" >/dev/null
+    done
+    sync "$@"
+}
+
+# Every file of the set was written after the marker and reads as the template does.
+same_tags() {
+    local f
+    for f in "$work/$1"/f*.m4a; do
+        [ "$f" -nt "$work/marker" ] &&
+            cmp -s <("$py" -c 'import sys; from mutagen.mp4 import MP4; t = MP4(sys.argv[1]).tags; print(sorted((k, str(v)[:60]) for k, v in t.items()))' "$f") "$work/tags.txt" || {
+            echo "$1: tags differ after the run: $f" >&2
+            return 1
+        }
+    done
+}
+
+# What the processes of one run hand to write calls, per file: the subshell's I/O counters take
+# in those of the children it waited for.
+written() {
+    (
+        before=$(awk '/^wchar/ {print $2}' /proc/$BASHPID/io)
+        "$@" >/dev/null 2>&1
+        after=$(awk '/^wchar/ {print $2}' /proc/$BASHPID/io)
+        echo $(((after - before) / files))
+    )
+}
+
+declare -A times=() bytes=()
+inplace=0
+for name in plugin_job mutagen_job parsley_job; do
+    step "mp4 batch: $name, $files files, best of $rounds rounds on fresh synced copies"
+    runs=()
+    for _ in $(seq "$rounds"); do
+        make_set "$name"
+        sleep 0.01
+        touch "$work/marker"
+        mapfile -t set < <(printf '%s\n' "$work/$name"/f*.m4a)
+        runs+=("$(seconds "$name" "${set[@]}")")
+        if [ "$name" = plugin_job ]; then
+            all_ok "$files"
+        fi
+    done
+    same_tags "$name"
+    make_set "$name"
+    mapfile -t set < <(printf '%s\n' "$work/$name"/f*.m4a)
+    declare -A inode=()
+    for f in "${set[@]}"; do inode[$f]=$(stat -c %i "$f"); done
+    bytes[$name]=$(written "$name" "${set[@]}")
+    if [ "$name" = plugin_job ]; then
+        for f in "${set[@]}"; do [ "${inode[$f]}" = "$(stat -c %i "$f")" ] && inplace=$((inplace + 1)); done
+    fi
+    rm -rf "${work:?}/$name"
+    times[$name]=$(best "${runs[@]}")
+done
+
+printf '   file size %d bytes, cover %d bytes, %d items\n' "$size" "$cover" "$items"
+printf '   %-46s %7.2f s %7s files/s %10s bytes written per file\n' "plug-in (swxhost update), then fsync" \
+    "${times[plugin_job]}" "$(rate "$files" "${times[plugin_job]}")" "${bytes[plugin_job]}"
+printf '   %-46s %7.2f s %7s files/s %10s bytes written per file\n' "mutagen (load and save), then fsync" \
+    "${times[mutagen_job]}" "$(rate "$files" "${times[mutagen_job]}")" "${bytes[mutagen_job]}"
+printf '   %-46s %7.2f s %7s files/s %10s bytes written per file\n' "AtomicParsley (one value rewritten), then fsync" \
+    "${times[parsley_job]}" "$(rate "$files" "${times[parsley_job]}")" "${bytes[parsley_job]}"
+printf '   plug-in time / mutagen time: %s; / AtomicParsley time: %s\n' \
+    "$(ratio "${times[plugin_job]}" "${times[mutagen_job]}")" \
+    "$(ratio "${times[plugin_job]}" "${times[parsley_job]}")"
+printf '   files the plug-in left in place (same inode): %d of %d\n' "$inplace" "$files"
