@@ -3,10 +3,10 @@
 # and a 1 MB cover) updated through the plug-in (swxhost update, one process for all files),
 # timed in the same run against mutagen (load and save, bench/mp4_batch_mutagen.py, one process)
 # and AtomicParsley (one process a file, rewriting a value the file holds), each followed by an
-# fsync of every file so that all three leave their writes on the disk; each on its own copies
-# of the same files, synced before the clock starts. It also counts the bytes each one writes
-# per file (what its processes hand to write calls), and how many files the plug-in left in
-# place (the same inode).
+# fsync of every file so that all three leave their writes on the disk; and the plug-in's removal
+# (swxhost remove), whose write goes in place; each on its own copies of the same files, synced
+# before the clock starts. It also counts the bytes each one writes per file (what its processes
+# hand to write calls) and the files each left in place (the same inode).
 # Usage: mp4_batch.sh BUILD. MP4_BATCH_FILES sets the number of files (default 100).
 set -euo pipefail
 build=$1
@@ -24,7 +24,7 @@ set_codec_setting KeepFileTime -
 step "mp4 batch: template of about 7 MB in $work (ffmpeg AAC, +faststart, mutagen's items, 1 MB cover)"
 ffmpeg -loglevel error -f lavfi -i "anoisesrc=d=220:c=pink:r=44100:a=0.5" -ac 2 -c:a aac -b:a 256k \
     -movflags +faststart "$work/template.m4a"
-ffmpeg -loglevel error -f lavfi -i "color=c=gray:s=1000x1000" -vf noise=alls=60:allf=u \
+ffmpeg -loglevel error -f lavfi -i "color=c=gray:s=1200x1200" -vf noise=alls=80:allf=u \
     -frames:v 1 -q:v 2 "$work/cover.jpg"
 "$py" - "$work/template.m4a" "$work/cover.jpg" <<'PY'
 import sys
@@ -55,6 +55,10 @@ make_set() {
 }
 
 plugin_job() { plugin "$@" && sync "$@"; }
+# The removal through the plug-in keeps no link to the old file, so the codec's write goes in place.
+remove_job() {
+    mapfile -t args < <(winpaths "$@") && wine "$stage/swxhost.exe" remove "${args[@]}" && sync "$@"
+}
 mutagen_job() { "$py" "$top/bench/mp4_batch_mutagen.py" "$@"; }
 parsley_job() {
     local f
@@ -80,16 +84,16 @@ same_tags() {
 # in those of the children it waited for.
 written() {
     (
-        before=$(awk '/^wchar/ {print $2}' /proc/$BASHPID/io)
+        me=$BASHPID
+        before=$(awk '/^wchar/ {print $2}' "/proc/$me/io")
         "$@" >/dev/null 2>&1
-        after=$(awk '/^wchar/ {print $2}' /proc/$BASHPID/io)
+        after=$(awk '/^wchar/ {print $2}' "/proc/$me/io")
         echo $(((after - before) / files))
     )
 }
 
-declare -A times=() bytes=()
-inplace=0
-for name in plugin_job mutagen_job parsley_job; do
+declare -A times=() bytes=() inplace=()
+for name in plugin_job remove_job mutagen_job parsley_job; do
     step "mp4 batch: $name, $files files, best of $rounds rounds on fresh synced copies"
     runs=()
     for _ in $(seq "$rounds"); do
@@ -98,31 +102,40 @@ for name in plugin_job mutagen_job parsley_job; do
         touch "$work/marker"
         mapfile -t set < <(printf '%s\n' "$work/$name"/f*.m4a)
         runs+=("$(seconds "$name" "${set[@]}")")
-        if [ "$name" = plugin_job ]; then
+        if [ "$name" = plugin_job ] || [ "$name" = remove_job ]; then
             all_ok "$files"
         fi
     done
-    same_tags "$name"
+    if [ "$name" = remove_job ]; then
+        [ "$("$py" -c 'import sys; from mutagen.mp4 import MP4; print(sum(len(MP4(p).tags or {}) for p in sys.argv[1:]))' "$work/$name"/f*.m4a)" = 0 ] || {
+            echo "remove_job: items left after the run" >&2
+            exit 1
+        }
+    else
+        same_tags "$name"
+    fi
     make_set "$name"
     mapfile -t set < <(printf '%s\n' "$work/$name"/f*.m4a)
     declare -A inode=()
     for f in "${set[@]}"; do inode[$f]=$(stat -c %i "$f"); done
     bytes[$name]=$(written "$name" "${set[@]}")
-    if [ "$name" = plugin_job ]; then
-        for f in "${set[@]}"; do [ "${inode[$f]}" = "$(stat -c %i "$f")" ] && inplace=$((inplace + 1)); done
-    fi
+    inplace[$name]=0
+    for f in "${set[@]}"; do
+        [ "${inode[$f]}" = "$(stat -c %i "$f")" ] && inplace[$name]=$((inplace[$name] + 1))
+    done
     rm -rf "${work:?}/$name"
     times[$name]=$(best "${runs[@]}")
 done
 
 printf '   file size %d bytes, cover %d bytes, %d items\n' "$size" "$cover" "$items"
-printf '   %-46s %7.2f s %7s files/s %10s bytes written per file\n' "plug-in (swxhost update), then fsync" \
-    "${times[plugin_job]}" "$(rate "$files" "${times[plugin_job]}")" "${bytes[plugin_job]}"
-printf '   %-46s %7.2f s %7s files/s %10s bytes written per file\n' "mutagen (load and save), then fsync" \
-    "${times[mutagen_job]}" "$(rate "$files" "${times[mutagen_job]}")" "${bytes[mutagen_job]}"
-printf '   %-46s %7.2f s %7s files/s %10s bytes written per file\n' "AtomicParsley (one value rewritten), then fsync" \
-    "${times[parsley_job]}" "$(rate "$files" "${times[parsley_job]}")" "${bytes[parsley_job]}"
-printf '   plug-in time / mutagen time: %s; / AtomicParsley time: %s\n' \
+line() {
+    printf '   %-48s %7.2f s %7s files/s %10s bytes written per file, %3d of %d in place\n' "$1" \
+        "${times[$2]}" "$(rate "$files" "${times[$2]}")" "${bytes[$2]}" "${inplace[$2]}" "$files"
+}
+line "plug-in update (swxhost update), then fsync" plugin_job
+line "plug-in removal (swxhost remove), then fsync" remove_job
+line "mutagen (load and save), then fsync" mutagen_job
+line "AtomicParsley (one value rewritten), then fsync" parsley_job
+printf '   plug-in update time / mutagen time: %s; / AtomicParsley time: %s\n' \
     "$(ratio "${times[plugin_job]}" "${times[mutagen_job]}")" \
     "$(ratio "${times[plugin_job]}" "${times[parsley_job]}")"
-printf '   files the plug-in left in place (same inode): %d of %d\n' "$inplace" "$files"
