@@ -2,6 +2,7 @@
 
 #include "reference_codecs/mp3/core/byte_source.h"
 #include "reference_codecs/mp3/core/element_names.h"
+#include "reference_codecs/mp3/core/text_encoding.h"
 #include "reference_codecs/mp4/core/mp4_atoms.h"
 
 #include <algorithm>
@@ -144,24 +145,6 @@ bool DecodeUtf8(const std::string& text, std::u32string& out) {
     return true;
 }
 
-void AppendUtf8(char32_t c, std::string& out) {
-    if (c < 0x80) {
-        out += char(c);
-    } else if (c < 0x800) {
-        out += char(0xC0 | (c >> 6));
-        out += char(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        out += char(0xE0 | (c >> 12));
-        out += char(0x80 | ((c >> 6) & 0x3F));
-        out += char(0x80 | (c & 0x3F));
-    } else {
-        out += char(0xF0 | (c >> 18));
-        out += char(0x80 | ((c >> 12) & 0x3F));
-        out += char(0x80 | ((c >> 6) & 0x3F));
-        out += char(0x80 | (c & 0x3F));
-    }
-}
-
 // Texts the element can carry: well-formed, without NUL (element texts end at one).
 bool TextOfValue(const DataValue& value, std::string& text) {
     text.clear();
@@ -185,7 +168,7 @@ bool TextOfValue(const DataValue& value, std::string& text) {
         } else if ((c >= 0xD800 && c <= 0xDFFF) || c == 0) {
             return false;
         }
-        AppendUtf8(c, text);
+        mp3::AppendUtf8(c, text);
     }
     return true;
 }
@@ -214,7 +197,7 @@ void EncodeText(const std::string& text, uint32_t type, std::vector<uint8_t>& ou
 std::string Utf8OfLatin1(const std::string& bytes) {
     std::string out;
     for (char c : bytes) {
-        AppendUtf8(static_cast<unsigned char>(c), out);
+        mp3::AppendUtf8(static_cast<unsigned char>(c), out);
     }
     return out;
 }
