@@ -48,8 +48,9 @@ bool RenderAtom(const AtomNode& node, std::vector<uint8_t>& out);
 // flags, unless the four bytes there are the start of a child, as in QuickTime's own files).
 bool IsContainerAt(const std::vector<std::string>& path, const std::string& type);
 
-// Parses the atom of bytes as a tree. False when a child of a container runs past its parent,
-// is smaller than its header, or when containers nest past the fixed depth.
+// Parses the atom of bytes as a tree, opening only the containers IsContainerAt names (so the
+// depth is bounded whatever the bytes nest). False when a child of a container runs past its
+// parent or is smaller than its header.
 bool ParseAtomTree(const uint8_t* bytes, std::size_t size, const std::string& type, bool wideHeader,
                    std::vector<std::string> path, AtomNode& node);
 
