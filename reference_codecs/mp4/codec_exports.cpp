@@ -22,8 +22,10 @@ struct ExportedCodec {
     static constexpr bool numbersOfFailedScan = false;
 
     // False for a file the codec does not take.
-    static bool ScanFile(mp3::ByteSource& source, Scan& scan) { return mp4::ScanMp4(source, scan); }
-    static bool PlanTagWrite(const Scan& scan, const std::vector<mp3::TagItem>& updates,
+    static bool ScanFile(tags::ByteSource& source, Scan& scan) {
+        return mp4::ScanMp4(source, scan);
+    }
+    static bool PlanTagWrite(const Scan& scan, const std::vector<tags::TagItem>& updates,
                              const CodecSettings& settings, WritePlan& plan) {
         return mp4::PlanTagWrite(scan, mp4::MergeItems(scan.items, updates), settings.write.padding,
                                  plan);

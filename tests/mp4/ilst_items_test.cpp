@@ -3,9 +3,9 @@
 #include <gtest/gtest.h>
 
 using namespace mp4test;
-using mp3::TagItem;
 using mp4::DataValue;
 using mp4::IlstItem;
+using tags::TagItem;
 
 namespace {
 

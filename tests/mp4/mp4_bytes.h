@@ -130,7 +130,7 @@ inline Bytes SampleUdta(const std::vector<Bytes>& items, std::size_t freeAfterIl
 }
 
 inline mp4::Mp4Scan Scan(const Bytes& file, bool accepted = true) {
-    mp3::MemorySource source(file);
+    tags::MemorySource source(file);
     mp4::Mp4Scan scan;
     EXPECT_EQ(mp4::ScanMp4(source, scan), accepted);
     return scan;
@@ -146,10 +146,10 @@ inline std::vector<Bytes> Chunks(const Bytes& file) {
             continue;
         }
         const uint8_t* p = &file[at + 8];
-        const uint32_t count = mp3::ReadBigEndian32(p);
+        const uint32_t count = tags::ReadBigEndian32(p);
         for (uint32_t i = 0; i < count; ++i) {
             const uint64_t offset =
-                narrow ? mp3::ReadBigEndian32(p + 4 + i * 4) : mp4::ReadBigEndian64(p + 4 + i * 8);
+                narrow ? tags::ReadBigEndian32(p + 4 + i * 4) : mp4::ReadBigEndian64(p + 4 + i * 8);
             chunks.emplace_back(file.begin() + std::ptrdiff_t(offset),
                                 file.begin() + std::ptrdiff_t(offset + chunkSize));
         }

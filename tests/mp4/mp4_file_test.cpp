@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 using namespace mp4test;
-using mp3::TagItem;
+using tags::TagItem;
 
 namespace {
 
@@ -210,7 +210,7 @@ TEST(Mp4File, RewritesMoovWhenTheTagsDoNotFit) {
 }
 
 // A 32-bit chunk table whose entries would pass 4 GiB once moov grows becomes a 64-bit one.
-class SparseSource : public mp3::ByteSource {
+class SparseSource : public tags::ByteSource {
 public:
     SparseSource(const Bytes& head, uint64_t size) : head_(head), size_(size) {}
     uint64_t Size() const override { return size_; }

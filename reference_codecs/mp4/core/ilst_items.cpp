@@ -1,9 +1,9 @@
 #include "reference_codecs/mp4/core/ilst_items.h"
 
-#include "reference_codecs/mp3/core/byte_source.h"
-#include "reference_codecs/mp3/core/element_names.h"
-#include "reference_codecs/mp3/core/text_encoding.h"
 #include "reference_codecs/mp4/core/mp4_atoms.h"
+#include "reference_codecs/tags/byte_source.h"
+#include "reference_codecs/tags/element_names.h"
+#include "reference_codecs/tags/text_encoding.h"
 
 #include <algorithm>
 #include <cstring>
@@ -157,9 +157,9 @@ bool TextOfValue(const DataValue& value, std::string& text) {
         return false;
     }
     for (std::size_t i = 0; i < value.bytes.size(); i += 2) {
-        char32_t c = mp3::ReadBigEndian16(&value.bytes[i]);
+        char32_t c = tags::ReadBigEndian16(&value.bytes[i]);
         if (c >= 0xD800 && c <= 0xDBFF && i + 3 < value.bytes.size()) {
-            const char32_t low = mp3::ReadBigEndian16(&value.bytes[i + 2]);
+            const char32_t low = tags::ReadBigEndian16(&value.bytes[i + 2]);
             if (low < 0xDC00 || low > 0xDFFF) {
                 return false;
             }
@@ -168,7 +168,7 @@ bool TextOfValue(const DataValue& value, std::string& text) {
         } else if ((c >= 0xD800 && c <= 0xDFFF) || c == 0) {
             return false;
         }
-        mp3::AppendUtf8(c, text);
+        tags::AppendUtf8(c, text);
     }
     return true;
 }
@@ -197,7 +197,7 @@ void EncodeText(const std::string& text, uint32_t type, std::vector<uint8_t>& ou
 std::string Utf8OfLatin1(const std::string& bytes) {
     std::string out;
     for (char c : bytes) {
-        mp3::AppendUtf8(static_cast<unsigned char>(c), out);
+        tags::AppendUtf8(static_cast<unsigned char>(c), out);
     }
     return out;
 }
@@ -372,13 +372,13 @@ ItemKey KeyOfBase(const std::string& base) {
         const std::size_t colon = base.find(':', 5);
         return Freeform(UnescapedMean(base.substr(5, colon - 5)), base.substr(colon + 1));
     }
-    const std::string canonical = mp3::CanonicalName(base);
+    const std::string canonical = tags::CanonicalName(base);
     for (const ItemName& known : itemNames) {
         if (canonical == known.element) {
             return {known.atom, "", ""};
         }
     }
-    if (mp3::IsPictureName(base)) {
+    if (tags::IsPictureName(base)) {
         return {"covr", "", ""};
     }
     if (base.compare(0, 5, "COMM:") == 0) {
@@ -405,7 +405,7 @@ ItemKey KeyOfBase(const std::string& base) {
     // Four capitals or digits are another codec's frame id ("TPE3"), not an item of that name.
     std::string atom;
     if (Latin1OfUtf8(base, atom) && atom.size() == 4 && IsPrintableAtom(atom) &&
-        atom != freeformAtom && !mp3::IsFrameIdText(base)) {
+        atom != freeformAtom && !tags::IsFrameIdText(base)) {
         return {atom, "", ""};
     }
     return Freeform(itunesMean, base);
@@ -478,8 +478,8 @@ bool TextCannotMake(const std::string& name) {
 }
 
 // The element of one value of an item.
-mp3::TagItem ElementOf(const ItemKey& key, const DataValue& value) {
-    mp3::TagItem element;
+tags::TagItem ElementOf(const ItemKey& key, const DataValue& value) {
+    tags::TagItem element;
     ValueForm form{Form::Binary, value.type, 0};
     const std::size_t size = value.bytes.size();
     const uint8_t* b = value.bytes.data();
@@ -498,7 +498,7 @@ mp3::TagItem ElementOf(const ItemKey& key, const DataValue& value) {
     } else if (pairItem && value.type == 0 && (size == 6 || size == 8) && !b[0] && !b[1] &&
                (size == 6 || (!b[6] && !b[7]))) {
         form = {Form::Pair, 0, uint32_t(size)};
-        const uint32_t number = mp3::ReadBigEndian16(b + 2), total = mp3::ReadBigEndian16(b + 4);
+        const uint32_t number = tags::ReadBigEndian16(b + 2), total = tags::ReadBigEndian16(b + 4);
         element.value = std::to_string(number) + (total ? "/" + std::to_string(total) : "");
     } else if ((value.type == 21 || value.type == 22 || (value.type == 0 && key.atom == "gnre")) &&
                IsNumberWidth(uint32_t(size))) {
@@ -528,7 +528,7 @@ mp3::TagItem ElementOf(const ItemKey& key, const DataValue& value) {
 }
 
 // The value an element makes in its form; false when its text does not make that form.
-bool ValueOf(const ParsedName& parsed, const mp3::TagItem& element, DataValue& value) {
+bool ValueOf(const ParsedName& parsed, const tags::TagItem& element, DataValue& value) {
     value = DataValue();
     value.type = parsed.form.type;
     uint64_t bits = 0, number = 0, total = 0;
@@ -583,9 +583,9 @@ bool NextChild(const uint8_t* bytes, std::size_t size, std::size_t& at, AtomHead
 }
 
 void PutFullAtom(const char* type, const std::vector<uint8_t>& payload, std::vector<uint8_t>& out) {
-    mp3::PutBigEndian32(uint32_t(payload.size() + 12), out);
+    tags::PutBigEndian32(uint32_t(payload.size() + 12), out);
     out.insert(out.end(), type, type + 4);
-    mp3::PutBigEndian32(0, out);
+    tags::PutBigEndian32(0, out);
     out.insert(out.end(), payload.begin(), payload.end());
 }
 
@@ -614,7 +614,7 @@ bool ParseIlst(const uint8_t* bytes, std::size_t size, std::vector<IlstItem>& it
             const uint8_t* p = body + partStart + part.headerSize;
             const std::size_t n = std::size_t(part.size - part.headerSize);
             if (part.type == "data" && n >= 8) {
-                item.values.push_back({mp3::ReadBigEndian32(p), mp3::ReadBigEndian32(p + 4),
+                item.values.push_back({tags::ReadBigEndian32(p), tags::ReadBigEndian32(p + 4),
                                        std::vector<uint8_t>(p + 8, p + n)});
             } else if (item.atom == freeformAtom && (part.type == "mean" || part.type == "name") &&
                        n >= 4) {
@@ -643,24 +643,24 @@ bool RenderIlst(const std::vector<IlstItem>& items, std::vector<uint8_t>& out) {
             if (value.bytes.size() > 0xFFFFFFFFu - 16) {
                 return false;
             }
-            mp3::PutBigEndian32(uint32_t(value.bytes.size() + 16), body);
+            tags::PutBigEndian32(uint32_t(value.bytes.size() + 16), body);
             body.insert(body.end(), {'d', 'a', 't', 'a'});
-            mp3::PutBigEndian32(value.type, body);
-            mp3::PutBigEndian32(value.locale, body);
+            tags::PutBigEndian32(value.type, body);
+            tags::PutBigEndian32(value.locale, body);
             body.insert(body.end(), value.bytes.begin(), value.bytes.end());
         }
         if (body.size() > 0xFFFFFFFFu - 8) {
             return false;
         }
-        mp3::PutBigEndian32(uint32_t(body.size() + 8), out);
+        tags::PutBigEndian32(uint32_t(body.size() + 8), out);
         out.insert(out.end(), item.atom.begin(), item.atom.end());
         out.insert(out.end(), body.begin(), body.end());
     }
     return true;
 }
 
-std::vector<mp3::TagItem> ElementsOfItems(const std::vector<IlstItem>& items) {
-    std::vector<mp3::TagItem> elements;
+std::vector<tags::TagItem> ElementsOfItems(const std::vector<IlstItem>& items) {
+    std::vector<tags::TagItem> elements;
     for (const IlstItem& item : items) {
         for (const DataValue& value : item.values) {
             elements.push_back(ElementOf({item.atom, item.mean, item.name}, value));
@@ -669,9 +669,9 @@ std::vector<mp3::TagItem> ElementsOfItems(const std::vector<IlstItem>& items) {
     return elements;
 }
 
-std::vector<IlstItem> ItemsOfElements(const std::vector<mp3::TagItem>& elements) {
+std::vector<IlstItem> ItemsOfElements(const std::vector<tags::TagItem>& elements) {
     std::vector<IlstItem> items;
-    for (const mp3::TagItem& element : elements) {
+    for (const tags::TagItem& element : elements) {
         ParsedName parsed = ParseName(element.name);
         // Bytes where a text was expected: text that an element cannot carry (type kept), or
         // another codec's frame (implicit type).
@@ -692,9 +692,9 @@ std::vector<IlstItem> ItemsOfElements(const std::vector<mp3::TagItem>& elements)
     return items;
 }
 
-std::vector<mp3::TagItem> MergeItems(const std::vector<mp3::TagItem>& existing,
-                                     const std::vector<mp3::TagItem>& updates) {
-    return mp3::MergeItemsBy(existing, updates, NameKey, TextCannotMake);
+std::vector<tags::TagItem> MergeItems(const std::vector<tags::TagItem>& existing,
+                                      const std::vector<tags::TagItem>& updates) {
+    return tags::MergeItemsBy(existing, updates, NameKey, TextCannotMake);
 }
 
 bool WritableFromText(const std::string& name) {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "reference_codecs/mp3/core/tag_item.h"
+#include "reference_codecs/tags/tag_item.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -38,18 +38,18 @@ bool RenderIlst(const std::vector<IlstItem>& items, std::vector<uint8_t>& out);
 // printable or would read as another name), freeform items as "----:mean:name". A value that
 // is not in its item's usual form carries it after '#': "#type" for texts and bytes, "#type.width"
 // for numbers ("TITLE#2" is UTF-16 text, "TBPM#21.4" a four-byte tempo).
-std::vector<mp3::TagItem> ElementsOfItems(const std::vector<IlstItem>& items);
+std::vector<tags::TagItem> ElementsOfItems(const std::vector<IlstItem>& items);
 // The items that elements make, each item where its first element was, values in element order.
 // Elements of other codecs' names go where they mean the same (any "COMM" into \xA9cmt, any
 // picture into covr, "TXXX:desc" into a freeform item of iTunes'), or else into a freeform
 // item of iTunes' named by the element; a number or picture that the value cannot make does too,
 // as text, so that nothing is lost.
-std::vector<IlstItem> ItemsOfElements(const std::vector<mp3::TagItem>& elements);
+std::vector<IlstItem> ItemsOfElements(const std::vector<tags::TagItem>& elements);
 
 // The elements of the file with the names of updates replaced, as the other codecs merge: names
 // match when they make the same item.
-std::vector<mp3::TagItem> MergeItems(const std::vector<mp3::TagItem>& existing,
-                                     const std::vector<mp3::TagItem>& updates);
+std::vector<tags::TagItem> MergeItems(const std::vector<tags::TagItem>& existing,
+                                      const std::vector<tags::TagItem>& updates);
 
 // False for a name whose value is bytes (a picture, a binary value): a text cannot make it.
 bool WritableFromText(const std::string& name);

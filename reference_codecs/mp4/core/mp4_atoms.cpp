@@ -1,6 +1,6 @@
 #include "reference_codecs/mp4/core/mp4_atoms.h"
 
-#include "reference_codecs/mp3/core/byte_source.h"
+#include "reference_codecs/tags/byte_source.h"
 
 #include <algorithm>
 
@@ -19,7 +19,7 @@ bool ReadAtomHeader(const uint8_t* bytes, uint64_t available, bool allowToEnd, A
         return false;
     }
     header.type.assign(reinterpret_cast<const char*>(bytes) + 4, 4);
-    const uint32_t size32 = mp3::ReadBigEndian32(bytes);
+    const uint32_t size32 = tags::ReadBigEndian32(bytes);
     header.headerSize = 8;
     header.toEnd = false;
     if (size32 == 1) {
@@ -76,11 +76,11 @@ uint64_t AtomSize(const AtomNode& node) {
 bool RenderAtom(const AtomNode& node, std::vector<uint8_t>& out) {
     const uint64_t size = AtomSize(node);
     if (node.wideHeader) {
-        mp3::PutBigEndian32(1, out);
+        tags::PutBigEndian32(1, out);
     } else if (size > 0xFFFFFFFFu) {
         return false;
     } else {
-        mp3::PutBigEndian32(uint32_t(size), out);
+        tags::PutBigEndian32(uint32_t(size), out);
     }
     out.insert(out.end(), node.type.begin(), node.type.end());
     if (node.wideHeader) {
@@ -123,7 +123,7 @@ bool ParseAtomTree(const uint8_t* bytes, std::size_t size, const std::string& ty
     }
     node.container = true;
     std::size_t at = 0;
-    if (type == "meta" && bodySize >= 4 && mp3::ReadBigEndian32(body) == 0) {
+    if (type == "meta" && bodySize >= 4 && tags::ReadBigEndian32(body) == 0) {
         node.prefix.assign(body, body + 4);
         at = 4;
     }

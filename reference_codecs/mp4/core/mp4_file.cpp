@@ -29,26 +29,26 @@ bool ReadChunkOffsets(const AtomNode& table, std::vector<uint64_t>& offsets) {
     if (p.size() < 8) {
         return false;
     }
-    const uint64_t count = mp3::ReadBigEndian32(&p[4]);
+    const uint64_t count = tags::ReadBigEndian32(&p[4]);
     if (count > (p.size() - 8) / width) {
         return false;
     }
     offsets.resize(std::size_t(count));
     for (std::size_t i = 0; i < offsets.size(); ++i) {
         const uint8_t* e = &p[8 + i * width];
-        offsets[i] = width == 8 ? ReadBigEndian64(e) : mp3::ReadBigEndian32(e);
+        offsets[i] = width == 8 ? ReadBigEndian64(e) : tags::ReadBigEndian32(e);
     }
     return true;
 }
 
 void WriteChunkOffsets(AtomNode& table, const std::vector<uint64_t>& offsets) {
     std::vector<uint8_t> p(table.payload.begin(), table.payload.begin() + 4);
-    mp3::PutBigEndian32(uint32_t(offsets.size()), p);
+    tags::PutBigEndian32(uint32_t(offsets.size()), p);
     for (uint64_t offset : offsets) {
         if (table.type == "co64") {
             PutBigEndian64(offset, p);
         } else {
-            mp3::PutBigEndian32(uint32_t(offset), p);
+            tags::PutBigEndian32(uint32_t(offset), p);
         }
     }
     // What a table holds past its entries stays after them.
@@ -101,21 +101,21 @@ bool ChunksInsideMedia(const AtomNode& stbl, const std::vector<Range>& media, ui
         if (stsz->size() < 12 || stsc->size() < 8) {
             return false;
         }
-        const uint64_t constant = mp3::ReadBigEndian32(&(*stsz)[4]);
-        const uint64_t samples = mp3::ReadBigEndian32(&(*stsz)[8]);
+        const uint64_t constant = tags::ReadBigEndian32(&(*stsz)[4]);
+        const uint64_t samples = tags::ReadBigEndian32(&(*stsz)[8]);
         if (!constant && samples > (stsz->size() - 12) / 4) {
             return false;
         }
-        const uint64_t runs = mp3::ReadBigEndian32(&(*stsc)[4]);
+        const uint64_t runs = tags::ReadBigEndian32(&(*stsc)[4]);
         if (runs > (stsc->size() - 8) / 12) {
             return false;
         }
         uint64_t sample = 0;
         for (uint64_t r = 0; r < runs; ++r) {
             const uint8_t* e = &(*stsc)[8 + r * 12];
-            const uint64_t first = mp3::ReadBigEndian32(e);
-            const uint64_t perChunk = mp3::ReadBigEndian32(e + 4);
-            const uint64_t next = r + 1 < runs ? mp3::ReadBigEndian32(e + 12) : offsets.size() + 1;
+            const uint64_t first = tags::ReadBigEndian32(e);
+            const uint64_t perChunk = tags::ReadBigEndian32(e + 4);
+            const uint64_t next = r + 1 < runs ? tags::ReadBigEndian32(e + 12) : offsets.size() + 1;
             if (first < 1 || next < first || next > offsets.size() + 1) {
                 return false;
             }
@@ -127,7 +127,8 @@ bool ChunksInsideMedia(const AtomNode& stbl, const std::vector<Range>& media, ui
                     lengths[chunk - 1] = perChunk * constant;
                 } else {
                     for (uint64_t s = 0; s < perChunk; ++s) {
-                        lengths[chunk - 1] += mp3::ReadBigEndian32(&(*stsz)[12 + (sample + s) * 4]);
+                        lengths[chunk - 1] +=
+                            tags::ReadBigEndian32(&(*stsz)[12 + (sample + s) * 4]);
                     }
                 }
                 sample += perChunk;
@@ -159,8 +160,8 @@ void ReadSoundNumbers(const AtomNode& trak, Mp4Scan& scan) {
         const std::vector<uint8_t>& p = mdhd->payload;
         const bool v1 = !p.empty() && p[0] == 1;
         if (p.size() >= (v1 ? 32u : 20u)) {
-            const uint64_t timescale = mp3::ReadBigEndian32(&p[v1 ? 20 : 12]);
-            const uint64_t duration = v1 ? ReadBigEndian64(&p[24]) : mp3::ReadBigEndian32(&p[16]);
+            const uint64_t timescale = tags::ReadBigEndian32(&p[v1 ? 20 : 12]);
+            const uint64_t duration = v1 ? ReadBigEndian64(&p[24]) : tags::ReadBigEndian32(&p[16]);
             if (timescale && duration < UINT64_MAX / 1000) {
                 scan.durationMs = duration * 1000 / timescale;
             }
@@ -171,9 +172,9 @@ void ReadSoundNumbers(const AtomNode& trak, Mp4Scan& scan) {
     // The first sample description: an audio sample entry after the 8-byte table header.
     if (stsd && stsd->size() >= 8 + 36) {
         const uint8_t* entry = stsd->data() + 8;
-        scan.channels = int32_t(mp3::ReadBigEndian16(entry + 24));
-        scan.bitsPerSample = int32_t(mp3::ReadBigEndian16(entry + 26));
-        scan.sampleRate = int32_t(mp3::ReadBigEndian16(entry + 32));
+        scan.channels = int32_t(tags::ReadBigEndian16(entry + 24));
+        scan.bitsPerSample = int32_t(tags::ReadBigEndian16(entry + 26));
+        scan.sampleRate = int32_t(tags::ReadBigEndian16(entry + 32));
     }
 }
 
@@ -421,7 +422,7 @@ bool PlanWrite(const Mp4Scan& scan, const std::vector<IlstItem>& ilstItems, uint
 
 } // namespace
 
-bool ScanMp4(mp3::ByteSource& source, Mp4Scan& scan) {
+bool ScanMp4(tags::ByteSource& source, Mp4Scan& scan) {
     scan = Mp4Scan();
     scan.fileSize = source.Size();
     std::size_t moovs = 0;
@@ -453,7 +454,7 @@ bool ScanMp4(mp3::ByteSource& source, Mp4Scan& scan) {
         return false;
     }
     const std::vector<uint8_t> moovBytes =
-        mp3::ReadBytes(source, moovAtom.offset, std::size_t(moovAtom.size));
+        tags::ReadBytes(source, moovAtom.offset, std::size_t(moovAtom.size));
     if (moovBytes.size() != moovAtom.size ||
         !ParseAtomTree(moovBytes.data(), moovBytes.size(), "moov", moovAtom.headerSize == 16, {},
                        scan.moov) ||
@@ -491,10 +492,10 @@ bool ScanMp4(mp3::ByteSource& source, Mp4Scan& scan) {
     const uint64_t moovEnd = moovAtom.offset + moovAtom.size;
     const uint64_t afterSize = scan.fileSize - moovEnd;
     if (moovAtom.offset <= afterSize && moovAtom.offset <= largestKeptSide) {
-        scan.before = mp3::ReadBytes(source, 0, std::size_t(moovAtom.offset));
+        scan.before = tags::ReadBytes(source, 0, std::size_t(moovAtom.offset));
         scan.beforeKept = scan.before.size() == moovAtom.offset;
     } else if (afterSize <= largestKeptSide) {
-        scan.after = mp3::ReadBytes(source, moovEnd, std::size_t(afterSize));
+        scan.after = tags::ReadBytes(source, moovEnd, std::size_t(afterSize));
         scan.afterKept = scan.after.size() == afterSize;
     }
     return true;
@@ -510,7 +511,7 @@ FileNumbers NumbersOf(const Mp4Scan& scan) {
     return n;
 }
 
-bool PlanTagWrite(const Mp4Scan& scan, const std::vector<mp3::TagItem>& items,
+bool PlanTagWrite(const Mp4Scan& scan, const std::vector<tags::TagItem>& items,
                   int64_t configuredPadding, WritePlan& plan) {
     if (!scan.hasIlst && items.empty()) {
         return PlanRemoval(scan, plan);

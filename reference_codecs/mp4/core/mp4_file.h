@@ -1,8 +1,8 @@
 #pragma once
 
-#include "reference_codecs/mp3/core/byte_source.h"
-#include "reference_codecs/mp3/core/tag_item.h"
 #include "reference_codecs/mp4/core/mp4_atoms.h"
+#include "reference_codecs/tags/byte_source.h"
+#include "reference_codecs/tags/tag_item.h"
 
 #include <cstdint>
 #include <string>
@@ -28,7 +28,7 @@ struct Mp4Scan {
     std::vector<uint8_t> before, after; // [0, moov) and [end of moov, end of file)
     bool hasIlst = false;
     bool tagsReadable = true; // every item and data atom of ilst was read in full
-    std::vector<mp3::TagItem> items;
+    std::vector<tags::TagItem> items;
     uint64_t mediaBytes = 0; // the payloads of the mdat atoms
     int32_t sampleRate = 0, channels = 0, bitsPerSample = 0;
     uint64_t durationMs = 0, soundBytes = 0;
@@ -37,7 +37,7 @@ struct Mp4Scan {
 // False for a file the codec does not take, and leaves alone: one that does not start with
 // atoms (an ID3v2 tag in front), an atom whose size lies, a fragmented file (moof, mvex), not
 // exactly one moov, no sound track, or a sample outside the media data.
-bool ScanMp4(mp3::ByteSource& source, Mp4Scan& scan);
+bool ScanMp4(tags::ByteSource& source, Mp4Scan& scan);
 
 // The numbers the codec reports: sample rate in Hz, average bit rate of the sound track in
 // kbit/s, channels, duration in ms and bits per sample, as the sound track's first sample
@@ -63,7 +63,7 @@ struct WritePlan {
 // when moov ends the file or what follows it is held, else as a new file; chunk offsets past a
 // moov that changes size move with it (a 32-bit table that would overflow becomes 64-bit).
 // False when the file cannot be written so.
-bool PlanTagWrite(const Mp4Scan& scan, const std::vector<mp3::TagItem>& items,
+bool PlanTagWrite(const Mp4Scan& scan, const std::vector<tags::TagItem>& items,
                   int64_t configuredPadding, WritePlan& plan);
 
 // The file with an empty ilst: the old items and the free space after them become zeroed free

@@ -24,9 +24,9 @@ std::vector<uint8_t> Apply(const uint8_t* data, const mp4::WritePlan& plan) {
     return out;
 }
 
-bool SameItems(const std::vector<mp3::TagItem>& a, const std::vector<mp3::TagItem>& b) {
+bool SameItems(const std::vector<tags::TagItem>& a, const std::vector<tags::TagItem>& b) {
     return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
-                                              [](const mp3::TagItem& x, const mp3::TagItem& y) {
+                                              [](const tags::TagItem& x, const tags::TagItem& y) {
                                                   return x.name == y.name && x.value == y.value &&
                                                          x.payload == y.payload;
                                               });
@@ -46,10 +46,10 @@ std::vector<uint64_t> ChunkOffsets(const mp4::Mp4Scan& scan) {
             continue;
         }
         const std::size_t width = table->type == "co64" ? 8 : 4;
-        const uint32_t count = mp3::ReadBigEndian32(&table->payload[4]);
+        const uint32_t count = tags::ReadBigEndian32(&table->payload[4]);
         for (uint32_t i = 0; i < count; ++i) {
             const uint8_t* e = &table->payload[8 + i * width];
-            offsets.push_back(width == 8 ? mp4::ReadBigEndian64(e) : mp3::ReadBigEndian32(e));
+            offsets.push_back(width == 8 ? mp4::ReadBigEndian64(e) : tags::ReadBigEndian32(e));
         }
     }
     return offsets;
@@ -63,7 +63,7 @@ mp4::Mp4Scan CheckPlan(const uint8_t* data, std::size_t size, const mp4::Mp4Scan
         Check(plan.head.size() == plan.keepFrom, "in-place head fills what it replaces");
     }
     out = Apply(data, plan);
-    mp3::MemorySource written(out);
+    tags::MemorySource written(out);
     mp4::Mp4Scan again;
     Check(mp4::ScanMp4(written, again), "written file scans");
     const std::vector<uint64_t> before = ChunkOffsets(scan), after = ChunkOffsets(again);
@@ -82,14 +82,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     std::vector<mp4::IlstItem> items;
     if (mp4::ParseIlst(data, size, items)) {
         // Every element makes its value again.
-        const std::vector<mp3::TagItem> elements = mp4::ElementsOfItems(items);
+        const std::vector<tags::TagItem> elements = mp4::ElementsOfItems(items);
         Check(SameItems(mp4::ElementsOfItems(mp4::ItemsOfElements(elements)),
                         mp4::ElementsOfItems(mp4::ItemsOfElements(
                             mp4::ElementsOfItems(mp4::ItemsOfElements(elements))))),
               "elements stable after one trip");
     }
 
-    mp3::MemorySource source(data, size);
+    tags::MemorySource source(data, size);
     mp4::Mp4Scan scan;
     if (!mp4::ScanMp4(source, scan)) {
         return 0;
@@ -112,12 +112,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
         const mp4::Mp4Scan first = CheckPlan(data, size, scan, plan, once);
         Check(first.tagsReadable, "written tags read in full");
         // A write keeps what was read: the same elements come back, once they have made items.
-        const std::vector<mp3::TagItem> settled =
+        const std::vector<tags::TagItem> settled =
             mp4::ElementsOfItems(mp4::ItemsOfElements(scan.items));
         Check(SameItems(first.items, settled), "a write keeps what was read");
         // Values only regroup under their items: none is lost or made up.
-        auto sorted = [](std::vector<mp3::TagItem> v) {
-            std::sort(v.begin(), v.end(), [](const mp3::TagItem& x, const mp3::TagItem& y) {
+        auto sorted = [](std::vector<tags::TagItem> v) {
+            std::sort(v.begin(), v.end(), [](const tags::TagItem& x, const tags::TagItem& y) {
                 return std::tie(x.name, x.value, x.payload) < std::tie(y.name, y.value, y.payload);
             });
             return v;
