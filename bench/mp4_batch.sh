@@ -5,8 +5,8 @@
 # and AtomicParsley (one process a file, rewriting a value the file holds), each followed by an
 # fsync of every file so that all three leave their writes on the disk; and the plug-in's removal
 # (swxhost remove), whose write goes in place; each on its own copies of the same files, synced
-# before the clock starts. It also counts the bytes each one writes per file (what its processes
-# hand to write calls) and the files each left in place (the same inode).
+# before the clock starts. It also counts the bytes each one writes into files per file (on the
+# first five files, under strace) and the files each left in place (the same inode).
 # Usage: mp4_batch.sh BUILD. MP4_BATCH_FILES sets the number of files (default 100).
 set -euo pipefail
 build=$1
@@ -56,9 +56,7 @@ make_set() {
 
 plugin_job() { plugin "$@" && sync "$@"; }
 # The removal through the plug-in keeps no link to the old file, so the codec's write goes in place.
-remove_job() {
-    mapfile -t args < <(winpaths "$@") && wine "$stage/swxhost.exe" remove "${args[@]}" && sync "$@"
-}
+remove_job() { on_files "$stage/swxhost.exe" remove -- "$@" && sync "$@"; }
 mutagen_job() { "$py" "$top/bench/mp4_batch_mutagen.py" "$@"; }
 parsley_job() {
     local f
@@ -80,16 +78,30 @@ same_tags() {
     done
 }
 
-# What the processes of one run hand to write calls, per file: the subshell's I/O counters take
-# in those of the children it waited for.
+# The bytes one run writes into files of the work folder, per file, on the first few files of a
+# set: every write, pwrite, writev and the splice, copy and sendfile calls that write a file
+# (AtomicParsley copies with splice), as strace sees them with the paths of their descriptors.
+measured=5
 written() {
-    (
-        me=$BASHPID
-        before=$(awk '/^wchar/ {print $2}' "/proc/$me/io")
-        "$@" >/dev/null 2>&1
-        after=$(awk '/^wchar/ {print $2}' "/proc/$me/io")
-        echo $(((after - before) / files))
-    )
+    # strace runs programs: the jobs run in a bash that has them.
+    export -f plugin_job plugin on_files winpaths remove_job mutagen_job parsley_job
+    export stage work py top batch_line_limit batch_runner
+    strace -f -qq -y -o "$work/io.trace" \
+        -e trace=write,pwrite64,writev,pwritev,splice,copy_file_range,sendfile \
+        bash -c '"$@"' job "$@" >/dev/null 2>&1 || {
+        echo "$1 failed under strace" >&2
+        exit 1
+    }
+    awk -v dir="$work/" '
+        # The descriptor a call writes to: the first argument, or the third for splice and
+        # copy_file_range.
+        match($0, /(write|pwrite64|writev|pwritev|splice|copy_file_range|sendfile)\(/) {
+            call = substr($0, RSTART, RLENGTH - 1)
+            n = split(substr($0, RSTART + RLENGTH), args, ", ")
+            target = (call == "splice" || call == "copy_file_range") ? args[3] : args[1]
+            if (index(target, "<" dir) && match($0, /= [0-9]+$/)) total += substr($0, RSTART + 2)
+        }
+        END { printf "%d\n", total / '"$measured"' }' "$work/io.trace"
 }
 
 declare -A times=() bytes=() inplace=()
@@ -118,7 +130,8 @@ for name in plugin_job remove_job mutagen_job parsley_job; do
     mapfile -t set < <(printf '%s\n' "$work/$name"/f*.m4a)
     declare -A inode=()
     for f in "${set[@]}"; do inode[$f]=$(stat -c %i "$f"); done
-    bytes[$name]=$(written "$name" "${set[@]}")
+    bytes[$name]=$(written "$name" "${set[@]:0:$measured}")
+    "$name" "${set[@]:$measured}" >/dev/null 2>&1
     inplace[$name]=0
     for f in "${set[@]}"; do
         [ "${inode[$f]}" = "$(stat -c %i "$f")" ] && inplace[$name]=$((inplace[$name] + 1))
