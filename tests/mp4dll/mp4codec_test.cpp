@@ -160,12 +160,7 @@ TEST(Mp4Codec, ReadOnlyMissingAndBusyFilesAnswerFalse) {
     const std::string original = Text(RichFile());
     const std::string path = folder.WriteFile("ro.m4a", original);
     ASSERT_NO_FATAL_FAILURE(ExpectReadOnlyFileReadButNotWritten(TheCodec(), path));
-    HANDLE other = CreateFileA(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
-    ASSERT_NE(other, INVALID_HANDLE_VALUE);
-    EXPECT_FALSE(TheCodec().deleteAllTags(path.c_str()));
-    EXPECT_FALSE(TheCodec().setElement(path.c_str(), "TITLE", "x"));
-    CloseHandle(other);
-    EXPECT_EQ(ReadWholeFile(path), original);
+    ASSERT_NO_FATAL_FAILURE(ExpectBusyFileNotWritten(TheCodec(), path));
     ExpectMissingFileRefused(TheCodec(), folder.path() + "missing.m4a");
 }
 
