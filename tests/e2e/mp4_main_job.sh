@@ -31,7 +31,7 @@ hosts() {
     for name in "${files[@]}"; do
         args+=("$(winpath "$dir/$name")")
     done
-    out=$(wine "$stage/swxhost.exe" "$mode" "${args[@]}" 2>&1 | tr -d '\r') || true
+    out=$(swxhost "$mode" "${args[@]}" 2>&1 | tr -d '\r') || true
     printf '   %s\n' "${out//$'\n'/$'\n'   }"
     for name in "${files[@]}"; do
         grep -q "^ok: .*$name\$" <<<"$out" || failed "$mode of $name was not ok"
