@@ -148,6 +148,9 @@ TEST(Mp4File, WritesInPlaceIntoFreeSpaceAfterTheIlst) {
     const Bytes freeInMeta = SampleUdta({titleItem}, 600);
     const Bytes freeAfterMeta = Atom("udta", Meta(Ilst({titleItem})) + Free(600));
     const Bytes ilstOnly = SampleUdta({titleItem});
+    const Bytes wideIlst =
+        Atom("udta", Meta(BigEndian32(1) + B("ilst") + BigEndian64(16 + titleItem.size()) +
+                          titleItem + Free(600)));
     const struct {
         const char* what;
         bool moovFirst;
@@ -158,6 +161,7 @@ TEST(Mp4File, WritesInPlaceIntoFreeSpaceAfterTheIlst) {
         {"free after meta, moov first", true, freeAfterMeta, {}},
         {"free after moov, moov first", true, ilstOnly, Free(600)},
         {"free inside meta, moov last", false, freeInMeta, {}},
+        {"an ilst with a 64-bit size", true, wideIlst, {}},
         {"free after moov, then more", false, ilstOnly,
          Free(600) + Atom("uuid", B("0123456789abcdefxyz"))},
     };

@@ -41,7 +41,10 @@ bool ReadChunkOffsets(const AtomNode& table, std::vector<uint64_t>& offsets) {
     return true;
 }
 
-void WriteChunkOffsets(AtomNode& table, const std::vector<uint64_t>& offsets) {
+// The entries in the width of the table's type; readWidth is the width they were read in (4 for
+// an stco table becoming co64), after which the table's further bytes, if any, stay.
+void WriteChunkOffsets(AtomNode& table, const std::vector<uint64_t>& offsets,
+                       std::size_t readWidth) {
     std::vector<uint8_t> p(table.payload.begin(), table.payload.begin() + 4);
     tags::PutBigEndian32(uint32_t(offsets.size()), p);
     for (uint64_t offset : offsets) {
@@ -51,9 +54,7 @@ void WriteChunkOffsets(AtomNode& table, const std::vector<uint64_t>& offsets) {
             tags::PutBigEndian32(uint32_t(offset), p);
         }
     }
-    // What a table holds past its entries stays after them.
-    const std::size_t width = table.type == "co64" ? 8 : 4;
-    const std::size_t used = 8 + offsets.size() * width;
+    const std::size_t used = 8 + offsets.size() * readWidth;
     if (table.payload.size() > used) {
         p.insert(p.end(), table.payload.begin() + std::ptrdiff_t(used), table.payload.end());
     }
@@ -289,7 +290,7 @@ bool FitIlst(const Mp4Scan& scan, const std::vector<uint8_t>& ilst, std::vector<
             }
         }
     }
-    const uint64_t used = 8 + ilst.size();
+    const uint64_t used = (meta.children[place.ilst].wideHeader ? 16 : 8) + ilst.size();
     if (used > room || (room - used > 0 && room - used < 8)) {
         return false;
     }
@@ -336,7 +337,7 @@ bool MoveChunkOffsets(AtomNode& moov, uint64_t oldSize, uint64_t from) {
             for (uint64_t offset : offsets) {
                 if (offset >= from && offset + delta > 0xFFFFFFFFu) {
                     table->type = "co64";
-                    WriteChunkOffsets(*table, offsets);
+                    WriteChunkOffsets(*table, offsets, 4);
                     widened = true;
                     break;
                 }
@@ -357,7 +358,7 @@ bool MoveChunkOffsets(AtomNode& moov, uint64_t oldSize, uint64_t from) {
                     offset += uint64_t(delta);
                 }
             }
-            WriteChunkOffsets(*table, offsets);
+            WriteChunkOffsets(*table, offsets, table->type == "co64" ? 8 : 4);
         }
         return true;
     }
