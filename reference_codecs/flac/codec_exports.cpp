@@ -15,8 +15,7 @@ namespace {
 struct ExportedCodec {
     using Scan = flac::FlacScan;
     using WritePlan = flac::WritePlan;
-    static constexpr const char* extension = ".flac";
-    static constexpr const char* description = "Free Lossless Audio Codec";
+    static constexpr const char* formats[][2] = {{".flac", "Free Lossless Audio Codec"}};
     static constexpr bool numbersOfFailedScan = false;
 
     // False for a file that is not FLAC.
