@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
-# The main job on a small MP3 library: lame encodes and tags a few files (ID3v2.3 and ID3v1, one
-# with a cover picture), swxhost prints their tags, rewrites them through the plug-in and the
-# MP3 codec (as ID3v2.4, no ID3v1), prints them again, then removes them all. What mutagen reads
-# is shown beside each step, and the demo fails when a step fails or a file is not in the state
-# the step must leave. Usage: demo.sh STAGE SCRATCH
+# The main job on a small library: lame encodes and tags a few MP3 files (ID3v2.3 and ID3v1, one
+# with a cover picture), beside a FLAC and an M4A file; swxhost prints their tags, rewrites them
+# through the plug-in and the codecs (the MP3 files as ID3v2.4, no ID3v1), prints them again, then
+# removes them all. What mutagen (or metaflac) reads is shown beside each step, and the demo fails
+# when a step fails or a file is not in the state the step must leave. Usage: demo.sh STAGE SCRATCH
 set -Eeuo pipefail
 # A step that fails ends the demo with the command that failed.
 trap 'echo "demo: FAILED: line $LINENO: $BASH_COMMAND" >&2' ERR
@@ -54,6 +54,18 @@ flac -s --force-raw-format --endian=little --sign=signed --channels=2 --bps=16 \
     --picture="3|image/png|cover||$scratch/cover.png" -o "$library/04 Quiet Shore.flac" \
     "$scratch/noise.raw"
 
+# And one M4A file: ffmpeg's AAC with its own items, and the cover added by mutagen.
+ffmpeg -loglevel error -f s16le -ar 44100 -ac 2 -i "$scratch/noise.raw" -c:a aac -b:a 128k \
+    -metadata title="Evening Tide" -metadata artist="Åsa Öberg" -metadata album="Demo Library" \
+    -metadata date=2024 -metadata track=5/5 "$library/05 Evening Tide.m4a"
+/usr/bin/python3 - "$library/05 Evening Tide.m4a" "$scratch/cover.png" <<'PY'
+import sys
+from mutagen.mp4 import MP4, MP4Cover
+m = MP4(sys.argv[1])
+m.tags["covr"] = [MP4Cover(open(sys.argv[2], "rb").read(), MP4Cover.FORMAT_PNG)]
+m.save()
+PY
+
 # What swxhost tags prints for a file below its "== NAME" line.
 tags_of() {
     wine "$install/swxhost.exe" tags "$(winpath "$1")" 2>/dev/null | sed '1d; /^$/d'
@@ -89,16 +101,37 @@ flac_state_of() {
     metaflac --export-tags-to=- "$1" | sort
 }
 
-# show STAGE: prints every MP3's and FLAC file's tags as swxhost and mutagen (or metaflac) see
-# them, and checks that they are what STAGE (before, updated, removed) must leave.
+# What mutagen finds in an MP4 file, one item a line (a cover as its format and size), sorted.
+mp4_state_of() {
+    /usr/bin/python3 - "$1" <<'PY'
+import sys
+from mutagen.mp4 import MP4, MP4Cover
+for key, values in sorted((MP4(sys.argv[1]).tags or {}).items()):
+    values = values if isinstance(values, list) else [values]
+    shown = [f"cover {v.imageformat} {len(v)} bytes" if isinstance(v, MP4Cover) else str(v) for v in values]
+    print(f"{key}={', '.join(shown)}")
+PY
+}
+
+# show STAGE: prints every MP3's, FLAC and M4A file's tags as swxhost and mutagen (or metaflac)
+# see them, and checks that they are what STAGE (before, updated, removed) must leave.
 show() {
     local f name listed state expected
-    for f in "$library"/*.mp3 "$library"/*.flac; do
+    for f in "$library"/*.mp3 "$library"/*.flac "$library"/*.m4a; do
         name=$(basename "$f")
         printf -- '-- %s\n' "$name"
         listed=$(tags_of "$f") || fail "swxhost tags failed on $name"
         printf '   swxhost tags:\n%s\n' "$(sed 's/^/     /' <<<"${listed:-(none)}")"
-        if [[ "$f" == *.flac ]]; then
+        if [[ "$f" == *.m4a ]]; then
+            state=$(mp4_state_of "$f")
+            printf '   mutagen: %s\n' "$(paste -sd ';' <<<"${state:-no items}")"
+            case $1 in
+            before) [ -n "$state" ] || fail "$name: mutagen reads no items" ;;
+            updated) [ "$state" = "${frames_before[$name]}" ] ||
+                fail "$name: mutagen reads other items after the update than before" ;;
+            removed) [ -z "$state" ] || fail "$name: items left after the remove: $state" ;;
+            esac
+        elif [[ "$f" == *.flac ]]; then
             state=$(flac_state_of "$f")
             printf '   metaflac: %s\n' "$(paste -sd ';' <<<"${state:-no Vorbis comments}")"
             case $1 in
@@ -146,9 +179,9 @@ show() {
     done
 }
 
-# drive COMMAND DONE [OPTION...]: swxhost COMMAND -r -v on the library folder; every MP3 and FLAC
-# file must come back ok, in the order of their names, notes.txt be named as a file no codec
-# handles, which makes swxhost's own status 3, and the summary count the four as DONE.
+# drive COMMAND DONE [OPTION...]: swxhost COMMAND -r -v on the library folder; every MP3, FLAC
+# and M4A file must come back ok, in the order of their names, notes.txt be named as a file no
+# codec handles, which makes swxhost's own status 3, and the summary count the five as DONE.
 drive() {
     local command=$1 done=$2 output errors status=0 f expected=""
     shift 2
@@ -159,12 +192,12 @@ drive() {
     sed 's/^/   (stderr) /' <<<"$errors"
     [ "$status" = 3 ] || fail "swxhost $command ended with status $status, not 3 (notes.txt has no codec)"
     for f in "$library"/*; do
-        [[ "$f" == *.mp3 || "$f" == *.flac ]] && expected+="ok: $(winpath "$f")"$'\n'
+        [[ "$f" == *.mp3 || "$f" == *.flac || "$f" == *.m4a ]] && expected+="ok: $(winpath "$f")"$'\n'
     done
     [ "$output" = "${expected%$'\n'}" ] || fail "swxhost $command did not report each file ok once, in order"
     grep -Fq "no codec: $(winpath "$library/notes.txt"): no codec in " <<<"$errors" ||
         fail "swxhost $command: notes.txt not named as a file without a codec"
-    [ "$(tail -n 1 <<<"$errors")" = "5 files: 4 $done, 1 without a codec" ] ||
+    [ "$(tail -n 1 <<<"$errors")" = "6 files: 5 $done, 1 without a codec" ] ||
         fail "swxhost $command: not the summary expected"
 }
 

@@ -14,8 +14,7 @@ namespace {
 
 struct ExportedCodec {
     using Scan = flac::FlacScan;
-    static constexpr const char* extension = ".flac";
-    static constexpr const char* description = "Free Lossless Audio Codec";
+    static constexpr const char* formats[][2] = {{".flac", "Free Lossless Audio Codec"}};
     static constexpr bool numbersOfFailedScan = false;
 
     // False for a file that is not FLAC.

@@ -13,8 +13,7 @@ namespace {
 
 struct ExportedCodec {
     using Scan = mp3::Mp3Scan;
-    static constexpr const char* extension = ".mp3";
-    static constexpr const char* description = "MPEG Layer-3 Audio";
+    static constexpr const char* formats[][2] = {{".mp3", "MPEG Layer-3 Audio"}};
     static constexpr bool numbersOfFailedScan = true;
 
     // False for a file that holds no MPEG audio.

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Updates that are cut short: the staged host is killed at every moment of the update of a
-# large MP3 file (judged by mutagen and exiftool) and of a FLAC file with a large cover (judged by
-# metaflac, flac -t and mutagen), also in a folder whose name the ANSI code page cannot hold, and
+# large MP3 file (judged by mutagen and exiftool), of a FLAC file with a large cover (judged by
+# metaflac, flac -t and mutagen) and of an MP4 file with one (judged by mutagen, AtomicParsley,
+# exiftool and ffmpeg), also in a folder whose name the ANSI code page cannot hold, and
 # after the next update every tag of the source is there and nothing else is left in the folder;
 # then two hosts update the same files at once. Then what a folder can refuse the tag journal: a
 # folder in which no file can be made, and a full volume (a tmpfs) with room for the tags but not
@@ -132,6 +133,15 @@ flac -s -f --padding=8192 -T "TITLE=Песня" -T "ARTIST=One" -T "ARTIST=Two" 
 flac_updated() { "$py" "$here/flac_samples.py" check "$1" "$2"; }
 step "interrupted updates: kills at every moment of an update of the FLAC file"
 kill_updates "$scratch/source.flac" "$scratch/flac/song.flac" flac_updated
+
+# An MP4 file whose moov, in front of the audio, holds the same cover, so that both writes of the
+# update carry it.
+step "interrupted updates: an MP4 file (ffmpeg AAC, 20 s, mutagen's items, a 16 MB cover in moov)"
+mkdir -p "$scratch/mp4"
+"$py" "$here/mp4_samples.py" large "$scratch/source.m4a" "$scratch/cover.png" 20
+mp4_updated() { "$py" "$here/mp4_samples.py" check "$1" "$2"; }
+step "interrupted updates: kills at every moment of an update of the MP4 file"
+kill_updates "$scratch/source.m4a" "$scratch/mp4/song.m4a" mp4_updated
 
 # The journal beside a file in a folder of a name the code page cannot hold: the host hands the
 # plug-in the path's short form.

@@ -1,9 +1,9 @@
-// The plug-in's update of an MP3 and a FLAC file with the N-th file call of the job failing (the
-// plug-in's and the codec's calls counted together), for N from 1 until the job completes without
-// reaching it: once, from then on, and as a short write. After each, the file is the old one, the
-// new one, or the file without tags with the old tags in a journal beside it; the next update
-// gives the new file, and nothing else is left in the folder. The same from the file without
-// tags and its journal, which covers the journal's reading.
+// The plug-in's update of an MP3, a FLAC and an MP4 file with the N-th file call of the job
+// failing (the plug-in's and the codec's calls counted together), for N from 1 until the job
+// completes without reaching it: once, from then on, and as a short write. After each, the file is
+// the old one, the new one, or the file without tags with the old tags in a journal beside it; the
+// next update gives the new file, and nothing else is left in the folder. The same from the file
+// without tags and its journal, which covers the journal's reading.
 #include <cstring>
 #include <string>
 #include <vector>
@@ -13,6 +13,7 @@
 #include "faults/fault_tree.h"
 #include "flac/flac_bytes.h"
 #include "mp3/mp3_bytes.h"
+#include "mp4/mp4_bytes.h"
 #include "support/saved_tag_mode.h"
 #include "support/scratch.h"
 #include "system/error_channel.h"
@@ -78,6 +79,24 @@ std::string TaggedFlacFile() {
     return std::string(file.begin(), file.end());
 }
 
+// Items in a faststart file with free space after them, so that the codec writes them back in
+// place after the removal; the two artist items become one, so the update changes the file.
+std::string TaggedMp4File() {
+    using namespace mp4test;
+    Layout layout;
+    layout.udta = SampleUdta({TextItem("\xA9nam", "Title"),
+                              TextItem("\xA9"
+                                       "ART",
+                                       "Artist"),
+                              Atom("covr", Data(14, pngBytes)),
+                              TextItem("\xA9"
+                                       "ART",
+                                       "Second")},
+                             1500);
+    const Bytes file = File(layout);
+    return std::string(file.begin(), file.end());
+}
+
 struct UpdateCase {
     const char* name;  // of the file, whose extension picks the codec
     const char* codec; // under Playdeck\Input of the fault tree
@@ -87,6 +106,7 @@ struct UpdateCase {
 const UpdateCase updateCases[] = {
     {"song.mp3", "mp3codec.dll", &TaggedFile},
     {"song.flac", "flaccodec.dll", &TaggedFlacFile},
+    {"song.m4a", "mp4codec.dll", &TaggedMp4File},
 };
 
 struct Codec {
