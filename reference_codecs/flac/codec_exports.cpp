@@ -14,7 +14,6 @@ namespace {
 
 struct ExportedCodec {
     using Scan = flac::FlacScan;
-    using WritePlan = flac::WritePlan;
     static constexpr const char* formats[][2] = {{".flac", "Free Lossless Audio Codec"}};
     static constexpr bool numbersOfFailedScan = false;
 

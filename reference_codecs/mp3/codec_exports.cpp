@@ -13,7 +13,6 @@ namespace {
 
 struct ExportedCodec {
     using Scan = mp3::Mp3Scan;
-    using WritePlan = mp3::WritePlan;
     static constexpr const char* formats[][2] = {{".mp3", "MPEG Layer-3 Audio"}};
     static constexpr bool numbersOfFailedScan = true;
 

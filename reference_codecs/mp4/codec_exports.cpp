@@ -13,7 +13,6 @@ namespace {
 
 struct ExportedCodec {
     using Scan = mp4::Mp4Scan;
-    using WritePlan = mp4::WritePlan;
     // Ringtones (.m4r) are the same files under another name.
     static constexpr const char* formats[][2] = {{".m4a", "MPEG-4 Audio"},
                                                  {".m4b", "MPEG-4 Audio Book"},

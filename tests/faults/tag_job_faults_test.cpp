@@ -1,9 +1,9 @@
 // The plug-in's update of an MP3, a FLAC and an MP4 file with the N-th file call of the job
-// failing (the plug-in's and the codec's calls counted together), for N from 1 until the job completes without
-// reaching it: once, from then on, and as a short write. After each, the file is the old one, the
-// new one, or the file without tags with the old tags in a journal beside it; the next update
-// gives the new file, and nothing else is left in the folder. The same from the file without
-// tags and its journal, which covers the journal's reading.
+// failing (the plug-in's and the codec's calls counted together), for N from 1 until the job
+// completes without reaching it: once, from then on, and as a short write. After each, the file is
+// the old one, the new one, or the file without tags with the old tags in a journal beside it; the
+// next update gives the new file, and nothing else is left in the folder. The same from the file
+// without tags and its journal, which covers the journal's reading.
 #include <cstring>
 #include <string>
 #include <vector>
