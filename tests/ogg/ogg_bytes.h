@@ -1,0 +1,71 @@
+#pragma once
+
+// Ogg files for the codec's tests: the samples Debian's writers made (samples/), and the tools to
+// take them apart and put them together again page by page.
+
+#include "mp3/mp3_bytes.h"
+#include "reference_codecs/ogg/core/ogg_page.h"
+#include "reference_codecs/ogg/core/ogg_stream.h"
+#include "test_paths.h"
+
+#include <fstream>
+#include <gtest/gtest.h>
+#include <iterator>
+#include <string>
+
+namespace oggtest {
+
+using mp3test::B;
+using mp3test::Bytes;
+using mp3test::operator+;
+
+inline Bytes ReadSample(const std::string& name) {
+    std::ifstream in(std::string(SWX_SOURCE_DIR "\\tests\\ogg\\samples\\") + name,
+                     std::ios::binary);
+    EXPECT_TRUE(in.good()) << name;
+    return Bytes(std::istreambuf_iterator<char>(in), {});
+}
+
+// The file's pages as stored, read by the page headers alone (no CRC checked).
+inline std::vector<Bytes> SplitPages(const Bytes& file) {
+    std::vector<Bytes> pages;
+    for (std::size_t at = 0; at + ogg::pageHeaderSize <= file.size();) {
+        std::size_t size = ogg::pageHeaderSize + file[at + 26];
+        for (std::size_t s = 0; s < file[at + 26]; ++s) {
+            size += file[at + ogg::pageHeaderSize + s];
+        }
+        pages.emplace_back(file.begin() + std::ptrdiff_t(at),
+                           file.begin() + std::ptrdiff_t(std::min(at + size, file.size())));
+        at += size;
+    }
+    return pages;
+}
+
+inline Bytes Join(const std::vector<Bytes>& pages) {
+    Bytes file;
+    for (const Bytes& page : pages) {
+        file = file + page;
+    }
+    return file;
+}
+
+inline uint32_t SequenceOf(const Bytes& page) {
+    return uint32_t(page[18]) | (uint32_t(page[19]) << 8) | (uint32_t(page[20]) << 16) |
+           (uint32_t(page[21]) << 24);
+}
+
+// The page with its CRC made to match its bytes again, after a test changed them.
+inline Bytes Resealed(Bytes page) {
+    const uint32_t crc = ogg::PageCrc(page.data(), page.size());
+    for (int i = 0; i < 4; ++i) {
+        page[ogg::crcOffset + i] = uint8_t(crc >> (8 * i));
+    }
+    return page;
+}
+
+inline ogg::ScanError Scan(const Bytes& file, ogg::OggStream& stream) {
+    mp3::MemorySource source(file);
+    return ogg::ScanOgg(source, stream);
+}
+
+} // namespace oggtest
