@@ -6,6 +6,7 @@
 #include "mp3/mp3_bytes.h"
 #include "reference_codecs/ogg/core/ogg_page.h"
 #include "reference_codecs/ogg/core/ogg_stream.h"
+#include "reference_codecs/ogg/core/ogg_write_plan.h"
 #include "test_paths.h"
 
 #include <fstream>
@@ -66,6 +67,26 @@ inline Bytes Resealed(Bytes page) {
 inline ogg::ScanError Scan(const Bytes& file, ogg::OggStream& stream) {
     mp3::MemorySource source(file);
     return ogg::ScanOgg(source, stream);
+}
+
+} // namespace oggtest
+
+namespace oggtest {
+
+// The new file a plan makes of the old one, its audio pages renumbered as the writer does.
+inline Bytes Apply(const Bytes& file, const ogg::OggWritePlan& plan) {
+    Bytes out = plan.head;
+    const uint8_t* kept = file.data() + plan.keepFrom;
+    const std::size_t keptSize = std::size_t(plan.keepTo - plan.keepFrom);
+    if (!plan.renumber) {
+        return out + Bytes(kept, kept + keptSize);
+    }
+    ogg::OggStream stream;
+    EXPECT_EQ(Scan(file, stream), ogg::ScanError::none);
+    ogg::PageRenumberer renumber(stream.serial, plan.oldSequence, plan.newSequence);
+    EXPECT_TRUE(renumber.Feed(kept, keptSize, out));
+    EXPECT_TRUE(renumber.Finished());
+    return out;
 }
 
 } // namespace oggtest
