@@ -1,0 +1,137 @@
+// libFuzzer target over the Ogg codec core: scan any bytes as a stream, then check that every
+// write plan gives a stream that scans again, every page valid, with the comment header it was
+// given and the audio pages' bodies, granule positions and flags as they were.
+#include "reference_codecs/ogg/core/base64.h"
+#include "reference_codecs/ogg/core/ogg_stream.h"
+#include "reference_codecs/ogg/core/ogg_write_plan.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+void Check(bool condition, const char* what) {
+    if (!condition) {
+        std::fprintf(stderr, "invariant broken: %s\n", what);
+        std::abort();
+    }
+}
+
+std::vector<uint8_t> Apply(const uint8_t* data, const ogg::OggStream& stream,
+                           const ogg::OggWritePlan& plan) {
+    std::vector<uint8_t> out = plan.head;
+    const uint8_t* kept = data + plan.keepFrom;
+    const std::size_t size = std::size_t(plan.keepTo - plan.keepFrom);
+    if (!plan.renumber) {
+        out.insert(out.end(), kept, kept + size);
+        return out;
+    }
+    ogg::PageRenumberer renumber(stream.serial, plan.oldSequence, plan.newSequence);
+    // Uneven blocks, so pages straddle them.
+    for (std::size_t at = 0, block = 1; at < size; at += block, block = block * 3 + 1) {
+        Check(renumber.Feed(kept + at, std::min(block, size - at), out), "audio pages renumbered");
+    }
+    Check(renumber.Finished(), "audio pages end whole");
+    return out;
+}
+
+// The audio pages as they were but for their sequence numbers and CRCs.
+bool SameAudio(const uint8_t* before, std::size_t beforeSize, const uint8_t* after,
+               std::size_t afterSize) {
+    if (beforeSize != afterSize) {
+        return false;
+    }
+    for (std::size_t at = 0; at < beforeSize;) {
+        const std::size_t header = ogg::pageHeaderSize + before[at + 26];
+        std::size_t size = header;
+        for (std::size_t s = at + ogg::pageHeaderSize; s < at + header; ++s) {
+            size += before[s];
+        }
+        if (std::memcmp(before + at, after + at, 18) != 0 ||
+            std::memcmp(before + at + 26, after + at + 26, size - 26) != 0) {
+            return false;
+        }
+        at += size;
+    }
+    return true;
+}
+
+void CheckPlan(const uint8_t* data, const ogg::OggStream& stream,
+               const std::vector<uint8_t>& comment, const ogg::CommentLayout& layout) {
+    ogg::OggWritePlan plan;
+    Check(ogg::PlanHeaderPages(stream, comment, layout, plan), "header pages laid out");
+    Check(plan.keepFrom == stream.headerEnd && plan.keepTo == stream.fileSize, "audio kept whole");
+    Check(!plan.inPlace || plan.head.size() == plan.keepFrom, "in place fills the old pages");
+    const std::vector<uint8_t> out = Apply(data, stream, plan);
+    ogg::OggStream again;
+    mp3::MemorySource written(out);
+    Check(ogg::ScanOgg(written, again) == ogg::ScanError::none, "written file scans");
+    Check(again.commentPacket.size() >= comment.size() &&
+              std::equal(comment.begin(), comment.end(), again.commentPacket.begin()) &&
+              std::all_of(again.commentPacket.begin() + std::ptrdiff_t(comment.size()),
+                          again.commentPacket.end(), [](uint8_t b) { return b == 0; }),
+          "the comment header and zeros after it");
+    Check(again.firstPage == stream.firstPage && again.setupPacket == stream.setupPacket &&
+              again.serial == stream.serial && again.headersEndStream == stream.headersEndStream,
+          "first page, setup header, serial and EOS kept");
+    Check(SameAudio(data + stream.headerEnd, std::size_t(stream.fileSize - stream.headerEnd),
+                    out.data() + again.headerEnd, out.size() - std::size_t(again.headerEnd)),
+          "audio pages kept");
+}
+
+// The bytes with every whole page's CRC made to match, so that mutations reach past the checksum.
+std::vector<uint8_t> Resealed(const uint8_t* data, std::size_t size) {
+    std::vector<uint8_t> bytes(data, data + size);
+    for (std::size_t at = 0; at + ogg::pageHeaderSize <= size;) {
+        std::size_t page = ogg::pageHeaderSize + bytes[at + 26];
+        for (std::size_t s = at + ogg::pageHeaderSize; s < at + page && s < size; ++s) {
+            page += bytes[s];
+        }
+        if (page > size - at) {
+            break;
+        }
+        const uint32_t crc = ogg::PageCrc(bytes.data() + at, page);
+        for (int i = 0; i < 4; ++i) {
+            bytes[at + ogg::crcOffset + std::size_t(i)] = uint8_t(crc >> (8 * i));
+        }
+        at += page;
+    }
+    return bytes;
+}
+
+void CheckStream(const uint8_t* data, std::size_t size) {
+    mp3::MemorySource source(data, size);
+    ogg::OggStream stream;
+    if (ogg::ScanOgg(source, stream) != ogg::ScanError::none) {
+        return;
+    }
+    Check(stream.headerStart == stream.firstPage.size() && stream.headerStart < stream.headerEnd &&
+              stream.headerEnd <= size && stream.headerPageCount >= 1,
+          "layout order");
+    const std::vector<uint8_t>& comment = stream.commentPacket;
+    // Shortened, but never into its magic, which names the header.
+    const std::size_t half = std::max(comment.size() / 2, std::min<std::size_t>(comment.size(), 8));
+    for (const ogg::CommentLayout& layout :
+         {ogg::CommentLayout{true, UINT64_MAX, 0}, ogg::CommentLayout{true, 16, 300},
+          ogg::CommentLayout{false, 0, 0}}) {
+        CheckPlan(data, stream, comment, layout);
+        CheckPlan(data, stream, std::vector<uint8_t>(comment.begin(), comment.begin() + half),
+                  layout);
+        std::vector<uint8_t> grown = comment;
+        grown.resize(comment.size() + 70000, 0x55);
+        CheckPlan(data, stream, grown, layout);
+    }
+}
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
+    std::vector<uint8_t> bytes;
+    if (ogg::DecodeBase64(std::string(data, data + size), bytes)) {
+        Check(ogg::EncodeBase64(bytes).size() == size, "base64 length round trip");
+    }
+    CheckStream(data, size);
+    const std::vector<uint8_t> resealed = Resealed(data, size);
+    CheckStream(resealed.data(), resealed.size());
+    return 0;
+}
