@@ -32,8 +32,8 @@ make_set() {
 }
 set_files() { printf '%s\n' "$work/$1"/f*.mp3; }
 
-other_plugin() { mapfile -t args < <(winpaths "$@") && wine "$compare_stage/swxhost.exe" update "${args[@]}"; }
-floor() { mapfile -t args < <(winpaths "$@") && wine "$floor_exe" "${args[@]}"; }
+other_plugin() { on_files "$compare_stage/swxhost.exe" update -- "$@"; }
+floor() { on_files "$floor_exe" -- "$@"; }
 
 # Every file of the set starts with an ID3v2.4 header now.
 all_v24() {
@@ -89,6 +89,8 @@ all_v24 eyed3
 rm -rf "$work/eyed3"
 
 printf '   file size %d bytes\n' "$size"
+n_plugin=$(processes_for "$stage/swxhost.exe" update -- "${plugin_files[@]}")
+[ "$n_plugin" = 1 ] || printf '   (the command lines of %d files take %d processes)\n' "$files" "$n_plugin"
 printf '   %-34s %7.2f s %7s files/s\n' "plug-in (swxhost update)" "$t_plugin" "$(rate "$files" "$t_plugin")"
 printf '   %-34s %7.2f s %7s files/s\n' "floor: two plain copies" "$t_floor" "$(rate "$files" "$t_floor")"
 printf '   %-34s %7.2f s %7s files/s\n' "floor with flush and write-through" "$t_flushed" "$(rate "$files" "$t_flushed")"
@@ -129,9 +131,16 @@ for mib in $sizes; do
         plugin_times+=("$(seconds plugin "${plugin_files[@]}")")
         flushed_times+=("$(seconds floor_flushed "${flushed_files[@]}")")
     done
-    t_plugin=$(echo "$(best "${plugin_times[@]}") - $start_plugin" | bc -l)
-    t_floor=$(echo "$(best "${floor_times[@]}") - $start_floor" | bc -l)
-    t_flushed=$(echo "$(best "${flushed_times[@]}") - $start_floor" | bc -l)
+    # One start-up for each process the set's command lines take.
+    n_plugin=$(processes_for "$stage/swxhost.exe" update -- "${plugin_files[@]}")
+    n_floor=$(processes_for "$floor_exe" -- "${floor_files[@]}")
+    n_flushed=$(processes_for "$floor_exe" --flush -- "${flushed_files[@]}")
+    t_plugin=$(echo "$(best "${plugin_times[@]}") - $start_plugin * $n_plugin" | bc -l)
+    t_floor=$(echo "$(best "${floor_times[@]}") - $start_floor * $n_floor" | bc -l)
+    t_flushed=$(echo "$(best "${flushed_times[@]}") - $start_floor * $n_flushed" | bc -l)
+    [ "$n_plugin$n_floor$n_flushed" = 111 ] ||
+        printf '   (%d, %d and %d processes for the command lines of the sets)\n' "$n_plugin" \
+            "$n_floor" "$n_flushed"
     printf '   %2d MiB x %3d: plug-in %6s ms/file (%5s ms/MiB); floor %6s, flushed %6s ms/file;' \
         "$mib" "$count" "$(ms "$t_plugin" "$count")" "$(ms "$t_plugin" $((count * mib)))" \
         "$(ms "$t_floor" "$count")" "$(ms "$t_flushed" "$count")"

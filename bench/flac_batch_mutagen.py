@@ -1,4 +1,4 @@
-#!/usr/bin/env python3
+#!/usr/bin/python3
 """The FLAC batch job done with mutagen, one process for all files: each file's comments and
 pictures are read, removed (one save), and written back (a second save), as the tag job does."""
 import sys

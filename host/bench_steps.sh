@@ -47,8 +47,43 @@ seconds() {
     echo "$end - $start" | bc -l
 }
 
-plugin() { mapfile -t args < <(winpaths "$@") && wine "$stage/swxhost.exe" update "${args[@]}"; }
-floor_flushed() { mapfile -t args < <(winpaths "$@") && wine "$floor_exe" --flush "${args[@]}"; }
+# A Windows command line holds at most 32,767 characters: a batch goes to as few processes as its
+# paths fit in, each command line at most batch_line_limit characters (paths quoted, spaced).
+batch_line_limit=30000
+batch_runner=wine
+# on_files PROGRAM [OPTION...] -- FILE...: the Windows program, with the options, on the files as
+# Windows paths, one process per group that fits; fails at the first process that fails.
+on_files() {
+    local fixed=() group=() paths=() base=0 length path
+    while [ "$1" != -- ]; do
+        fixed+=("$1")
+        base=$((base + ${#1} + 3))
+        shift
+    done
+    shift
+    mapfile -t paths < <(winpaths "$@")
+    length=$base
+    for path in "${paths[@]}"; do
+        if [ "${#group[@]}" -gt 0 ] && [ $((length + ${#path} + 3)) -gt "$batch_line_limit" ]; then
+            "$batch_runner" "${fixed[@]}" "${group[@]}" || return 1
+            group=()
+            length=$base
+        fi
+        group+=("$path")
+        length=$((length + ${#path} + 3))
+    done
+    [ "${#group[@]}" -eq 0 ] || "$batch_runner" "${fixed[@]}" "${group[@]}"
+}
+# processes_for PROGRAM [OPTION...] -- FILE...: how many processes on_files starts for that.
+processes_for() {
+    local count=0
+    count_process() { count=$((count + 1)); }
+    batch_runner=count_process on_files "$@"
+    echo "$count"
+}
+
+plugin() { on_files "$stage/swxhost.exe" update -- "$@"; }
+floor_flushed() { on_files "$floor_exe" --flush -- "$@"; }
 
 # all_ok COUNT: the last timed plug-in run reported ok for COUNT files, or the bench ends.
 all_ok() {

@@ -1,13 +1,14 @@
 // The nine entry points of the host's encoder interface, exported by name through swxtag.def.
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <new>
 #include <type_traits>
 
 #include <windows.h>
 
+#include "codec/plugin_interface.h"
 #include "plugin/config_page.h"
-#include "plugin/entry_points.h"
 #include "plugin/tag_job.h"
 
 extern "C" {
@@ -15,15 +16,22 @@ extern "C" {
 void* __cdecl CreateNewCompressionObject(const char* sourcePath, int32_t* resultCode,
                                          int32_t extra) {
     *resultCode = tagJobDone;
-    void* storage = ::operator new(sizeof(CompressionObject), std::nothrow);
+    // The C runtime's own allocation: a refused operator new, even the nothrow one, goes through
+    // a thrown bad_alloc, whose unwinding overruns the stack when no memory is left.
+    void* storage = std::malloc(sizeof(CompressionObject));
     if (storage == nullptr) {
+        // Null alone would tell the host the job was done.
+        *resultCode = ReportNoObjectForJob(sourcePath);
         return nullptr;
     }
     return new (storage) CompressionObject(sourcePath, resultCode, extra);
 }
 
 void __cdecl DeleteCompressionObject(void* object) {
-    delete static_cast<CompressionObject*>(object);
+    if (object != nullptr) {
+        static_cast<CompressionObject*>(object)->~CompressionObject();
+        std::free(object);
+    }
 }
 
 int32_t __cdecl ANewDataBlockArrived(void*, int32_t, int32_t, int32_t, int32_t* result) {

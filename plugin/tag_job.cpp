@@ -271,6 +271,12 @@ int32_t RunTagJob(const char* sourcePath) {
 
 } // namespace
 
+int32_t ReportNoObjectForJob(const char* sourcePath) {
+    return ReportFailure("Error: There was not enough memory to tag '%s'; it has been left as it "
+                         "was.",
+                         sourcePath);
+}
+
 CompressionObject::CompressionObject(const char* sourcePath, int32_t* resultCode, int32_t) {
     *resultCode = tagJobDone;
     *resultCode = RunTagJob(sourcePath);

@@ -7,6 +7,9 @@
 const int32_t tagJobDone = 0;
 const int32_t tagJobFailed = 3;
 
+// The result for a job that got no object: the file is not touched, and the message says so.
+int32_t ReportNoObjectForJob(const char* sourcePath);
+
 // The object the host holds for one source file. Constructing it runs the whole tag job on the
 // file in place; it holds no data.
 class CompressionObject {

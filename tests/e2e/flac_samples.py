@@ -1,4 +1,4 @@
-#!/usr/bin/env python3
+#!/usr/bin/python3
 """Test audio and tags for the FLAC main job, made and judged with tools that are not ours.
 
   wav OUT SECONDS              a stereo 16-bit WAV with a tone and noise, for `flac` to encode

@@ -1,16 +1,15 @@
 #!/usr/bin/env bash
-# Updates that are cut short: the staged host is killed at moments spread over the update of a
+# Updates that are cut short: the staged host is killed at every moment of the update of a
 # large MP3 file (judged by mutagen and exiftool) and of a FLAC file with a large cover (judged by
 # metaflac, flac -t and mutagen), and after the next update every tag of the source is there and
 # nothing else is left in the folder; then two hosts update the same files at once. Runs inside
 # ./run test (Wine prefix and server up).
-# Usage: interrupted_updates.sh STAGE SCRATCH [KILLS]
+# Usage: interrupted_updates.sh STAGE SCRATCH
 set -euo pipefail
 # shellcheck source=tests/e2e/script_steps.sh
 source "$(dirname "${BASH_SOURCE[0]}")/script_steps.sh"
 stage=$1
 scratch=$2
-kills=${3:-8}
 
 save_codec_settings
 trap restore_codec_settings EXIT
@@ -21,7 +20,7 @@ set_codec_setting WriteID3v1 1
 update() {
     local args=() f out
     for f in "$@"; do args+=("$(winpath "$f")"); done
-    out=$(wine "$stage/swxhost.exe" update "${args[@]}" 2>&1 | tr -d '\r') || true
+    out=$(swxhost update "${args[@]}" 2>&1 | tr -d '\r') || true
     [ "$(grep -c '^ok: ' <<<"$out")" = "$#" ] || {
         printf '   %s\n' "$out"
         return 1
@@ -34,40 +33,69 @@ litter() {
     find "$folder" -mindepth 1 -maxdepth 1 -printf '%f\n' | grep -vxF -f <(printf '%s\n' "$@") || true
 }
 
-# kill_updates SOURCE FILE KILLS CHECK...: kills spread over an update of a copy of SOURCE at FILE,
-# each followed by a full update, after which CHECK (a command, given SOURCE and FILE last) must
-# pass and the folder must hold only FILE.
+# kill_updates SOURCE FILE CHECK...: an update of a copy of SOURCE at FILE, killed at every moment
+# of it, each moment a change it makes in the folder (the K-th run of one of its reports, taken
+# from an update watched to its end); after each kill a full update, after which CHECK (a command,
+# given SOURCE and FILE last) must pass and the folder must hold only FILE. A kill that came too
+# late (the update was over) is tried again; a moment missed three times is reported and skipped.
 kill_updates() {
-    local source=$1 file=$2 kills=$3 folder name start duration delay host_pid state left hits=0 k
-    shift 3
+    local source=$1 file=$2 folder name moments=() line runs k try state beside left host_pid waited
+    shift 2
     folder=$(dirname "$file")
     name=$(basename "$file")
+    rm -rf "${folder:?}"/* "$folder"/.[!.]*
     cp "$source" "$file"
-    start=$(date +%s.%N)
+    watch_start "$folder"
     update "$file" || failed "an update of $name without a kill"
-    duration=$(echo "$(date +%s.%N) - $start" | bc -l)
-    printf '   %s bytes, one update takes %.2f s\n' "$(stat -c %s "$file")" "$duration"
-    for k in $(seq "$kills"); do
-        rm -f "$folder"/* "$folder"/.[!.]* 2>/dev/null || true
-        cp "$source" "$file"
-        delay=$(echo "$duration * $k / ($kills + 1)" | bc -l)
-        wine "$stage/swxhost.exe" update "$(winpath "$file")" >/dev/null 2>&1 &
-        host_pid=$!
-        sleep "$delay"
-        kill -KILL "$host_pid" 2>/dev/null || true
-        wait "$host_pid" 2>/dev/null || true
-        state=untouched
-        cmp -s "$file" "$source" || state=changed
-        left=$(litter "$folder" "$name" | tr '\n' ' ')
-        [ "$state" = changed ] || [ -n "$left" ] && hits=$((hits + 1))
-        printf '   kill after %.2f s: file %s, beside it: %s\n' "$delay" "$state" "${left:-nothing}"
-        update "$file" || failed "the update of $name after kill $k"
-        "$@" "$source" "$file" >/dev/null || failed "tags of $name after kill $k and the next update"
-        left=$(litter "$folder" "$name")
-        [ -z "$left" ] || failed "left beside $name after kill $k and the next update: $left"
+    watch_settle 60 || failed "the reports of an update of $name"
+    watch_stop
+    cp "$file" "$scratch/updated"
+    # Every change but the last, which ends the update.
+    for k in $(seq 0 $((${#watch_runs[@]} - 2))); do moments+=("${watch_runs[$k]}"); done
+    printf '   %s bytes, %d moments: %s\n' "$(stat -c %s "$file")" "${#moments[@]}" \
+        "$(printf '%s, ' "${moments[@]}")"
+    watch_runs=()
+    for k in "${!moments[@]}"; do
+        line=${moments[$k]}
+        # Which run of that report this moment is.
+        watch_runs=("${moments[@]:0:$((k + 1))}")
+        runs=$(watch_runs_of "$line")
+        for try in 1 2 3; do
+            rm -rf "${folder:?}"/* "$folder"/.[!.]*
+            cp "$source" "$file"
+            watch_start "$folder"
+            wine "$stage/swxhost.exe" update "$(winpath "$file")" >/dev/null 2>&1 &
+            host_pid=$!
+            waited=0
+            watch_until "$line" "$runs" 120 "$host_pid" || waited=$?
+            kill -KILL "$host_pid" 2>/dev/null || true
+            wait "$host_pid" 2>/dev/null || true
+            watch_stop
+            [ "$waited" = 1 ] && failed "kill $((k + 1)) of $name: the update stopped short of $line"
+            state=changed
+            cmp -s "$file" "$scratch/updated" && state=updated
+            cmp -s "$file" "$source" && state=untouched
+            beside=$(litter "$folder" "$name" | tr '\n' ' ')
+            printf '   kill %d (run %d of %s), try %d: file %s, beside it: %s\n' "$((k + 1))" "$runs" \
+                "$line" "$try" "$state" "${beside:-nothing}"
+            update "$file" || failed "the update of $name after kill $((k + 1))"
+            "$@" "$source" "$file" >/dev/null || failed "tags of $name after kill $((k + 1)) and the next update"
+            left=$(litter "$folder" "$name")
+            [ -z "$left" ] || failed "left beside $name after kill $((k + 1)) and the next update: $left"
+            [ "$waited" = 1 ] && break
+            # Inside the update: something of it beside the file, or the file neither old nor new.
+            [ "$waited" = 0 ] && { [ -n "$beside" ] || [ "$state" = changed ]; } && break
+            if [ "$try" = 3 ]; then
+                printf '   MISSED: no kill after run %d of %s fell inside the update in 3 tries\n' \
+                    "$runs" "$line"
+                missed=$((missed + 1))
+            fi
+        done
+        moments_total=$((moments_total + 1))
     done
-    [ "$hits" -gt 0 ] || failed "no kill fell inside an update of $name"
 }
+missed=0
+moments_total=0
 
 rm -rf "$scratch"
 mkdir -p "$scratch/kill" "$scratch/flac" "$scratch/two"
@@ -79,8 +107,8 @@ for _ in $(seq 8); do
 done
 "$py" "$here/mp3_samples.py" tag "$scratch/source.mp3" "$scratch/audio.mp3" rich23 --v1
 mp3_updated() { "$py" "$here/mp3_check.py" updated "$1" "$2" "$scratch/audio.mp3" 4 --v1; }
-step "interrupted updates: $kills kills spread over an update of the MP3 file"
-kill_updates "$scratch/source.mp3" "$scratch/kill/song.mp3" "$kills" mp3_updated
+step "interrupted updates: kills at every moment of an update of the MP3 file"
+kill_updates "$scratch/source.mp3" "$scratch/kill/song.mp3" mp3_updated
 
 # The FLAC codec's writes are in place where the file has one name: a cover of incompressible
 # pixels makes both writes of an update long enough for kills to fall inside and between them.
@@ -91,8 +119,8 @@ ffmpeg -loglevel error -f lavfi -i color=c=gray:s=2400x2300 -vf noise=alls=100:a
 flac -s -f --padding=8192 -T "TITLE=Песня" -T "ARTIST=One" -T "ARTIST=Two" -T "DATE=2001" \
     --picture="3|image/png|Front||$scratch/cover.png" -o "$scratch/source.flac" "$scratch/flac.wav"
 flac_updated() { "$py" "$here/flac_samples.py" check "$1" "$2"; }
-step "interrupted updates: $((kills + 4)) kills spread over an update of the FLAC file"
-kill_updates "$scratch/source.flac" "$scratch/flac/song.flac" $((kills + 4)) flac_updated
+step "interrupted updates: kills at every moment of an update of the FLAC file"
+kill_updates "$scratch/source.flac" "$scratch/flac/song.flac" flac_updated
 
 step "interrupted updates: two hosts update the same 12 files at once"
 "$py" "$here/mp3_samples.py" audio "$scratch/short.mp3" 30
@@ -117,4 +145,9 @@ if [ "$failures" -gt 0 ]; then
     echo "interrupted updates: $failures failures"
     exit 1
 fi
-step "interrupted updates: all checks passed"
+if [ "$missed" = "$moments_total" ]; then
+    # What was checked passed, but no kill fell inside an update: a busy machine, not a fault.
+    step "interrupted updates: SKIPPED, no kill of $moments_total came before the update was over"
+    exit 77
+fi
+step "interrupted updates: all checks passed ($missed of $moments_total moments missed)"

@@ -30,7 +30,7 @@ run_pass() {
     for name in "${names[@]}"; do cp "$from/$name" "$dir/$name"; done
     set_codec_setting WriteVersion "$version"
     set_codec_setting WriteID3v1 "$v1"
-    (cd "$dir" && wine "$stage/swxhost.exe" "$mode" "${names[@]}" 2>&1 | tr -d '\r') >"$dir.host" || true
+    (cd "$dir" && swxhost "$mode" "${names[@]}" 2>&1 | tr -d '\r') >"$dir.host" || true
     local checked="$dir.check"
     "$py" "$here/mp3_check.py" corpus "${mode}d" "$corpus" "$dir" "$version" "$v1" "${via[@]}" \
         "${names[@]}" >"$checked" 2>&1 || true

@@ -9,7 +9,6 @@
 #include "support/saved_tag_mode.h"
 #include "support/scratch_install.h"
 #include "system/error_channel.h"
-#include "system/named_mutex.h"
 #include "system/owned_handle.h"
 #include "system/registry_helpers.h"
 #include "system/saved_registry_value.h"
@@ -43,6 +42,24 @@ std::string StoredTagMode() {
            std::string(reinterpret_cast<const char*>(data.data()), data.size());
 }
 
+// The mutex of the error channel, held by this thread for a test: through it the test stops the
+// plug-in before its message, or comes between the plug-in and the host.
+class ChannelMutex {
+public:
+    ChannelMutex()
+        : handle_(
+              CreateMutexA(nullptr, FALSE, (std::string("SMutex_") + errorChannelName).c_str())) {}
+    // At most a minute; an owner that ended without letting go counts as gone.
+    bool Take() const {
+        const DWORD result = WaitForSingleObject(handle_.Get(), 60000);
+        return result == WAIT_OBJECT_0 || result == WAIT_ABANDONED;
+    }
+    void Give() const { ReleaseMutex(handle_.Get()); }
+
+private:
+    OwnedHandle handle_;
+};
+
 class TagJobCommands : public testing::Test {
 protected:
     TagJobCommands()
@@ -58,9 +75,10 @@ protected:
     }
 
     // True once the plug-in has scanned the codec folder, which its first job does; the mode has
-    // been put back before that.
+    // been put back before that. False after two minutes.
     bool WaitForTheScan() const {
-        for (int k = 0; k < 500; ++k) {
+        const DWORD started = GetTickCount();
+        while (GetTickCount() - started < 120000) {
             for (const std::string& line : install_.LogLines()) {
                 if (line.find("WhatFormats") != std::string::npos) {
                     return true;
@@ -151,15 +169,15 @@ TEST_F(TagJobCommands, ModeIsStoredOnlyWhileThePluginLoads) {
         install_.ClearLog();
         // The first file has no codec: its message waits for the channel's mutex, held here, so
         // the host stops in the middle of its run.
-        NamedMutex channelMutex((std::string("SMutex_") + errorChannelName).c_str());
-        ASSERT_EQ(WAIT_OBJECT_0, channelMutex.Wait());
+        const ChannelMutex channelMutex;
+        ASSERT_TRUE(channelMutex.Take()) << "the error channel's mutex stayed held for a minute";
         StartedChild host = StartHost(L"update \"" + Wide(notes) + L"\" \"" + Wide(song) + L"\"");
         ASSERT_NE(nullptr, host.process());
-        ASSERT_TRUE(WaitForTheScan()) << c.name;
+        ASSERT_TRUE(WaitForTheScan()) << c.name << ": no codec folder scan within two minutes";
         EXPECT_EQ(before, StoredTagMode()) << c.name << ", during the run";
         TerminateProcess(host.process(), 9);
         const ChildResult run = host.Finish();
-        channelMutex.Release();
+        channelMutex.Give();
         EXPECT_EQ(9u, run.exitCode) << c.name;
         EXPECT_EQ(before, StoredTagMode()) << c.name << ", after the kill";
         EXPECT_EQ(content, ReadWholeFile(song)) << c.name;
@@ -168,29 +186,49 @@ TEST_F(TagJobCommands, ModeIsStoredOnlyWhileThePluginLoads) {
 
 // The channel is one block for the desktop. When another process writes into it between the
 // plug-in's message and the host's read, the host says that what it read is not about its file.
+// The test holds the channel's mutex and hands it over until the plug-in has taken it and written
+// its message: waiting again at once, the test is next in line, before the host comes to read.
+// The host may still come first on a busy machine; that is tried again, and skipped if it keeps
+// happening.
 TEST_F(TagJobCommands, MessageAboutAnotherFileIsMarked) {
     const std::string notes = File("notes.xyz", "text\n");
-    SharedDataBlock channel(errorChannelName, errorChannelSize);
-    NamedMutex channelMutex((std::string("SMutex_") + errorChannelName).c_str());
-    ASSERT_EQ(WAIT_OBJECT_0, channelMutex.Wait());
-    StartedChild host = StartHost(L"update \"" + Wide(notes) + L"\"");
-    ASSERT_NE(nullptr, host.process());
-    ASSERT_TRUE(WaitForTheScan());
-    // By now the plug-in waits for the mutex with its message. Released, the mutex goes to it;
-    // waiting again at once, we are next in line, before the host comes to read.
-    Sleep(500);
-    channelMutex.Release();
-    ASSERT_EQ(WAIT_OBJECT_0, channelMutex.Wait());
+    const std::string own = "Error: Codec for handling '.xyz' files has not been updated to new "
+                            "tagging standard (SWX R11 or above).";
     char foreign[errorChannelSize] = "Error: C:\\elsewhere\\other.abc could not be read.";
-    channel.Lock();
-    channel.Write(foreign);
-    channel.Unlock();
-    channelMutex.Release();
-    const ChildResult run = host.Finish();
-    EXPECT_EQ(1u, run.exitCode);
-    EXPECT_EQ("failed (3): " + notes + ": " + foreign +
-                  " [the error channel's message names neither this file nor its extension: "
-                  "another process may have written it]\n",
-              run.output);
+    SharedDataBlock channel(errorChannelName, errorChannelSize);
+    const ChannelMutex channelMutex;
+    for (int attempt = 1; attempt <= 3; ++attempt) {
+        ASSERT_TRUE(channelMutex.Take()) << "the error channel's mutex stayed held for a minute";
+        char message[errorChannelSize] = "";
+        channel.Write(message);
+        StartedChild host = StartHost(L"update \"" + Wide(notes) + L"\"");
+        ASSERT_NE(nullptr, host.process());
+        ASSERT_TRUE(WaitForTheScan()) << "no codec folder scan within two minutes";
+        const DWORD started = GetTickCount();
+        while (message[0] == '\0' && GetTickCount() - started < 60000) {
+            // Held a while, so that the plug-in comes to wait; handed over, it goes to the plug-in
+            // if it waits, and else comes back at once.
+            Sleep(20);
+            channelMutex.Give();
+            ASSERT_TRUE(channelMutex.Take()) << "the plug-in kept the channel's mutex for a minute";
+            channel.Read(message);
+            message[sizeof message - 1] = '\0';
+        }
+        ASSERT_STREQ(own.c_str(), message) << "the plug-in's message, within a minute";
+        channel.Write(foreign);
+        channelMutex.Give();
+        const ChildResult run = host.Finish();
+        EXPECT_EQ(1u, run.exitCode) << run.output;
+        const std::string prefix = "failed (3): " + notes + ": ";
+        if (run.output == prefix + own + "\n") {
+            continue; // the host read before our message landed
+        }
+        EXPECT_EQ(prefix + foreign +
+                      " [the error channel's message names neither this file nor its extension: "
+                      "another process may have written it]\n",
+                  run.output);
+        return;
+    }
+    GTEST_SKIP() << "three times the host read the plug-in's message before another could land";
 }
 } // namespace

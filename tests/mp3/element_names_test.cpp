@@ -1,8 +1,8 @@
 #include "mp3/tag_items.h"
-#include "reference_codecs/mp3/core/element_names.h"
+#include "reference_codecs/tags/element_names.h"
 
 using namespace mp3test;
-using mp3::TagItem;
+using tags::TagItem;
 
 TEST(ElementNames, MergeReplacesNamesAndRemovesEmptyOnes) {
     const std::vector<TagItem> existing = {{"ARTIST", "A", {}},
@@ -13,7 +13,7 @@ TEST(ElementNames, MergeReplacesNamesAndRemovesEmptyOnes) {
     const std::vector<TagItem> updates = {
         {"artist", "C", {}}, {"PRIV", "", {}}, {"ALBUM", "D", {}}};
     ExpectSameItems(
-        mp3::MergeItems(existing, updates),
+        tags::MergeItems(existing, updates),
         {{"TITLE", "T", {}}, {"TXXX:x", "1", {}}, {"artist", "C", {}}, {"ALBUM", "D", {}}});
 }
 
@@ -26,12 +26,48 @@ TEST(ElementNames, APictureWithoutImageBytesIsKept) {
         ReadItems(Tag(3, {Frame23("APIC", placeholder), Frame23("APIC", untyped)}));
     ExpectSameItems(items, {{"APIC:3:front", "image/jpeg", {}}, {"APIC:4:", "image/", {}}});
     // As the tag job writes them back: the whole list as updates to an emptied file.
-    const std::vector<TagItem> merged = mp3::MergeItems({}, items);
+    const std::vector<TagItem> merged = tags::MergeItems({}, items);
     ExpectSameItems(merged, items);
     EXPECT_EQ(FramesOf(Render(merged, 3)),
               (std::map<std::string, std::vector<Bytes>>{
                   {"APIC", {placeholder, Latin1Text("image/") + Bytes{0, 4, 0}}}}));
     // Text alone still changes no other frame of bytes.
     const std::vector<TagItem> kept = {{"PRIV", "", B("o") + Bytes{0, 1}}};
-    ExpectSameItems(mp3::MergeItems(kept, {{"PRIV", "text", {}}}), kept);
+    ExpectSameItems(tags::MergeItems(kept, {{"PRIV", "text", {}}}), kept);
+}
+
+// One parse for every name with parts, and the format that gives the name back.
+TEST(ElementNames, KeyedNamesParseIntoPartsAndFormatBack) {
+    const struct {
+        const char* name;
+        const char* id;
+        const char* language;
+        uint32_t pictureType;
+        const char* description;
+    } keyed[] = {
+        {"TXXX:replaygain_track_gain", "TXXX", "", 0, "replaygain_track_gain"},
+        {"TXXX:", "TXXX", "", 0, ""},
+        {"WXXX:a:b", "WXXX", "", 0, "a:b"},
+        {"COMM:eng:", "COMM", "eng", 0, ""},
+        {"USLT:XXX:verse: one", "USLT", "XXX", 0, "verse: one"},
+        {"APIC:3:front", "APIC", "", 3, "front"},
+        {"APIC:0:", "APIC", "", 0, ""},
+        // FLAC stores a picture type in 32 bits: nine digits are one.
+        {"APIC:123456789:x:y", "APIC", "", 123456789, "x:y"},
+    };
+    for (const auto& c : keyed) {
+        tags::KeyedName parts;
+        ASSERT_TRUE(tags::ParseKeyedName(c.name, parts)) << c.name;
+        EXPECT_EQ(parts.id, c.id) << c.name;
+        EXPECT_EQ(parts.language, c.language) << c.name;
+        EXPECT_EQ(parts.pictureType, c.pictureType) << c.name;
+        EXPECT_EQ(parts.description, c.description) << c.name;
+        EXPECT_EQ(tags::FormatKeyedName(parts), c.name);
+    }
+    for (const char* other : {"TXXX", "txxx:x", "COMM:en", "COMM:engl", "APIC:3", "APIC::x",
+                              "APIC:x:front", "APIC:1234567890:x", "APIC:-1:x", "TIT2", "PRIV",
+                              "ARTIST", "TPE1:x"}) {
+        tags::KeyedName parts;
+        EXPECT_FALSE(tags::ParseKeyedName(other, parts)) << other;
+    }
 }

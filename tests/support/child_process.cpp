@@ -1,5 +1,6 @@
 #include "support/child_process.h"
 
+#include <string>
 #include <vector>
 
 StartedChild::StartedChild(const std::wstring& commandLine, ChildErrors errors) {
@@ -34,18 +35,37 @@ ChildResult StartedChild::Finish() {
     if (!process_.IsValid()) {
         return result;
     }
+    // Read while the child runs, and stop at its end rather than at the pipe's: a process it
+    // started (Wine's desktop, say) may hold the write end for as long as the desktop lives.
     std::string raw;
-    char block[4096];
-    DWORD got = 0;
-    while (ReadFile(reader_.Get(), block, sizeof block, &got, nullptr) && got > 0) {
-        raw.append(block, got);
+    const DWORD started = GetTickCount();
+    bool ended = false;
+    for (;;) {
+        char block[4096];
+        DWORD available = 0;
+        DWORD got = 0;
+        while (PeekNamedPipe(reader_.Get(), nullptr, 0, nullptr, &available, nullptr) &&
+               available > 0 && ReadFile(reader_.Get(), block, sizeof block, &got, nullptr) &&
+               got > 0) {
+            raw.append(block, got);
+        }
+        if (ended) {
+            break;
+        }
+        ended = WaitForSingleObject(process_.Get(), 20) == WAIT_OBJECT_0;
+        if (!ended && GetTickCount() - started >= childTimeLimitMs) {
+            TerminateProcess(process_.Get(), childTimedOut);
+            raw += "\n[the child did not end within " + std::to_string(childTimeLimitMs / 1000) +
+                   " s and was ended]\n";
+            WaitForSingleObject(process_.Get(), 10000);
+            break;
+        }
     }
     for (std::size_t k = 0; k < raw.size(); ++k) {
         if (raw[k] != '\r' || k + 1 >= raw.size() || raw[k + 1] != '\n') {
             result.output += raw[k];
         }
     }
-    WaitForSingleObject(process_.Get(), INFINITE);
     GetExitCodeProcess(process_.Get(), &result.exitCode);
     return result;
 }

@@ -11,6 +11,11 @@ struct ChildResult {
     std::string output; // stdout, and stderr with it when captured; line ends as "\n"
 };
 
+// Longer than any child of the tests takes on a busy machine, shorter than CTest's time-out, so
+// that a child that hangs is named.
+const DWORD childTimeLimitMs = 300000;
+const DWORD childTimedOut = 0xDEAD;
+
 // Whether a child's stderr goes into its output or to this program's own stderr.
 enum class ChildErrors { captured, shown };
 
@@ -26,7 +31,9 @@ public:
 
     // Null when the program could not be started.
     HANDLE process() const { return process_.Get(); }
-    // Waits for the end. exitCode is 0xFFFFFFFF when the program could not be started.
+    // Waits for the end, at most childTimeLimitMs: a child still running then is ended with
+    // childTimedOut, and its output says so. exitCode is 0xFFFFFFFF when the program could not be
+    // started.
     ChildResult Finish();
 
 private:
@@ -34,8 +41,8 @@ private:
     OwnedHandle process_;
 };
 
-// Runs a command line to its end with stdout and stderr captured (or stderr shown). exitCode is
-// 0xFFFFFFFF when the program could not be started.
+// Runs a command line to its end (as Finish) with stdout and stderr captured (or stderr shown).
+// exitCode is 0xFFFFFFFF when the program could not be started.
 ChildResult RunChild(const std::string& commandLine, ChildErrors errors = ChildErrors::captured);
 
 // Sets an environment variable for this process and the children it starts, and restores it.
