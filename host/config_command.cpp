@@ -6,9 +6,9 @@
 #include <windows.h>
 
 #include "codec/codec_interface.h"
+#include "codec/plugin_interface.h"
 #include "host/host_command.h"
 #include "host/plugin_library.h"
-#include "plugin/entry_points.h"
 #include "system/owned_handle.h"
 #include "system/registry_settings.h"
 

@@ -21,13 +21,14 @@ source "$top/host/codec_settings.sh"
 save_codec_settings
 trap restore_codec_settings EXIT
 
-step "demo: install tree in $install (swxhost.exe, Compression\\swxtag.dll, Playdeck\\Input\\mp3codec.dll and flaccodec.dll)"
+# The staged codec folder holds the reference codecs and nothing else: every one is installed.
+codecs=("$stage"/Playdeck/Input/*.dll)
+step "demo: install tree in $install (swxhost.exe, Compression\\swxtag.dll, Playdeck\\Input\\: $(cd "$stage/Playdeck/Input" && echo *.dll))"
 rm -rf "$scratch"
 mkdir -p "$install/Compression" "$install/Playdeck/Input" "$library"
 cp "$stage/swxhost.exe" "$install/"
 cp "$stage/Compression/swxtag.dll" "$install/Compression/"
-cp "$stage/Playdeck/Input/mp3codec.dll" "$install/Playdeck/Input/"
-cp "$stage/Playdeck/Input/flaccodec.dll" "$install/Playdeck/Input/"
+cp "${codecs[@]}" "$install/Playdeck/Input/"
 
 step "demo: sample library in $library (lame: three seconds of noise, ID3v2.3 and ID3v1 tags)"
 # A 4x4 PNG, for the cover picture.

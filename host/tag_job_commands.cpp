@@ -8,9 +8,9 @@
 #include <windows.h>
 
 #include "codec/codec_interface.h"
+#include "codec/plugin_interface.h"
 #include "host/host_command.h"
 #include "host/plugin_library.h"
-#include "plugin/entry_points.h"
 #include "system/error_channel.h"
 #include "system/path_text.h"
 #include "system/registry_settings.h"

@@ -6,8 +6,8 @@
 
 #include <windows.h>
 
+#include "codec/plugin_interface.h"
 #include "plugin/config_page.h"
-#include "plugin/entry_points.h"
 #include "plugin/tag_job.h"
 
 extern "C" {

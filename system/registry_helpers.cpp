@@ -7,23 +7,21 @@
 #include "system/registry_settings.h"
 
 namespace {
-// Opens an existing key only; a missing key stays missing.
-LONG OpenRegistryKey(HKEY root, const char* subkey, REGSAM access, RegistryKey& key) {
-    key.Reset();
+// Opens an existing key only (a missing key stays missing) and acts on it; the status of
+// opening it.
+template <class Action>
+LONG ActOnExistingKey(HKEY root, const char* subkey, REGSAM access, Action action) {
     if (root == nullptr) {
         return ERROR_INVALID_HANDLE;
     }
     HKEY opened = nullptr;
     const LONG status = RegOpenKeyExA(root, subkey, 0, access, &opened);
-    if (status == ERROR_SUCCESS) {
-        key.Reset(opened);
+    if (status != ERROR_SUCCESS) {
+        return status;
     }
-    return status;
-}
-
-LONG OpenRegistryKeyWithDefaults(HKEY root, const char* subkey, REGSAM access, RegistryKey& key) {
-    SubstituteRegistryDefaults(root, subkey);
-    return OpenRegistryKey(root, subkey, access, key);
+    RegistryKey key(opened);
+    action(key.Get());
+    return ERROR_SUCCESS;
 }
 } // namespace
 
@@ -33,27 +31,22 @@ LONG WriteRegistryString(const char* text, const char* valueName, HKEY root, con
 }
 
 bool RegistryValueExists(const char* valueName, HKEY root, const char* subkey) {
-    RegistryKey key;
-    if (OpenRegistryKeyWithDefaults(root, subkey, KEY_QUERY_VALUE, key) != ERROR_SUCCESS) {
-        return false;
-    }
-    return RegQueryValueExA(key.Get(), valueName, nullptr, nullptr, nullptr, nullptr) ==
-           ERROR_SUCCESS;
+    SubstituteRegistryDefaults(root, subkey);
+    bool exists = false;
+    ActOnExistingKey(root, subkey, KEY_QUERY_VALUE, [&](HKEY key) {
+        exists =
+            RegQueryValueExA(key, valueName, nullptr, nullptr, nullptr, nullptr) == ERROR_SUCCESS;
+    });
+    return exists;
 }
 
 bool RegistryKeyExists(HKEY root, const char* subkey) {
-    RegistryKey key;
-    return OpenRegistryKey(root, subkey, KEY_QUERY_VALUE, key) == ERROR_SUCCESS;
+    return ActOnExistingKey(root, subkey, KEY_QUERY_VALUE, [](HKEY) {}) == ERROR_SUCCESS;
 }
 
 bool GetRegistryValueSize(const char* valueName, uint32_t* size, HKEY root, const char* subkey) {
-    RegistryKey key;
-    if (OpenOrCreateRegistryKey(root, subkey, KEY_QUERY_VALUE, "REG_BINARY", key) !=
-        ERROR_SUCCESS) {
-        return false;
-    }
     DWORD dataSize = 0;
-    if (RegQueryValueExA(key.Get(), valueName, nullptr, nullptr, nullptr, &dataSize) !=
+    if (QueryRegistryValue(root, subkey, valueName, nullptr, dataSize, "REG_BINARY") !=
         ERROR_SUCCESS) {
         return false;
     }
@@ -63,14 +56,8 @@ bool GetRegistryValueSize(const char* valueName, uint32_t* size, HKEY root, cons
 
 bool ReadRegistryBinary(const char* valueName, void* buffer, uint32_t bufferSize, HKEY root,
                         const char* subkey) {
-    RegistryKey key;
-    if (OpenOrCreateRegistryKey(root, subkey, KEY_QUERY_VALUE, "REG_BINARY", key) !=
-        ERROR_SUCCESS) {
-        return false;
-    }
     DWORD size = bufferSize;
-    return RegQueryValueExA(key.Get(), valueName, nullptr, nullptr, static_cast<BYTE*>(buffer),
-                            &size) == ERROR_SUCCESS;
+    return QueryRegistryValue(root, subkey, valueName, buffer, size, "REG_BINARY") == ERROR_SUCCESS;
 }
 
 LONG WriteRegistryBinary(const char* valueName, const void* data, uint32_t dataSize, HKEY root,
@@ -89,42 +76,30 @@ LONG WriteRegistryFloat(float value, const char* valueName, HKEY root, const cha
 }
 
 LONG DeleteRegistryValue(const char* valueName, HKEY root, const char* subkey) {
-    RegistryKey key;
-    const LONG status = OpenRegistryKeyWithDefaults(root, subkey, KEY_ALL_ACCESS, key);
-    if (status != ERROR_SUCCESS) {
-        return status;
-    }
-    RegDeleteValueA(key.Get(), valueName);
-    return ERROR_SUCCESS;
+    SubstituteRegistryDefaults(root, subkey);
+    return ActOnExistingKey(root, subkey, KEY_ALL_ACCESS,
+                            [&](HKEY key) { RegDeleteValueA(key, valueName); });
 }
 
 LONG DeleteRegistryKey(HKEY root, const char* parent, const char* keyName) {
-    RegistryKey key;
-    const LONG status = OpenRegistryKey(root, parent, KEY_ALL_ACCESS, key);
-    if (status != ERROR_SUCCESS) {
-        return status;
-    }
-    RegDeleteKeyA(key.Get(), keyName);
-    return ERROR_SUCCESS;
+    return ActOnExistingKey(root, parent, KEY_ALL_ACCESS,
+                            [&](HKEY key) { RegDeleteKeyA(key, keyName); });
 }
 
 bool ListRegistrySubkeys(const char* subkey, NarrowTextList& names, HKEY root) {
     names.FreeAll();
-    RegistryKey key;
-    if (OpenRegistryKey(root, subkey, KEY_READ, key) != ERROR_SUCCESS) {
-        return false;
-    }
-    char name[pathBufferSize];
-    for (DWORD index = 0;; ++index) {
-        DWORD size = sizeof name;
-        FILETIME written;
-        if (RegEnumKeyExA(key.Get(), index, name, &size, nullptr, nullptr, nullptr, &written) !=
-            ERROR_SUCCESS) {
-            break;
-        }
-        names.Add(name);
-    }
-    return true;
+    return ActOnExistingKey(root, subkey, KEY_READ, [&](HKEY key) {
+               char name[pathBufferSize];
+               for (DWORD index = 0;; ++index) {
+                   DWORD size = sizeof name;
+                   FILETIME written;
+                   if (RegEnumKeyExA(key, index, name, &size, nullptr, nullptr, nullptr,
+                                     &written) != ERROR_SUCCESS) {
+                       break;
+                   }
+                   names.Add(name);
+               }
+           }) == ERROR_SUCCESS;
 }
 
 bool ListRegistryValues(const char* subkey, NarrowTextList& names, PointerArray* types, HKEY root) {
@@ -132,24 +107,21 @@ bool ListRegistryValues(const char* subkey, NarrowTextList& names, PointerArray*
     if (types != nullptr) {
         types->Clear();
     }
-    RegistryKey key;
-    if (OpenRegistryKey(root, subkey, KEY_READ, key) != ERROR_SUCCESS) {
-        return false;
-    }
-    char name[pathBufferSize];
-    for (DWORD index = 0;; ++index) {
-        DWORD size = sizeof name;
-        DWORD type = REG_NONE;
-        if (RegEnumValueA(key.Get(), index, name, &size, nullptr, &type, nullptr, nullptr) !=
-            ERROR_SUCCESS) {
-            break;
-        }
-        names.Add(name);
-        if (types != nullptr) {
-            types->Add(reinterpret_cast<void*>(static_cast<uintptr_t>(type)));
-        }
-    }
-    return true;
+    return ActOnExistingKey(root, subkey, KEY_READ, [&](HKEY key) {
+               char name[pathBufferSize];
+               for (DWORD index = 0;; ++index) {
+                   DWORD size = sizeof name;
+                   DWORD type = REG_NONE;
+                   if (RegEnumValueA(key, index, name, &size, nullptr, &type, nullptr, nullptr) !=
+                       ERROR_SUCCESS) {
+                       break;
+                   }
+                   names.Add(name);
+                   if (types != nullptr) {
+                       types->Add(reinterpret_cast<void*>(static_cast<uintptr_t>(type)));
+                   }
+               }
+           }) == ERROR_SUCCESS;
 }
 
 void DeleteRegistryKeyTree(HKEY root, const char* parent, const char* keyName) {

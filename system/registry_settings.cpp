@@ -53,15 +53,21 @@ LONG OpenOrCreateRegistryKey(HKEY root, const char* subkey, REGSAM access, const
     return status;
 }
 
-uint32_t ReadRegistryDword(const char* valueName, HKEY root, const char* subkey) {
+LONG QueryRegistryValue(HKEY root, const char* subkey, const char* valueName, void* data,
+                        DWORD& size, const char* className) {
     RegistryKey key;
-    if (OpenOrCreateRegistryKey(root, subkey, KEY_QUERY_VALUE, "REG_DWORD", key) != ERROR_SUCCESS) {
-        return 0;
+    const LONG status = OpenOrCreateRegistryKey(root, subkey, KEY_QUERY_VALUE, className, key);
+    if (status != ERROR_SUCCESS) {
+        return status;
     }
+    return RegQueryValueExA(key.Get(), valueName, nullptr, nullptr, static_cast<BYTE*>(data),
+                            &size);
+}
+
+uint32_t ReadRegistryDword(const char* valueName, HKEY root, const char* subkey) {
     uint32_t number = 0;
     DWORD size = sizeof number;
-    if (RegQueryValueExA(key.Get(), valueName, nullptr, nullptr, reinterpret_cast<BYTE*>(&number),
-                         &size) != ERROR_SUCCESS) {
+    if (QueryRegistryValue(root, subkey, valueName, &number, size, "REG_DWORD") != ERROR_SUCCESS) {
         return 0;
     }
     return number;
@@ -89,13 +95,8 @@ void ReadRegistryString(char* out, DWORD outSize, const char* valueName, HKEY ro
         return;
     }
     out[0] = '\0';
-    RegistryKey key;
-    if (OpenOrCreateRegistryKey(root, subkey, KEY_QUERY_VALUE, "REG_SZ", key) != ERROR_SUCCESS) {
-        return;
-    }
     DWORD size = outSize;
-    if (RegQueryValueExA(key.Get(), valueName, nullptr, nullptr, reinterpret_cast<BYTE*>(out),
-                         &size) != ERROR_SUCCESS) {
+    if (QueryRegistryValue(root, subkey, valueName, out, size, "REG_SZ") != ERROR_SUCCESS) {
         out[0] = '\0';
         return;
     }

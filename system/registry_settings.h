@@ -26,6 +26,11 @@ uint32_t ReadRegistryDword(const char* valueName, HKEY root, const char* subkey)
 // of data as a value of the given type.
 LONG StoreRegistryValue(HKEY root, const char* subkey, const char* valueName, DWORD type,
                         const void* data, DWORD size, const char* className = "");
+// Defaults; creates the key, a created one with className as its class text. Reads the value
+// into data (null: only its size), which holds size bytes; size receives the data's size. The
+// platform status of the query, or of opening the key when that failed.
+LONG QueryRegistryValue(HKEY root, const char* subkey, const char* valueName, void* data,
+                        DWORD& size, const char* className);
 // Stores value as REG_DWORD. Returns 0 once the key is open, else the error of opening it.
 LONG WriteRegistryDword(uint32_t value, const char* valueName, HKEY root, const char* subkey);
 // out holds the stored bytes (terminated within outSize), or is empty.

@@ -3,16 +3,16 @@
 #include "codec/tag_element.h"
 #include "codec/track_info.h"
 #include "reference_codecs/common/tag_list_bridge.h"
-#include "reference_codecs/mp3/core/element_names.h"
+#include "reference_codecs/tags/element_names.h"
 
 #include <cstdlib>
 #include <string>
 
 namespace {
 
-std::string FirstValue(const std::vector<mp3::TagItem>& items, const char* name) {
-    for (const mp3::TagItem& item : items) {
-        if (mp3::CanonicalName(item.name) == name && !item.value.empty()) {
+std::string FirstValue(const std::vector<tags::TagItem>& items, const char* name) {
+    for (const tags::TagItem& item : items) {
+        if (tags::CanonicalName(item.name) == name && !item.value.empty()) {
             return item.value;
         }
     }
@@ -31,7 +31,7 @@ void PutFileNumbers(const std::array<int32_t, 5>& numbers, int32_t* info1, int32
     }
 }
 
-void PutTextElement(const std::vector<mp3::TagItem>& textItems, int32_t index, char* name,
+void PutTextElement(const std::vector<tags::TagItem>& textItems, int32_t index, char* name,
                     char* value) {
     if (index >= 0 && std::size_t(index) < textItems.size()) {
         CopyAsNarrow(textItems[std::size_t(index)].name, name, tagNameBufferSize);
@@ -39,7 +39,7 @@ void PutTextElement(const std::vector<mp3::TagItem>& textItems, int32_t index, c
     }
 }
 
-void PutTrackTexts(const std::vector<mp3::TagItem>& items, char* artist, char* title, char* album,
+void PutTrackTexts(const std::vector<tags::TagItem>& items, char* artist, char* title, char* album,
                    int32_t* yearAndTrack, int32_t* extra, char* genre) {
     const struct {
         char* out;

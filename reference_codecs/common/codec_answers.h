@@ -1,6 +1,6 @@
 #pragma once
 
-#include "reference_codecs/mp3/core/tag_item.h"
+#include "reference_codecs/tags/tag_item.h"
 
 #include <array>
 #include <cstdint>
@@ -14,10 +14,10 @@ void PutFileNumbers(const std::array<int32_t, 5>& numbers, int32_t* info1, int32
                     int32_t* info3, int32_t* info4, int32_t* info5);
 
 // GetIDTagElement: the name and value of textItems[index] in narrow text, or empty texts.
-void PutTextElement(const std::vector<mp3::TagItem>& textItems, int32_t index, char* name,
+void PutTextElement(const std::vector<tags::TagItem>& textItems, int32_t index, char* name,
                     char* value);
 
 // GetTrackInfo's texts and numbers after the file numbers, from the first non-empty value of each
 // common name ("ARTIST", "TITLE", "ALBUM", "GENRE", "YEAR", "TRACK").
-void PutTrackTexts(const std::vector<mp3::TagItem>& items, char* artist, char* title, char* album,
+void PutTrackTexts(const std::vector<tags::TagItem>& items, char* artist, char* title, char* album,
                    int32_t* yearAndTrack, int32_t* extra, char* genre);

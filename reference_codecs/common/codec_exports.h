@@ -37,9 +37,9 @@ bool ScanForReading(const char* path, ExportedScan& scan) {
 }
 
 // Elements the per-element interface can carry: text values, not payloads.
-std::vector<mp3::TagItem> TextItems(const ExportedScan& scan) {
-    std::vector<mp3::TagItem> items;
-    for (const mp3::TagItem& item : scan.items) {
+std::vector<tags::TagItem> TextItems(const ExportedScan& scan) {
+    std::vector<tags::TagItem> items;
+    for (const tags::TagItem& item : scan.items) {
         if (item.payload.empty() && !item.value.empty() && ExportedCodec::ListsAsText(item.name)) {
             items.push_back(item);
         }
@@ -49,7 +49,7 @@ std::vector<mp3::TagItem> TextItems(const ExportedScan& scan) {
 
 // Replaces the named elements of the file's tags with updates and writes them. A file whose tags
 // cannot be read in full is refused rather than written over.
-bool WriteMerged(const char* path, const std::vector<mp3::TagItem>& updates) {
+bool WriteMerged(const char* path, const std::vector<tags::TagItem>& updates) {
     ExportedDiskFile file;
     ExportedScan scan;
     if (!path || !file.Open(path, true) || !file.Scan(scan) || !scan.tagsReadable) {
@@ -143,7 +143,7 @@ bool __cdecl SetIDTagElement(const char* path, const char* name, const char* val
         if (!name || !*name) {
             return false;
         }
-        mp3::TagItem item{Utf8FromNarrowText(name), Utf8FromNarrowText(value ? value : ""), {}};
+        tags::TagItem item{Utf8FromNarrowText(name), Utf8FromNarrowText(value ? value : ""), {}};
         if (!ExportedCodec::WritableFromText(item.name)) {
             return false;
         }

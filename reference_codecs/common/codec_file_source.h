@@ -1,12 +1,12 @@
 #pragma once
 
 #include "reference_codecs/common/codec_file.h"
-#include "reference_codecs/mp3/core/byte_source.h"
+#include "reference_codecs/tags/byte_source.h"
 
 // The cores' ByteSource over an open codec file. The scans take a read that fails as the absence
 // of what they looked for, so a read error inside the file is remembered: a plan made from such
 // a scan would write the wrong file.
-class CodecFileSource : public mp3::ByteSource {
+class CodecFileSource : public tags::ByteSource {
 public:
     explicit CodecFileSource(CodecFile& file) : file_(file) {}
     uint64_t Size() const override { return file_.Size(); }

@@ -29,8 +29,8 @@ void CopyAsNarrow(const std::string& utf8, char* destination, std::size_t size) 
     CopyBounded(destination, value.Narrow() ? value.Narrow() : "", size);
 }
 
-bool AppendElements(const std::vector<mp3::TagItem>& items, TagList* list) {
-    for (const mp3::TagItem& item : items) {
+bool AppendElements(const std::vector<tags::TagItem>& items, TagList* list) {
+    for (const tags::TagItem& item : items) {
         TagElement* element = NewTagElement();
         if (element == nullptr) {
             return false;
@@ -55,14 +55,14 @@ bool AppendElements(const std::vector<mp3::TagItem>& items, TagList* list) {
     return true;
 }
 
-std::vector<mp3::TagItem> ItemsFromList(const TagList* list) {
-    std::vector<mp3::TagItem> items;
+std::vector<tags::TagItem> ItemsFromList(const TagList* list) {
+    std::vector<tags::TagItem> items;
     for (int32_t i = 0; list && i < list->count; ++i) {
         const auto* element = static_cast<const TagElement*>(list->items[i]);
         if (element == nullptr || element->name == nullptr || element->name->Wide() == nullptr) {
             continue;
         }
-        mp3::TagItem item;
+        tags::TagItem item;
         item.name = Utf8FromWideText(element->name->Wide());
         if (element->value) {
             item.value = Utf8FromWideText(element->value->Wide());

@@ -1,9 +1,9 @@
 // The codec's entry points, defined by reference_codecs/common/codec_exports.h from what is the
 // FLAC codec's own.
 #include "reference_codecs/common/codec_settings.h"
-#include "reference_codecs/flac/core/comment_naming.h"
 #include "reference_codecs/flac/core/flac_file.h"
-#include "reference_codecs/mp3/core/element_names.h"
+#include "reference_codecs/tags/comment_naming.h"
+#include "reference_codecs/tags/element_names.h"
 
 #include <array>
 #include <cstdint>
@@ -20,12 +20,12 @@ struct ExportedCodec {
     static constexpr bool numbersOfFailedScan = false;
 
     // False for a file that is not FLAC.
-    static bool ScanFile(mp3::ByteSource& source, Scan& scan) {
+    static bool ScanFile(tags::ByteSource& source, Scan& scan) {
         return flac::ScanFlac(source, scan);
     }
-    static bool PlanTagWrite(const Scan& scan, const std::vector<mp3::TagItem>& updates,
+    static bool PlanTagWrite(const Scan& scan, const std::vector<tags::TagItem>& updates,
                              const CodecSettings& settings, WritePlan& plan) {
-        return flac::PlanTagWrite(scan, flac::MergeItems(scan.items, updates),
+        return flac::PlanTagWrite(scan, tags::MergeCommentItems(scan.items, updates),
                                   settings.write.padding, plan);
     }
     static bool PlanRemoval(const Scan& scan, const CodecSettings& settings, WritePlan& plan) {
@@ -39,7 +39,7 @@ struct ExportedCodec {
     }
     static bool ListsAsText(const std::string&) { return true; }
     // A picture cannot be written from a text.
-    static bool WritableFromText(const std::string& name) { return !mp3::IsPictureName(name); }
+    static bool WritableFromText(const std::string& name) { return !tags::IsPictureName(name); }
 };
 
 } // namespace

@@ -1,8 +1,8 @@
 // The codec's entry points, defined by reference_codecs/common/codec_exports.h from what is the
 // MP3 codec's own.
 #include "reference_codecs/common/codec_settings.h"
-#include "reference_codecs/mp3/core/element_names.h"
 #include "reference_codecs/mp3/core/mp3_file.h"
+#include "reference_codecs/tags/element_names.h"
 
 #include <array>
 #include <cstdint>
@@ -19,10 +19,12 @@ struct ExportedCodec {
     static constexpr bool numbersOfFailedScan = true;
 
     // False for a file that holds no MPEG audio.
-    static bool ScanFile(mp3::ByteSource& source, Scan& scan) { return mp3::ScanMp3(source, scan); }
-    static bool PlanTagWrite(const Scan& scan, const std::vector<mp3::TagItem>& updates,
+    static bool ScanFile(tags::ByteSource& source, Scan& scan) {
+        return mp3::ScanMp3(source, scan);
+    }
+    static bool PlanTagWrite(const Scan& scan, const std::vector<tags::TagItem>& updates,
                              const CodecSettings& settings, WritePlan& plan) {
-        return mp3::PlanTagWrite(scan, mp3::MergeItems(scan.items, updates), settings.write, plan);
+        return mp3::PlanTagWrite(scan, tags::MergeItems(scan.items, updates), settings.write, plan);
     }
     static bool PlanRemoval(const Scan& scan, const CodecSettings&, WritePlan& plan) {
         plan = mp3::PlanRemoval(scan);
@@ -36,9 +38,9 @@ struct ExportedCodec {
                 int32_t(scan.audio.durationMs), int32_t(scan.audio.frameCount)};
     }
     // Nor a picture without image data, whose value is its MIME type.
-    static bool ListsAsText(const std::string& name) { return !mp3::NeedsPayload(name); }
+    static bool ListsAsText(const std::string& name) { return !tags::NeedsPayload(name); }
     // A frame of bytes cannot be written from a text.
-    static bool WritableFromText(const std::string& name) { return !mp3::NeedsPayload(name); }
+    static bool WritableFromText(const std::string& name) { return !tags::NeedsPayload(name); }
 };
 
 } // namespace

@@ -1,8 +1,8 @@
-#include "reference_codecs/flac/core/comment_naming.h"
+#include "reference_codecs/tags/comment_naming.h"
 
 #include <gtest/gtest.h>
 
-using mp3::TagItem;
+using tags::TagItem;
 using Fields = std::vector<std::string>;
 
 namespace {
@@ -53,9 +53,9 @@ TEST(CommentNaming, FieldsReadUnderTheMp3CodecsNamesAndWriteBackUnchanged) {
         {{"TITLE=a=b\nc", "=x", "nothing"}, "TITLE=a=b\nc;", {"TITLE=a=b\nc"}},
     };
     for (const auto& c : cases) {
-        const std::vector<TagItem> items = flac::ItemsFromFields(c.fields);
+        const std::vector<TagItem> items = tags::ItemsFromFields(c.fields);
         EXPECT_EQ(Describe(items), c.elements);
-        EXPECT_EQ(flac::FieldsFromItems(items), c.written.empty() ? c.fields : c.written)
+        EXPECT_EQ(tags::FieldsFromItems(items), c.written.empty() ? c.fields : c.written)
             << c.elements;
     }
 }
@@ -73,23 +73,23 @@ TEST(CommentNaming, ElementsOfTheMp3CodecBecomeFields) {
         {"APIC:3:", "image/png", {1}},
         {"GONE", "", {}},
     };
-    EXPECT_EQ(flac::FieldsFromItems(items),
+    EXPECT_EQ(tags::FieldsFromItems(items),
               (Fields{"TRACKNUMBER=5", "CATALOG=c1", "COMMENT=hello", "COMMENT:note=n",
                       "LYRICS=words", "ARTISTSORT=Sorted", "Name_with __=v"}));
 }
 
 TEST(CommentNaming, PicturesTravelAsApicElements) {
-    flac::PictureBlock picture;
+    tags::PictureBlock picture;
     picture.pictureType = 3;
     picture.mime = "image/png";
     picture.description = "Front: cover";
     picture.data = {1, 2, 3};
-    const TagItem item = flac::ItemFromPicture(picture);
+    const TagItem item = tags::ItemFromPicture(picture);
     EXPECT_EQ(item.name, "APIC:3:Front: cover");
     EXPECT_EQ(item.value, "image/png");
 
-    flac::PictureBlock back;
-    ASSERT_TRUE(flac::PictureFromItem(item, back));
+    tags::PictureBlock back;
+    ASSERT_TRUE(tags::PictureFromItem(item, back));
     EXPECT_EQ(back.pictureType, 3u);
     EXPECT_EQ(back.description, "Front: cover");
     EXPECT_EQ(back.mime, "image/png");
@@ -97,7 +97,7 @@ TEST(CommentNaming, PicturesTravelAsApicElements) {
 
     for (const TagItem& bad : {TagItem{"APIC:3:", "image/png", {}}, TagItem{"APIC:x:", "", {1}},
                                TagItem{"APIC:3", "", {1}}, TagItem{"TITLE", "t", {1}}}) {
-        EXPECT_FALSE(flac::PictureFromItem(bad, back)) << bad.name;
+        EXPECT_FALSE(tags::PictureFromItem(bad, back)) << bad.name;
     }
 }
 
@@ -110,6 +110,6 @@ TEST(CommentNaming, MergeReplacesNamesInAnyCaseAndEmptyValuesRemove) {
         {"MOOD", "", {}},
         {"APIC:3:", "image/jpeg", {}}, // text alone cannot replace a picture
         {"KEYS", "k2", {}}};
-    EXPECT_EQ(Describe(flac::MergeItems(existing, updates)),
+    EXPECT_EQ(Describe(tags::MergeCommentItems(existing, updates)),
               "APIC:3:=image/png+bytes;artist=b;artist=c;KEYS=k2;");
 }

@@ -78,7 +78,7 @@ inline Bytes Audio(std::size_t size = 4000) {
 }
 
 inline bool Scan(const Bytes& file, flac::FlacScan& scan) {
-    mp3::MemorySource source(file);
+    tags::MemorySource source(file);
     return flac::ScanFlac(source, scan);
 }
 

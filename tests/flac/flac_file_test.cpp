@@ -1,11 +1,14 @@
 #include "flac/flac_bytes.h"
-#include "reference_codecs/flac/core/comment_naming.h"
+#include "mp3/read_counting_source.h"
 #include "reference_codecs/flac/core/flac_file.h"
+#include "reference_codecs/tags/comment_naming.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 using namespace flactest;
-using mp3::TagItem;
+using tags::TagItem;
 
 namespace {
 
@@ -230,7 +233,7 @@ TEST(FlacFile, TagJobRoundTripIsLosslessAndStaysInPlace) {
     flac::FlacScan empty;
     ASSERT_TRUE(Scan(cleared, empty));
     ASSERT_TRUE(
-        flac::PlanTagWrite(empty, flac::MergeItems(empty.items, original.items), -1, write));
+        flac::PlanTagWrite(empty, tags::MergeCommentItems(empty.items, original.items), -1, write));
     EXPECT_TRUE(remove.inPlace && write.inPlace);
     const Bytes written = Apply(cleared, write);
     EXPECT_EQ(written.size(), file.size());
@@ -242,7 +245,7 @@ TEST(FlacFile, TagJobRoundTripIsLosslessAndStaysInPlace) {
     // The pictures come back with every field: their numbers from the PNG's own header.
     ASSERT_EQ(back.pictures.size(), 2u);
     for (std::size_t i = 0; i < 2; ++i) {
-        EXPECT_EQ(flac::RenderPicture(back.pictures[i]), flac::RenderPicture(original.pictures[i]));
+        EXPECT_EQ(tags::RenderPicture(back.pictures[i]), tags::RenderPicture(original.pictures[i]));
     }
     EXPECT_TRUE(SameBlocks(OtherBlocks(back), OtherBlocks(original)));
     EXPECT_EQ(AudioOf(written, back), sampleAudio);
@@ -261,7 +264,7 @@ TEST(FlacFile, PicturesStillInTheFileKeepTheirOwnNumbers) {
     flac::FlacScan back;
     ASSERT_TRUE(Scan(Apply(file, plan), back));
     ASSERT_EQ(back.pictures.size(), 1u);
-    EXPECT_EQ(flac::RenderPicture(back.pictures[0]), body);
+    EXPECT_EQ(tags::RenderPicture(back.pictures[0]), body);
     EXPECT_EQ(back.vendor, "swxtag");
 }
 
@@ -360,6 +363,22 @@ TEST(FlacFile, TagsAtTheEndAreReadAndOnlyApeStaysOnAWrite) {
     ASSERT_TRUE(Scan(removed, back));
     EXPECT_EQ(removed.size(), back.audioStart + sampleAudio.size());
     EXPECT_TRUE(back.items.empty());
+}
+
+// The search for the trailing tags has the ID3v1 tag's bytes in hand; the scan reads them no
+// second time.
+TEST(FlacFile, ScanReadsTheId3v1TagOnce) {
+    const Bytes v1 = mp3test::Id3v1("v1 title", "v1 artist", "1999", 0, 17);
+    const Bytes file = Library() + v1;
+    mp3test::ReadCountingSource source(file, file.size() - v1.size());
+    flac::FlacScan scan;
+    ASSERT_TRUE(flac::ScanFlac(source, scan));
+    EXPECT_EQ(source.watchedReads, 1);
+    // The comments have no genre: the ID3v1 tag's comes from those bytes.
+    const bool hasV1Genre = std::any_of(scan.items.begin(), scan.items.end(), [](const auto& i) {
+        return i.name == "GENRE" && i.value == "Rock";
+    });
+    EXPECT_TRUE(hasV1Genre);
 }
 
 TEST(FlacFile, AudioEndingInTagIsNoId3v1Tag) {

@@ -1,5 +1,6 @@
 #include "flac/flac_bytes.h"
-#include "reference_codecs/flac/core/flac_metadata.h"
+#include "reference_codecs/flac/core/metadata_blocks.h"
+#include "reference_codecs/tags/vorbis_comment.h"
 
 #include <gtest/gtest.h>
 
@@ -21,11 +22,11 @@ TEST(FlacMetadata, StreamInfoNumbersAndRefusals) {
 
 TEST(FlacMetadata, CommentsRoundTripAndLyingLengthsAreRefused) {
     const Bytes body = Comments("reference libFLAC", {"TITLE=x", "ARTIST=\xE5\xB1\xB1"});
-    flac::VorbisComments comments;
-    ASSERT_TRUE(flac::ParseVorbisComments(body.data(), body.size(), comments));
+    tags::VorbisComments comments;
+    ASSERT_TRUE(tags::ParseVorbisComments(body.data(), body.size(), comments));
     EXPECT_EQ(comments.vendor, "reference libFLAC");
     EXPECT_EQ(comments.fields, (std::vector<std::string>{"TITLE=x", "ARTIST=\xE5\xB1\xB1"}));
-    EXPECT_EQ(flac::RenderVorbisComments(comments), body);
+    EXPECT_EQ(tags::RenderVorbisComments(comments), body);
 
     const struct {
         const char* what;
@@ -40,14 +41,14 @@ TEST(FlacMetadata, CommentsRoundTripAndLyingLengthsAreRefused) {
         {"no count", LittleEndian32(1) + B("v")},
     };
     for (const auto& c : bad) {
-        EXPECT_FALSE(flac::ParseVorbisComments(c.body.data(), c.body.size(), comments)) << c.what;
+        EXPECT_FALSE(tags::ParseVorbisComments(c.body.data(), c.body.size(), comments)) << c.what;
     }
 }
 
 TEST(FlacMetadata, PictureKeepsEveryFieldAndRefusesOverflowingLengths) {
     const Bytes body = PictureBody(3, "image/png", "Обложка", {1, 2, 3, 4}, 640, 480);
-    flac::PictureBlock picture;
-    ASSERT_TRUE(flac::ParsePicture(body.data(), body.size(), picture));
+    tags::PictureBlock picture;
+    ASSERT_TRUE(tags::ParsePicture(body.data(), body.size(), picture));
     EXPECT_EQ(picture.pictureType, 3u);
     EXPECT_EQ(picture.mime, "image/png");
     EXPECT_EQ(picture.description, "Обложка");
@@ -55,7 +56,7 @@ TEST(FlacMetadata, PictureKeepsEveryFieldAndRefusesOverflowingLengths) {
     EXPECT_EQ(picture.height, 480u);
     EXPECT_EQ(picture.depth, 24u);
     EXPECT_EQ(picture.data, (Bytes{1, 2, 3, 4}));
-    EXPECT_EQ(flac::RenderPicture(picture), body);
+    EXPECT_EQ(tags::RenderPicture(picture), body);
 
     // Each length field in turn claims more than is there, up to wrapping a 32-bit sum.
     for (std::size_t at : {std::size_t(4), std::size_t(8 + 9), body.size() - 4 - 4}) {
@@ -63,10 +64,10 @@ TEST(FlacMetadata, PictureKeepsEveryFieldAndRefusesOverflowingLengths) {
             Bytes b = body;
             const Bytes c = BigEndian32(claim);
             std::copy(c.begin(), c.end(), b.begin() + std::ptrdiff_t(at));
-            EXPECT_FALSE(flac::ParsePicture(b.data(), b.size(), picture)) << at << " " << claim;
+            EXPECT_FALSE(tags::ParsePicture(b.data(), b.size(), picture)) << at << " " << claim;
         }
     }
-    EXPECT_FALSE(flac::ParsePicture(body.data(), body.size() - 1, picture));
+    EXPECT_FALSE(tags::ParsePicture(body.data(), body.size() - 1, picture));
 }
 
 TEST(FlacMetadata, ImageDimensionsFromTheImagesOwnHeader) {
@@ -89,16 +90,16 @@ TEST(FlacMetadata, ImageDimensionsFromTheImagesOwnHeader) {
         {"GIF with a colour table", gif, 20, 10, 15, 32},
     };
     for (const auto& c : cases) {
-        flac::PictureBlock p;
-        ASSERT_TRUE(flac::ReadImageDimensions(c.image, p)) << c.what;
+        tags::PictureBlock p;
+        ASSERT_TRUE(tags::ReadImageDimensions(c.image, p)) << c.what;
         EXPECT_EQ(p.width, c.width) << c.what;
         EXPECT_EQ(p.height, c.height) << c.what;
         EXPECT_EQ(p.depth, c.depth) << c.what;
         EXPECT_EQ(p.colors, c.colors) << c.what;
     }
-    flac::PictureBlock p;
+    tags::PictureBlock p;
     for (const Bytes& other : {B("BM not an image we read"), Bytes(rgba.begin(), rgba.begin() + 20),
                                Bytes{0xFF, 0xD8, 0xFF, 0xE0, 0, 200}}) {
-        EXPECT_FALSE(flac::ReadImageDimensions(other, p));
+        EXPECT_FALSE(tags::ReadImageDimensions(other, p));
     }
 }

@@ -1,14 +1,14 @@
 #include "mp3/mp3_scan.h"
 #include "mp3/tag_items.h"
 #include "mp3/trailing_tag_bytes.h"
-#include "reference_codecs/mp3/core/apev2.h"
+#include "reference_codecs/tags/apev2.h"
 #include "test_paths.h"
 
 #include <fstream>
 #include <iterator>
 
 using namespace mp3test;
-using mp3::TagItem;
+using tags::TagItem;
 
 namespace {
 
@@ -31,7 +31,7 @@ Bytes Object(const std::string& key, const Bytes& data) {
 
 std::vector<TagItem> Items(const Bytes& tag) {
     std::vector<TagItem> items;
-    EXPECT_TRUE(mp3::ReadApeItems(tag.data(), tag.size(), items));
+    EXPECT_TRUE(tags::ReadApeItems(tag.data(), tag.size(), items));
     return items;
 }
 
@@ -119,7 +119,7 @@ TEST(Apev2, AnItemCutShortMakesTheTagUnreadableButRemovable) {
     };
     for (const auto& c : cases) {
         std::vector<TagItem> items;
-        EXPECT_FALSE(mp3::ReadApeItems(c.tag.data(), c.tag.size(), items)) << c.what;
+        EXPECT_FALSE(tags::ReadApeItems(c.tag.data(), c.tag.size(), items)) << c.what;
         const Bytes file = sampleAudio + c.tag;
         const mp3::Mp3Scan scan = Scan(file);
         EXPECT_FALSE(scan.tagsReadable) << c.what;

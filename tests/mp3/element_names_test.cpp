@@ -1,8 +1,8 @@
 #include "mp3/tag_items.h"
-#include "reference_codecs/mp3/core/element_names.h"
+#include "reference_codecs/tags/element_names.h"
 
 using namespace mp3test;
-using mp3::TagItem;
+using tags::TagItem;
 
 TEST(ElementNames, MergeReplacesNamesAndRemovesEmptyOnes) {
     const std::vector<TagItem> existing = {{"ARTIST", "A", {}},
@@ -13,7 +13,7 @@ TEST(ElementNames, MergeReplacesNamesAndRemovesEmptyOnes) {
     const std::vector<TagItem> updates = {
         {"artist", "C", {}}, {"PRIV", "", {}}, {"ALBUM", "D", {}}};
     ExpectSameItems(
-        mp3::MergeItems(existing, updates),
+        tags::MergeItems(existing, updates),
         {{"TITLE", "T", {}}, {"TXXX:x", "1", {}}, {"artist", "C", {}}, {"ALBUM", "D", {}}});
 }
 
@@ -26,12 +26,12 @@ TEST(ElementNames, APictureWithoutImageBytesIsKept) {
         ReadItems(Tag(3, {Frame23("APIC", placeholder), Frame23("APIC", untyped)}));
     ExpectSameItems(items, {{"APIC:3:front", "image/jpeg", {}}, {"APIC:4:", "image/", {}}});
     // As the tag job writes them back: the whole list as updates to an emptied file.
-    const std::vector<TagItem> merged = mp3::MergeItems({}, items);
+    const std::vector<TagItem> merged = tags::MergeItems({}, items);
     ExpectSameItems(merged, items);
     EXPECT_EQ(FramesOf(Render(merged, 3)),
               (std::map<std::string, std::vector<Bytes>>{
                   {"APIC", {placeholder, Latin1Text("image/") + Bytes{0, 4, 0}}}}));
     // Text alone still changes no other frame of bytes.
     const std::vector<TagItem> kept = {{"PRIV", "", B("o") + Bytes{0, 1}}};
-    ExpectSameItems(mp3::MergeItems(kept, {{"PRIV", "text", {}}}), kept);
+    ExpectSameItems(tags::MergeItems(kept, {{"PRIV", "text", {}}}), kept);
 }

@@ -1,4 +1,4 @@
-#include "reference_codecs/mp3/core/genre_table.h"
+#include "reference_codecs/tags/genre_table.h"
 
 #include <gtest/gtest.h>
 
@@ -16,6 +16,6 @@ TEST(GenreTable, GenreReferencesReadAsNames) {
         {"(999)", {"(999)"}},
     };
     for (const auto& [text, expected] : cases) {
-        EXPECT_EQ(mp3::ReadGenres(text), expected) << text;
+        EXPECT_EQ(tags::ReadGenres(text), expected) << text;
     }
 }

@@ -1,4 +1,4 @@
-#include "reference_codecs/mp3/core/id3v1.h"
+#include "reference_codecs/tags/id3v1.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +10,7 @@ TEST(Id3v1, GenreByteTakesTheFirstKnownGenre) {
         {"Grunge/Rock", 6}, {"Synthwave", 255}, {"Synthwave/Rock", 255},
     };
     for (const auto& [genre, expected] : cases) {
-        const std::vector<uint8_t> tag = mp3::RenderId3v1({{"GENRE", genre, {}}});
+        const std::vector<uint8_t> tag = tags::RenderId3v1({{"GENRE", genre, {}}});
         ASSERT_EQ(tag.size(), 128u) << genre;
         EXPECT_EQ(tag[127], expected) << genre;
     }

@@ -1,6 +1,6 @@
 #include "mp3/mp3_bytes.h"
-#include "reference_codecs/mp3/core/frames_to_items.h"
-#include "reference_codecs/mp3/core/id3v2_tag.h"
+#include "reference_codecs/tags/frames_to_items.h"
+#include "reference_codecs/tags/id3v2_tag.h"
 
 #include <gtest/gtest.h>
 #include <zlib.h>
@@ -11,12 +11,12 @@ namespace {
 
 // "name=value" for each element, so a whole tag compares in one assertion.
 std::vector<std::string> Read(const Bytes& bytes) {
-    mp3::Id3v2Tag tag;
-    if (!mp3::ParseId3v2(bytes.data(), bytes.size(), tag)) {
+    tags::Id3v2Tag tag;
+    if (!tags::ParseId3v2(bytes.data(), bytes.size(), tag)) {
         return {"<unparsed>"};
     }
     std::vector<std::string> out;
-    for (const mp3::TagItem& item : mp3::FramesToItems(tag)) {
+    for (const tags::TagItem& item : tags::FramesToItems(tag)) {
         out.push_back(item.name + "=" + item.value +
                       (item.payload.empty() ? "" : "+" + std::to_string(item.payload.size())));
     }
@@ -148,12 +148,12 @@ TEST(Id3v2Tag, DecodesAllFourTextEncodings) {
 TEST(Id3v2Tag, V22PictureBecomesApicWithMimeTypeAndSameBytes) {
     const Bytes png{0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A, 0xFF, 0x00};
     const Bytes jpg{0xFF, 0xD8, 0xFF, 0xE0};
-    mp3::Id3v2Tag tag;
+    tags::Id3v2Tag tag;
     const Bytes bytes =
         Tag(2, {Frame22("PIC", Bytes{0} + B("PNG") + Bytes{3} + B("front") + Bytes{0} + png),
                 Frame22("PIC", Bytes{1} + B("JPG") + Bytes{4, 0xFF, 0xFE, 0, 0} + jpg)});
-    ASSERT_TRUE(mp3::ParseId3v2(bytes.data(), bytes.size(), tag));
-    const std::vector<mp3::TagItem> items = mp3::FramesToItems(tag);
+    ASSERT_TRUE(tags::ParseId3v2(bytes.data(), bytes.size(), tag));
+    const std::vector<tags::TagItem> items = tags::FramesToItems(tag);
     ASSERT_EQ(items.size(), 2u);
     EXPECT_EQ(items[0].name, "APIC:3:front");
     EXPECT_EQ(items[0].value, "image/png");

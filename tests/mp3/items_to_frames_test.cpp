@@ -1,7 +1,7 @@
 #include "mp3/tag_items.h"
 
 using namespace mp3test;
-using mp3::TagItem;
+using tags::TagItem;
 
 namespace {
 
@@ -168,8 +168,8 @@ TEST(ItemsToFrames, FramesAVersionLacksTravelInPrivAndComeBack) {
         ExpectSameItems(ReadItems(carried), {{c.name, "", c.body}});
         // Back in the version that has the frame, it is the frame again, byte for byte.
         const Bytes restored = Render(ReadItems(carried), 7 - c.lackingVersion);
-        mp3::Id3v2Tag parsed;
-        ASSERT_TRUE(mp3::ParseId3v2(restored.data(), restored.size(), parsed)) << c.name;
+        tags::Id3v2Tag parsed;
+        ASSERT_TRUE(tags::ParseId3v2(restored.data(), restored.size(), parsed)) << c.name;
         ASSERT_EQ(parsed.frames.size(), 1u) << c.name;
         EXPECT_EQ(parsed.frames[0].id, c.name.substr(0, 4)) << c.name;
         EXPECT_EQ(parsed.frames[0].body, c.body) << c.name;

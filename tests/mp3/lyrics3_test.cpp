@@ -1,10 +1,10 @@
 #include "mp3/mp3_scan.h"
 #include "mp3/tag_items.h"
 #include "mp3/trailing_tag_bytes.h"
-#include "reference_codecs/mp3/core/lyrics3.h"
+#include "reference_codecs/tags/lyrics3.h"
 
 using namespace mp3test;
-using mp3::TagItem;
+using tags::TagItem;
 
 namespace {
 
@@ -12,7 +12,7 @@ const Bytes sampleAudio = Audio(5);
 
 std::vector<TagItem> Items(const Bytes& block) {
     std::vector<TagItem> items;
-    EXPECT_TRUE(mp3::ReadLyrics3Items(block.data(), block.size(), items));
+    EXPECT_TRUE(tags::ReadLyrics3Items(block.data(), block.size(), items));
     return items;
 }
 

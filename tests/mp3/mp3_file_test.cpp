@@ -1,19 +1,22 @@
 #include "mp3/mp3_bytes.h"
 #include "mp3/mp3_scan.h"
+#include "mp3/read_counting_source.h"
 #include "mp3/trailing_tag_bytes.h"
-#include "reference_codecs/mp3/core/element_names.h"
-#include "reference_codecs/mp3/core/id3v1.h"
-#include "reference_codecs/mp3/core/id3v2_writer.h"
 #include "reference_codecs/mp3/core/mp3_file.h"
+#include "reference_codecs/tags/element_names.h"
+#include "reference_codecs/tags/id3v1.h"
+#include "reference_codecs/tags/id3v2_writer.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 using namespace mp3test;
 
 namespace {
 
 bool HasAudio(const Bytes& file) {
-    mp3::MemorySource source(file);
+    tags::MemorySource source(file);
     mp3::Mp3Scan scan;
     return mp3::ScanMp3(source, scan);
 }
@@ -21,6 +24,23 @@ bool HasAudio(const Bytes& file) {
 const Bytes sampleAudio = Audio(5);
 
 } // namespace
+
+// The search for the trailing tags has the ID3v1 tag's bytes in hand; the scan reads them no
+// second time.
+TEST(Mp3File, ScanReadsTheId3v1TagOnce) {
+    const Bytes v1 = Id3v1("v1 title", "a", "1999", 1, 17);
+    const Bytes file =
+        Tag(3, {Frame23("TIT2", Latin1Text("x"))}, 50) + sampleAudio + Ape(true) + v1;
+    ReadCountingSource source(file, file.size() - v1.size());
+    mp3::Mp3Scan scan;
+    ASSERT_TRUE(mp3::ScanMp3(source, scan));
+    ASSERT_TRUE(scan.trailing.hasId3v1);
+    EXPECT_EQ(source.watchedReads, 1);
+    const bool hasV1Artist = std::any_of(scan.items.begin(), scan.items.end(), [](const auto& i) {
+        return i.name == "ARTIST" && i.value == "a";
+    });
+    EXPECT_TRUE(hasV1Artist); // the ID3v1 tag was read from those bytes
+}
 
 TEST(Mp3File, FindsEveryTrailingTagAndKeepsOnlyAudioOnRemoval) {
     const Bytes v2 = Tag(3, {Frame23("TIT2", Latin1Text("x"))}, 50);
@@ -113,8 +133,8 @@ TEST(Mp3File, ReportsFileNumbersFromVbrHeaderOrEstimate) {
 }
 
 TEST(Mp3File, WritesInPlaceOnlyWhenTheTagFitsAndThePaddingIsSane) {
-    const std::vector<mp3::TagItem> items = {{"TITLE", "New title", {}}};
-    mp3::WriteSettings v4;
+    const std::vector<tags::TagItem> items = {{"TITLE", "New title", {}}};
+    tags::WriteSettings v4;
     const struct {
         const char* what;
         uint32_t oldPadding;
@@ -147,7 +167,7 @@ TEST(Mp3File, WritesInPlaceOnlyWhenTheTagFitsAndThePaddingIsSane) {
                   sampleAudio)
             << c.what;
     }
-    EXPECT_EQ(mp3::ChoosePadding(10, 0, uint64_t(1) << 32, -1).padding, 1u << 20);
+    EXPECT_EQ(tags::ChoosePadding(10, 0, uint64_t(1) << 32, -1).padding, 1u << 20);
 
     // No elements and no old tag: nothing is rewritten.
     mp3::WritePlan plan;
@@ -171,7 +191,7 @@ TEST(Mp3File, AnUpdateFoldsEveryTrailingTagButId3v1IntoTheNewOne) {
     mp3::WritePlan plan;
     // The album is removed: it must not come back from any of the trailing tags.
     ASSERT_TRUE(
-        mp3::PlanTagWrite(scan, mp3::MergeItems(scan.items, {{"ALBUM", "", {}}}), {}, plan));
+        mp3::PlanTagWrite(scan, tags::MergeItems(scan.items, {{"ALBUM", "", {}}}), {}, plan));
     const Bytes written = Apply(file, plan);
     const mp3::Mp3Scan again = Scan(written);
     EXPECT_EQ(ValueOf(again, "ALBUM"), "<none>");
@@ -186,7 +206,7 @@ TEST(Mp3File, AnUpdateFoldsEveryTrailingTagButId3v1IntoTheNewOne) {
 }
 
 TEST(Mp3File, Id3v1IsWrittenWhenConfiguredAndRefreshedWhenPresent) {
-    const std::vector<mp3::TagItem> items = {
+    const std::vector<tags::TagItem> items = {
         {"TITLE", "\xE6\x97\xA5 Caf\xC3\xA9 and a title longer than thirty", {}},
         {"ARTIST", "A", {}},
         {"TRACK", "12/14", {}},
@@ -194,7 +214,7 @@ TEST(Mp3File, Id3v1IsWrittenWhenConfiguredAndRefreshedWhenPresent) {
         {"YEAR", "2004-05-06", {}},
         {"COMM:eng:iTunNORM", " 00000A4D", {}},
         {"COMM:eng:", "c", {}}};
-    mp3::WriteSettings settings;
+    tags::WriteSettings settings;
     const Bytes withV1 = sampleAudio + Id3v1("old", "old", "1900", 1, 0);
     for (const auto& [file, configured, expectV1] :
          {std::tuple{sampleAudio, false, false}, std::tuple{sampleAudio, true, true},
@@ -239,7 +259,7 @@ TEST(Mp3File, TheTagJobCarriesTrailingTagsIntoId3v2) {
     const Bytes removed = Apply(file, mp3::PlanRemoval(before));
     ASSERT_EQ(removed, sampleAudio);
     for (int version : {3, 4}) {
-        mp3::WriteSettings settings;
+        tags::WriteSettings settings;
         settings.version = version;
         mp3::WritePlan plan;
         ASSERT_TRUE(mp3::PlanTagWrite(Scan(removed), before.items, settings, plan));

@@ -15,7 +15,7 @@
 namespace mp3test {
 
 inline mp3::Mp3Scan Scan(const Bytes& file) {
-    mp3::MemorySource source(file);
+    tags::MemorySource source(file);
     mp3::Mp3Scan scan;
     EXPECT_TRUE(mp3::ScanMp3(source, scan));
     return scan;
@@ -31,7 +31,7 @@ template <class Plan> Bytes Apply(const Bytes& file, const Plan& plan) {
 
 // The file after the update that writes its own elements back, as the tag job does.
 inline Bytes Update(const Bytes& file, int version, bool writeId3v1 = false) {
-    mp3::WriteSettings settings;
+    tags::WriteSettings settings;
     settings.version = version;
     settings.writeId3v1 = writeId3v1;
     mp3::WritePlan plan;
@@ -47,9 +47,9 @@ inline Bytes BodyOf(const Bytes& file) {
 }
 
 // "name=value" for each element, payloads in hex, so that a whole list compares in one assertion.
-inline std::vector<std::string> Describe(const std::vector<mp3::TagItem>& items) {
+inline std::vector<std::string> Describe(const std::vector<tags::TagItem>& items) {
     std::vector<std::string> out;
-    for (const mp3::TagItem& item : items) {
+    for (const tags::TagItem& item : items) {
         std::string text = item.name + "=" + item.value;
         if (!item.payload.empty()) {
             text += " +";
@@ -70,7 +70,7 @@ inline std::vector<std::string> Sorted(std::vector<std::string> texts) {
 }
 
 inline std::string ValueOf(const mp3::Mp3Scan& scan, const std::string& name) {
-    for (const mp3::TagItem& item : scan.items) {
+    for (const tags::TagItem& item : scan.items) {
         if (item.name == name) {
             return item.value;
         }

@@ -1,6 +1,6 @@
 #include "mp3/mp3_scan.h"
 #include "mp3/trailing_tag_bytes.h"
-#include "reference_codecs/mp3/core/trailing_tags.h"
+#include "reference_codecs/tags/trailing_tags.h"
 
 using namespace mp3test;
 
@@ -29,9 +29,9 @@ TEST(TrailingTags, ASecondTagOfAKindBelowTheFirstIsNoBodyAndMakesTheTagsUnreadab
     };
     for (const auto& c : cases) {
         const Bytes file = audio + c.tags + Id3v1("t", "a", "2000", 1, 0);
-        mp3::MemorySource source(file);
-        mp3::TrailingTags tags;
-        ASSERT_TRUE(mp3::FindTrailingTags(source, 0, tags)) << c.what;
+        tags::MemorySource source(file);
+        tags::TrailingTags tags;
+        ASSERT_TRUE(tags::FindTrailingTags(source, 0, tags)) << c.what;
         EXPECT_EQ(tags.bodyEnd, audio.size()) << c.what;
         EXPECT_TRUE(tags.repeatedKind) << c.what;
         const mp3::Mp3Scan scan = Scan(file);
@@ -39,10 +39,10 @@ TEST(TrailingTags, ASecondTagOfAKindBelowTheFirstIsNoBodyAndMakesTheTagsUnreadab
         EXPECT_EQ(Apply(file, mp3::PlanRemoval(scan)), audio) << c.what;
     }
     // One of each kind is the ordinary case.
-    mp3::MemorySource source(audio + ApeTag({{"Title", B("a")}}) + Lyrics3v2({{"ETT", "b"}}) +
-                             Appended("c"));
-    mp3::TrailingTags tags;
-    ASSERT_TRUE(mp3::FindTrailingTags(source, 0, tags));
+    tags::MemorySource source(audio + ApeTag({{"Title", B("a")}}) + Lyrics3v2({{"ETT", "b"}}) +
+                              Appended("c"));
+    tags::TrailingTags tags;
+    ASSERT_TRUE(tags::FindTrailingTags(source, 0, tags));
     EXPECT_EQ(tags.bodyEnd, audio.size());
     EXPECT_FALSE(tags.repeatedKind);
 }

@@ -10,7 +10,7 @@
 #include <windows.h>
 
 #include "codec/codec_interface.h"
-#include "plugin/entry_points.h"
+#include "codec/plugin_interface.h"
 #include "support/child_process.h"
 #include "support/saved_tag_mode.h"
 #include "support/scratch.h"

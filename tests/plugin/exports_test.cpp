@@ -10,7 +10,7 @@
 #include <windows.h>
 
 #include "codec/codec_interface.h"
-#include "plugin/entry_points.h"
+#include "codec/plugin_interface.h"
 #include "support/guarded_buffer.h"
 #include "system/error_channel.h"
 #include "system/owned_handle.h"

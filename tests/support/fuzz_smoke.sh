@@ -1,17 +1,19 @@
 #!/usr/bin/env bash
 # Builds a codec core's libFuzzer target natively with clang, ASan and UBSan, replays the committed
 # corpus of hostile inputs (and any seed folders), then fuzzes for a while.
-# Usage: fuzz_smoke.sh mp3|flac SOURCE_DIR WORK_DIR SECONDS [WORKERS [SEED_DIR...]]
+# Usage: fuzz_smoke.sh CODEC SOURCE_DIR WORK_DIR SECONDS [WORKERS [SEED_DIR...]]
+# CODEC names a reference codec's folder: reference_codecs/CODEC/core with the tag layer is fuzzed by
+# tests/CODEC/fuzz/CODEC_fuzz.cpp from the corpus tests/CODEC/corpus.
 set -euo pipefail
 target=$1
 src=$(cd "$2" && pwd)
 seconds=$4
 workers=${5:-1}
-case "$target" in
-mp3) cores=(mp3) fuzzer=tests/mp3/fuzz/parser_fuzz.cpp ;;
-flac) cores=(mp3 flac) fuzzer=tests/flac/fuzz/flac_fuzz.cpp ;;
-*) echo "fuzz: no target $target (mp3 or flac)" >&2; exit 2 ;;
-esac
+fuzzer=tests/$target/fuzz/${target}_fuzz.cpp
+if [ ! -d "$src/reference_codecs/$target/core" ] || [ ! -f "$src/$fuzzer" ]; then
+    echo "fuzz: no target $target (no reference_codecs/$target/core or $fuzzer)" >&2
+    exit 2
+fi
 seeds=("$src/tests/$target/corpus")
 for seed in "${@:6}"; do
     seeds+=("$(cd "$seed" && pwd)")
@@ -20,10 +22,8 @@ done
 mkdir -p "$3/found"
 work=$(cd "$3" && pwd)
 program=$work/$(basename "$fuzzer" .cpp)
-sources=()
-for core in "${cores[@]}"; do
-    sources+=("$src/reference_codecs/$core/core/"*.cpp)
-done
+# The codec's core over the tag layer that every codec shares.
+sources=("$src/reference_codecs/tags/"*.cpp "$src/reference_codecs/$target/core/"*.cpp)
 echo "== fuzz: build $program"
 clang++ -std=c++17 -g -O1 -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=all \
     -Wall -Wextra -Werror -I"$src" "${sources[@]}" "$src/$fuzzer" -lz -o "$program"

@@ -1,10 +1,10 @@
 #include "reference_codecs/flac/core/flac_file.h"
 
-#include "reference_codecs/flac/core/comment_naming.h"
-#include "reference_codecs/mp3/core/frames_to_items.h"
-#include "reference_codecs/mp3/core/id3v1.h"
-#include "reference_codecs/mp3/core/tag_precedence.h"
-#include "reference_codecs/mp3/core/trailing_tags.h"
+#include "reference_codecs/tags/comment_naming.h"
+#include "reference_codecs/tags/frames_to_items.h"
+#include "reference_codecs/tags/id3v1.h"
+#include "reference_codecs/tags/tag_precedence.h"
+#include "reference_codecs/tags/trailing_tags.h"
 
 namespace flac {
 
@@ -17,7 +17,7 @@ bool IsTagBlock(uint8_t type) {
     return type == VorbisComment || type == Picture;
 }
 
-bool ReadBlocks(mp3::ByteSource& source, FlacScan& scan) {
+bool ReadBlocks(tags::ByteSource& source, FlacScan& scan) {
     uint8_t marker[4];
     if (!source.Read(scan.metadataStart, marker, sizeof marker) ||
         std::string(marker, marker + 4) != "fLaC") {
@@ -31,7 +31,7 @@ bool ReadBlocks(mp3::ByteSource& source, FlacScan& scan) {
         }
         last = (header[0] & 0x80) != 0;
         const uint8_t type = header[0] & 0x7F;
-        const uint32_t length = mp3::ReadBigEndian24(header + 1);
+        const uint32_t length = tags::ReadBigEndian24(header + 1);
         at += blockHeaderSize;
         if (type == InvalidBlock || length > scan.fileSize - at ||
             (scan.blocks.empty() && type != StreamInfo) ||
@@ -41,7 +41,7 @@ bool ReadBlocks(mp3::ByteSource& source, FlacScan& scan) {
         if (type != Padding) {
             MetadataBlock block;
             block.type = type;
-            block.body = mp3::ReadBytes(source, at, length);
+            block.body = tags::ReadBytes(source, at, length);
             if (block.body.size() != length) {
                 return false;
             }
@@ -55,11 +55,11 @@ bool ReadBlocks(mp3::ByteSource& source, FlacScan& scan) {
 
 // The comments and pictures of the blocks, in block order.
 void ReadTagBlocks(FlacScan& scan) {
-    std::vector<mp3::TagItem> pictures;
+    std::vector<tags::TagItem> pictures;
     for (const MetadataBlock& block : scan.blocks) {
         if (block.type == VorbisComment) {
-            VorbisComments comments;
-            if (!ParseVorbisComments(block.body.data(), block.body.size(), comments)) {
+            tags::VorbisComments comments;
+            if (!tags::ParseVorbisComments(block.body.data(), block.body.size(), comments)) {
                 scan.tagsReadable = false;
                 continue;
             }
@@ -67,15 +67,15 @@ void ReadTagBlocks(FlacScan& scan) {
                 scan.vendor = comments.vendor;
             }
             scan.hasComments = true;
-            const std::vector<mp3::TagItem> items = ItemsFromFields(comments.fields);
+            const std::vector<tags::TagItem> items = tags::ItemsFromFields(comments.fields);
             scan.items.insert(scan.items.end(), items.begin(), items.end());
         } else if (block.type == Picture) {
-            PictureBlock picture;
-            if (!ParsePicture(block.body.data(), block.body.size(), picture)) {
+            tags::PictureBlock picture;
+            if (!tags::ParsePicture(block.body.data(), block.body.size(), picture)) {
                 scan.tagsReadable = false;
                 continue;
             }
-            pictures.push_back(ItemFromPicture(picture));
+            pictures.push_back(tags::ItemFromPicture(picture));
             scan.pictures.push_back(std::move(picture));
         }
     }
@@ -135,7 +135,7 @@ std::vector<MetadataBlock> KeptBlocks(const FlacScan& scan) {
 MetadataBlock CommentBlock(const std::string& vendor, std::vector<std::string> fields) {
     MetadataBlock block;
     block.type = VorbisComment;
-    block.body = RenderVorbisComments({vendor, std::move(fields)});
+    block.body = tags::RenderVorbisComments({vendor, std::move(fields)});
     return block;
 }
 
@@ -174,24 +174,22 @@ bool Plan(const FlacScan& scan, std::vector<MetadataBlock> blocks, uint64_t keep
 
 } // namespace
 
-bool ScanFlac(mp3::ByteSource& source, FlacScan& scan) {
+bool ScanFlac(tags::ByteSource& source, FlacScan& scan) {
     scan = FlacScan();
     scan.fileSize = source.Size();
-    std::vector<mp3::TagItem> id3Items;
-    if (!mp3::ReadLeadingId3v2(source, scan.fileSize, id3Items, scan.metadataStart,
-                               scan.tagsReadable) ||
+    std::vector<tags::TagItem> id3Items;
+    if (!tags::ReadLeadingId3v2(source, scan.fileSize, id3Items, scan.metadataStart,
+                                scan.tagsReadable) ||
         !ReadBlocks(source, scan)) {
         return false;
     }
-    mp3::TrailingTags trailing;
-    uint8_t v1[mp3::id3v1Size];
-    if (!mp3::FindTrailingTags(source, scan.audioStart, trailing) ||
-        (trailing.hasId3v1 && !source.Read(trailing.id3v1At, v1, sizeof v1))) {
+    tags::TrailingTags trailing;
+    if (!tags::FindTrailingTags(source, scan.audioStart, trailing)) {
         return false;
     }
-    if (trailing.hasId3v1 && !PlausibleId3v1(v1)) {
+    if (trailing.hasId3v1 && !PlausibleId3v1(trailing.id3v1.data())) {
         // Audio, and so is what was taken for tags before it.
-        const uint64_t v1End = trailing.id3v1At + mp3::id3v1Size;
+        const uint64_t v1End = trailing.id3v1At + tags::id3v1Size;
         trailing.hasId3v1 = false;
         trailing.hasApe = trailing.hasApe && trailing.apeAt >= v1End;
         trailing.hasAppendedId3v2 = trailing.hasAppendedId3v2 && trailing.appendedAt >= v1End;
@@ -206,22 +204,22 @@ bool ScanFlac(mp3::ByteSource& source, FlacScan& scan) {
         return false;
     }
     ReadTagBlocks(scan);
-    mp3::AddMissingItems(id3Items, scan.items);
+    tags::AddMissingItems(id3Items, scan.items);
     if (trailing.hasAppendedId3v2 &&
-        !mp3::ReadId3v2Items(source, trailing.appendedAt, uint32_t(trailing.appendedSize),
-                             scan.items)) {
+        !tags::ReadId3v2Items(source, trailing.appendedAt, uint32_t(trailing.appendedSize),
+                              scan.items)) {
         scan.tagsReadable = false;
     }
     if (trailing.hasApe) {
-        scan.apeTag = mp3::ReadBytes(source, trailing.apeAt, std::size_t(trailing.apeSize));
+        scan.apeTag = tags::ReadBytes(source, trailing.apeAt, std::size_t(trailing.apeSize));
         if (scan.apeTag.size() != trailing.apeSize) {
             return false;
         }
     }
     if (trailing.hasId3v1) {
-        std::vector<mp3::TagItem> fallback;
-        if (mp3::ParseId3v1(v1, fallback)) {
-            mp3::AddMissingItems(fallback, scan.items);
+        std::vector<tags::TagItem> fallback;
+        if (tags::ParseId3v1(trailing.id3v1.data(), fallback)) {
+            tags::AddMissingItems(fallback, scan.items);
         }
     }
     return true;
@@ -237,21 +235,21 @@ FileNumbers NumbersOf(const FlacScan& scan) {
             int32_t(info.bitsPerSample)};
 }
 
-bool PlanTagWrite(const FlacScan& scan, const std::vector<mp3::TagItem>& items,
+bool PlanTagWrite(const FlacScan& scan, const std::vector<tags::TagItem>& items,
                   int64_t configuredPadding, WritePlan& plan) {
     std::vector<MetadataBlock> blocks = KeptBlocks(scan);
-    std::vector<std::string> fields = FieldsFromItems(items);
+    std::vector<std::string> fields = tags::FieldsFromItems(items);
     if (!fields.empty() || scan.hasComments) {
         blocks.push_back(CommentBlock(scan.hasComments ? scan.vendor : vendorText, fields));
     }
-    for (const mp3::TagItem& item : items) {
-        PictureBlock picture;
-        if (!PictureFromItem(item, picture)) {
+    for (const tags::TagItem& item : items) {
+        tags::PictureBlock picture;
+        if (!tags::PictureFromItem(item, picture)) {
             continue;
         }
         // The numbers of a picture the file already holds stay; a new one takes its image's.
         bool known = false;
-        for (const PictureBlock& old : scan.pictures) {
+        for (const tags::PictureBlock& old : scan.pictures) {
             if (!known && old.pictureType == picture.pictureType && old.mime == picture.mime &&
                 old.description == picture.description && old.data == picture.data) {
                 picture = old;
@@ -259,11 +257,11 @@ bool PlanTagWrite(const FlacScan& scan, const std::vector<mp3::TagItem>& items,
             }
         }
         if (!known) {
-            ReadImageDimensions(picture.data, picture);
+            tags::ReadImageDimensions(picture.data, picture);
         }
         MetadataBlock block;
         block.type = Picture;
-        block.body = RenderPicture(picture);
+        block.body = tags::RenderPicture(picture);
         blocks.push_back(std::move(block));
     }
     const uint64_t keepLimit = configuredPadding >= 0

@@ -1,8 +1,9 @@
 #pragma once
 
-#include "reference_codecs/flac/core/flac_metadata.h"
-#include "reference_codecs/mp3/core/byte_source.h"
-#include "reference_codecs/mp3/core/tag_item.h"
+#include "reference_codecs/flac/core/metadata_blocks.h"
+#include "reference_codecs/tags/byte_source.h"
+#include "reference_codecs/tags/tag_item.h"
+#include "reference_codecs/tags/vorbis_comment.h"
 
 #include <cstdint>
 #include <string>
@@ -23,11 +24,11 @@ struct FlacScan {
     std::vector<MetadataBlock> blocks;
     bool hasComments = false;
     std::string vendor;
-    std::vector<PictureBlock> pictures;
+    std::vector<tags::PictureBlock> pictures;
     bool tagsReadable = true; // every comment, picture and ID3v2 tag was read in full
     // The Vorbis comments and pictures, then what the ID3v2 tags (in front, then appended) and
     // the ID3v1 tag add for names the comments lack.
-    std::vector<mp3::TagItem> items;
+    std::vector<tags::TagItem> items;
     // An APEv2 tag at the end, whose items the codec does not read: a tag write keeps it.
     std::vector<uint8_t> apeTag;
 };
@@ -35,7 +36,7 @@ struct FlacScan {
 // False for a file that is not FLAC: no "fLaC" after the ID3v2 tags, a STREAMINFO that does not
 // parse, a block past the file or a last block never flagged, an invalid block type, or bytes
 // after the metadata that are no audio frame.
-bool ScanFlac(mp3::ByteSource& source, FlacScan& scan);
+bool ScanFlac(tags::ByteSource& source, FlacScan& scan);
 
 // The numbers the codec reports: sample rate in Hz, average bit rate in kbit/s, channels,
 // duration in ms and bits per sample.
@@ -61,7 +62,7 @@ struct WritePlan {
 // configured padding (negative: none configured). Otherwise a rewrite with 1 KiB + 1/200 of the
 // audio as padding (at most 1 MiB), or the configured padding. False when a block would be too long
 // for its length field.
-bool PlanTagWrite(const FlacScan& scan, const std::vector<mp3::TagItem>& items,
+bool PlanTagWrite(const FlacScan& scan, const std::vector<tags::TagItem>& items,
                   int64_t configuredPadding, WritePlan& plan);
 
 // The file without comments (the vendor string stays), pictures and foreign tags: their space

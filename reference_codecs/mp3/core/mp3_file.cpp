@@ -1,12 +1,12 @@
 #include "reference_codecs/mp3/core/mp3_file.h"
 
-#include "reference_codecs/mp3/core/apev2.h"
-#include "reference_codecs/mp3/core/frames_to_items.h"
-#include "reference_codecs/mp3/core/id3v1.h"
-#include "reference_codecs/mp3/core/id3v2_writer.h"
-#include "reference_codecs/mp3/core/items_to_frames.h"
-#include "reference_codecs/mp3/core/lyrics3.h"
-#include "reference_codecs/mp3/core/tag_precedence.h"
+#include "reference_codecs/tags/apev2.h"
+#include "reference_codecs/tags/frames_to_items.h"
+#include "reference_codecs/tags/id3v1.h"
+#include "reference_codecs/tags/id3v2_writer.h"
+#include "reference_codecs/tags/items_to_frames.h"
+#include "reference_codecs/tags/lyrics3.h"
+#include "reference_codecs/tags/tag_precedence.h"
 
 namespace mp3 {
 
@@ -15,75 +15,75 @@ namespace {
 constexpr uint64_t maxTrailingTag = uint64_t(1) << 28;
 } // namespace
 
-bool ScanMp3(ByteSource& source, Mp3Scan& scan) {
+bool ScanMp3(tags::ByteSource& source, Mp3Scan& scan) {
     scan = Mp3Scan();
     scan.fileSize = source.Size();
-    if (!ReadLeadingId3v2(source, scan.fileSize, scan.items, scan.headEnd, scan.tagsReadable)) {
+    if (!tags::ReadLeadingId3v2(source, scan.fileSize, scan.items, scan.headEnd,
+                                scan.tagsReadable)) {
         return false;
     }
-    if (!FindTrailingTags(source, scan.headEnd, scan.trailing)) {
+    if (!tags::FindTrailingTags(source, scan.headEnd, scan.trailing)) {
         return false;
     }
     if (!FindAudio(source, scan.headEnd, scan.trailing.bodyEnd, scan.audio)) {
         return false;
     }
-    const TrailingTags& t = scan.trailing;
+    const tags::TrailingTags& t = scan.trailing;
     if (t.repeatedKind) {
         scan.tagsReadable = false;
     }
     if (t.hasAppendedId3v2) {
-        if (!ReadId3v2Items(source, t.appendedAt, uint32_t(t.appendedSize), scan.items)) {
+        if (!tags::ReadId3v2Items(source, t.appendedAt, uint32_t(t.appendedSize), scan.items)) {
             scan.tagsReadable = false;
         }
     }
-    using Reader = bool (*)(const uint8_t*, std::size_t, std::vector<TagItem>&);
+    using Reader = bool (*)(const uint8_t*, std::size_t, std::vector<tags::TagItem>&);
     const struct {
         bool present;
         uint64_t at, size;
         Reader read;
     } poorer[] = {
-        {t.hasApe, t.apeAt, t.apeSize, ReadApeItems},
-        {t.hasLyrics3, t.lyrics3At, t.lyrics3Size, ReadLyrics3Items},
+        {t.hasApe, t.apeAt, t.apeSize, tags::ReadApeItems},
+        {t.hasLyrics3, t.lyrics3At, t.lyrics3Size, tags::ReadLyrics3Items},
     };
     for (const auto& tag : poorer) {
         if (!tag.present) {
             continue;
         }
-        std::vector<TagItem> fallback;
-        const std::vector<uint8_t> bytes = tag.size <= maxTrailingTag
-                                               ? ReadBytes(source, tag.at, std::size_t(tag.size))
-                                               : std::vector<uint8_t>();
+        std::vector<tags::TagItem> fallback;
+        const std::vector<uint8_t> bytes =
+            tag.size <= maxTrailingTag ? tags::ReadBytes(source, tag.at, std::size_t(tag.size))
+                                       : std::vector<uint8_t>();
         if (bytes.empty() || !tag.read(bytes.data(), bytes.size(), fallback)) {
             scan.tagsReadable = false;
         }
-        AddMissingItems(fallback, scan.items);
+        tags::AddMissingItems(fallback, scan.items);
     }
     if (t.hasId3v1) {
-        uint8_t v1[id3v1Size];
-        std::vector<TagItem> fallback;
-        if (source.Read(t.id3v1At, v1, sizeof v1) && ParseId3v1(v1, fallback)) {
-            AddMissingId3v1Items(std::move(fallback), scan.items);
+        std::vector<tags::TagItem> fallback;
+        if (tags::ParseId3v1(t.id3v1.data(), fallback)) {
+            tags::AddMissingId3v1Items(std::move(fallback), scan.items);
         }
     }
     return true;
 }
 
-bool PlanTagWrite(const Mp3Scan& scan, const std::vector<TagItem>& items,
-                  const WriteSettings& settings, WritePlan& plan) {
+bool PlanTagWrite(const Mp3Scan& scan, const std::vector<tags::TagItem>& items,
+                  const tags::WriteSettings& settings, WritePlan& plan) {
     plan = WritePlan();
     const int version = settings.version == 3 ? 3 : 4;
     std::vector<uint8_t> frames;
-    if (!RenderFrames(ItemsToFrames(items, version), version, frames)) {
+    if (!tags::RenderFrames(tags::ItemsToFrames(items, version), version, frames)) {
         return false;
     }
-    const TrailingTags& t = scan.trailing;
+    const tags::TrailingTags& t = scan.trailing;
     plan.keepFrom = scan.headEnd;
     plan.keepTo = t.bodyEnd;
     if (t.hasId3v1 || settings.writeId3v1) {
-        plan.tail = RenderId3v1(items);
+        plan.tail = tags::RenderId3v1(items);
     }
-    const PaddingChoice choice =
-        ChoosePadding(frames.size(), scan.headEnd, t.bodyEnd - scan.headEnd, settings.padding);
+    const tags::PaddingChoice choice = tags::ChoosePadding(
+        frames.size(), scan.headEnd, t.bodyEnd - scan.headEnd, settings.padding);
     plan.inPlace = choice.inPlace;
     if (frames.empty() && !plan.inPlace) {
         // Nothing to tag with: the file gets no ID3v2 tag, and without an old one to drop only
@@ -91,7 +91,7 @@ bool PlanTagWrite(const Mp3Scan& scan, const std::vector<TagItem>& items,
         plan.inPlace = scan.headEnd == 0;
         return true;
     }
-    return RenderTag(frames, version, choice.padding, plan.head);
+    return tags::RenderTag(frames, version, choice.padding, plan.head);
 }
 
 WritePlan PlanRemoval(const Mp3Scan& scan) {

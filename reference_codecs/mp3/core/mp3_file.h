@@ -1,9 +1,10 @@
 #pragma once
 
-#include "reference_codecs/mp3/core/byte_source.h"
 #include "reference_codecs/mp3/core/mpeg_audio.h"
-#include "reference_codecs/mp3/core/tag_item.h"
-#include "reference_codecs/mp3/core/trailing_tags.h"
+#include "reference_codecs/tags/byte_source.h"
+#include "reference_codecs/tags/tag_item.h"
+#include "reference_codecs/tags/trailing_tags.h"
+#include "reference_codecs/tags/write_settings.h"
 
 #include <cstdint>
 #include <vector>
@@ -15,22 +16,16 @@ namespace mp3 {
 struct Mp3Scan {
     uint64_t fileSize = 0;
     uint64_t headEnd = 0;
-    TrailingTags trailing;
+    tags::TrailingTags trailing;
     AudioInfo audio;
     bool tagsReadable = true; // every tag was read in full
-    std::vector<TagItem> items;
+    std::vector<tags::TagItem> items;
 };
 
 // Reads the layout and the elements. Each tag only adds names the ones before it lack, in this
 // order: the leading ID3v2 tags, an appended ID3v2 tag, APEv2, Lyrics3, ID3v1. False when there
 // is no MPEG audio (or a leading tag claims more bytes than the file has).
-bool ScanMp3(ByteSource& source, Mp3Scan& scan);
-
-struct WriteSettings {
-    int version = 4;
-    bool writeId3v1 = false;
-    int64_t padding = -1; // bytes; negative: the size rule
-};
+bool ScanMp3(tags::ByteSource& source, Mp3Scan& scan);
 
 // The new file is head + old bytes [keepFrom, keepTo) + tail. In place, head replaces exactly
 // the old bytes [0, keepFrom), the file is cut at keepTo and the tail appended there; nothing
@@ -47,8 +42,8 @@ struct WritePlan {
 // whose elements the scan read into items, go: a second copy would bring back names the update
 // removed, and could not all stay where readers look for them. False when the tag cannot be
 // rendered.
-bool PlanTagWrite(const Mp3Scan& scan, const std::vector<TagItem>& items,
-                  const WriteSettings& settings, WritePlan& plan);
+bool PlanTagWrite(const Mp3Scan& scan, const std::vector<tags::TagItem>& items,
+                  const tags::WriteSettings& settings, WritePlan& plan);
 
 // The file without any ID3v2, ID3v1, APEv2 or Lyrics3 tag. In place (a cut) when no leading tag
 // exists.

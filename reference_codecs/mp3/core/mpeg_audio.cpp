@@ -35,22 +35,22 @@ bool ReadVbrHeader(const uint8_t* frame, std::size_t size, const MpegHeader& h, 
     const std::size_t xing = 4 + side;
     if (xing + 16 <= size &&
         (std::memcmp(frame + xing, "Xing", 4) == 0 || std::memcmp(frame + xing, "Info", 4) == 0)) {
-        const uint32_t flags = ReadBigEndian32(frame + xing + 4);
+        const uint32_t flags = tags::ReadBigEndian32(frame + xing + 4);
         std::size_t at = xing + 8;
         frames = 0;
         bytes = 0;
         if (flags & 1) {
-            frames = ReadBigEndian32(frame + at);
+            frames = tags::ReadBigEndian32(frame + at);
             at += 4;
         }
         if ((flags & 2) && at + 4 <= size) {
-            bytes = ReadBigEndian32(frame + at);
+            bytes = tags::ReadBigEndian32(frame + at);
         }
         return frames != 0;
     }
     if (36 + 18 <= size && std::memcmp(frame + 36, "VBRI", 4) == 0) {
-        bytes = ReadBigEndian32(frame + 36 + 10);
-        frames = ReadBigEndian32(frame + 36 + 14);
+        bytes = tags::ReadBigEndian32(frame + 36 + 10);
+        frames = tags::ReadBigEndian32(frame + 36 + 14);
         return frames != 0;
     }
     return false;
@@ -86,7 +86,7 @@ bool ParseMpegHeader(const uint8_t* p, MpegHeader& h) {
     return h.frameLength >= 4;
 }
 
-bool FindAudio(ByteSource& source, uint64_t from, uint64_t end, AudioInfo& info) {
+bool FindAudio(tags::ByteSource& source, uint64_t from, uint64_t end, AudioInfo& info) {
     info = AudioInfo();
     if (end <= from || end - from < 4) {
         return false;
@@ -97,7 +97,7 @@ bool FindAudio(ByteSource& source, uint64_t from, uint64_t end, AudioInfo& info)
     for (uint64_t base = from; base < limit; base += chunkSize) {
         const uint64_t stop = base + chunkSize < limit ? base + chunkSize : limit;
         const uint64_t readEnd = stop + 3 < end ? stop + 3 : end;
-        window = ReadBytes(source, base, std::size_t(readEnd - base));
+        window = tags::ReadBytes(source, base, std::size_t(readEnd - base));
         if (window.size() < 4) {
             return false;
         }
@@ -126,7 +126,7 @@ bool FindAudio(ByteSource& source, uint64_t from, uint64_t end, AudioInfo& info)
             info.channels = h.channels;
             info.bitrateKbps = h.bitrateKbps;
             const uint64_t audioBytes = end - at;
-            std::vector<uint8_t> first = ReadBytes(source, at, std::size_t(h.frameLength));
+            std::vector<uint8_t> first = tags::ReadBytes(source, at, std::size_t(h.frameLength));
             uint32_t frames = 0, bytes = 0;
             if (!first.empty() && ReadVbrHeader(first.data(), first.size(), h, frames, bytes)) {
                 info.fromVbrHeader = true;

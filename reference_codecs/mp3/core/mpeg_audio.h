@@ -1,6 +1,6 @@
 #pragma once
 
-#include "reference_codecs/mp3/core/byte_source.h"
+#include "reference_codecs/tags/byte_source.h"
 
 #include <cstdint>
 
@@ -37,6 +37,6 @@ struct AudioInfo {
 // (same version, layer and sample rate) or that ends exactly at end. Junk before it is skipped,
 // up to maxAudioSearch bytes.
 constexpr uint64_t maxAudioSearch = 1u << 20;
-bool FindAudio(ByteSource& source, uint64_t from, uint64_t end, AudioInfo& info);
+bool FindAudio(tags::ByteSource& source, uint64_t from, uint64_t end, AudioInfo& info);
 
 } // namespace mp3

@@ -1,7 +1,7 @@
 // libFuzzer target over the FLAC tag core: parse any bytes as a file and its blocks, then check
 // that both write plans give a FLAC file again, with the same audio, that reads back stably.
-#include "reference_codecs/flac/core/comment_naming.h"
 #include "reference_codecs/flac/core/flac_file.h"
+#include "reference_codecs/tags/comment_naming.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -30,7 +30,7 @@ flac::FlacScan CheckPlan(const uint8_t* data, const flac::FlacScan& scan,
     }
     out = Apply(data, plan);
     flac::FlacScan again;
-    mp3::MemorySource written(out);
+    tags::MemorySource written(out);
     Check(flac::ScanFlac(written, again), "written file is FLAC");
     Check(again.metadataStart == 0, "no ID3v2 tag in front after a write");
     // Audio that itself ends like a tag is read as one once the real tag is gone, and a tag whose
@@ -49,7 +49,7 @@ flac::FlacScan CheckPlan(const uint8_t* data, const flac::FlacScan& scan,
     return again;
 }
 
-bool SameItems(const std::vector<mp3::TagItem>& a, const std::vector<mp3::TagItem>& b) {
+bool SameItems(const std::vector<tags::TagItem>& a, const std::vector<tags::TagItem>& b) {
     if (a.size() != b.size()) {
         return false;
     }
@@ -63,24 +63,24 @@ bool SameItems(const std::vector<mp3::TagItem>& a, const std::vector<mp3::TagIte
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
-    flac::VorbisComments comments;
-    if (flac::ParseVorbisComments(data, size, comments)) {
-        const std::vector<uint8_t> rendered = flac::RenderVorbisComments(comments);
-        flac::VorbisComments back;
-        Check(flac::ParseVorbisComments(rendered.data(), rendered.size(), back) &&
+    tags::VorbisComments comments;
+    if (tags::ParseVorbisComments(data, size, comments)) {
+        const std::vector<uint8_t> rendered = tags::RenderVorbisComments(comments);
+        tags::VorbisComments back;
+        Check(tags::ParseVorbisComments(rendered.data(), rendered.size(), back) &&
                   back.vendor == comments.vendor && back.fields == comments.fields,
               "comments read back as rendered");
-        flac::ItemsFromFields(comments.fields);
+        tags::ItemsFromFields(comments.fields);
     }
-    flac::PictureBlock picture;
-    if (flac::ParsePicture(data, size, picture)) {
-        const std::vector<uint8_t> rendered = flac::RenderPicture(picture);
+    tags::PictureBlock picture;
+    if (tags::ParsePicture(data, size, picture)) {
+        const std::vector<uint8_t> rendered = tags::RenderPicture(picture);
         Check(rendered.size() <= size && std::equal(rendered.begin(), rendered.end(), data),
               "picture renders as the bytes it was read from");
     }
-    flac::ReadImageDimensions(std::vector<uint8_t>(data, data + size), picture);
+    tags::ReadImageDimensions(std::vector<uint8_t>(data, data + size), picture);
 
-    mp3::MemorySource source(data, size);
+    tags::MemorySource source(data, size);
     flac::FlacScan scan;
     if (!flac::ScanFlac(source, scan)) {
         return 0;

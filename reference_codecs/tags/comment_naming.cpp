@@ -1,0 +1,238 @@
+#include "reference_codecs/tags/comment_naming.h"
+
+#include "reference_codecs/tags/ascii_case.h"
+#include "reference_codecs/tags/element_names.h"
+
+#include <cstdlib>
+#include <set>
+
+namespace tags {
+
+namespace {
+
+struct FieldName {
+    const char* field;
+    const char* element;
+};
+
+// Fields whose element is the ID3 name for the same thing (its ID3v2.4 frame id).
+const FieldName fieldFrames[] = {
+    {"DATE", "YEAR"},         {"ALBUMARTIST", "TPE2"},   {"COMPOSER", "TCOM"},
+    {"CONDUCTOR", "TPE3"},    {"REMIXER", "TPE4"},       {"LYRICIST", "TEXT"},
+    {"BPM", "TBPM"},          {"COPYRIGHT", "TCOP"},     {"ENCODEDBY", "TENC"},
+    {"ENCODER", "TSSE"},      {"ISRC", "TSRC"},          {"LABEL", "TPUB"},
+    {"MOOD", "TMOO"},         {"ORIGINALDATE", "TDOR"},  {"ALBUMSORT", "TSOA"},
+    {"ARTISTSORT", "TSOP"},   {"TITLESORT", "TSOT"},     {"ALBUMARTISTSORT", "TSO2"},
+    {"COMPOSERSORT", "TSOC"}, {"GROUPING", "TIT1"},      {"SUBTITLE", "TIT3"},
+    {"LANGUAGE", "TLAN"},     {"MEDIA", "TMED"},         {"COMPILATION", "TCMP"},
+    {"DISCSUBTITLE", "TSST"}, {"ORIGINALALBUM", "TOAL"}, {"ORIGINALARTIST", "TOPE"},
+    {"COMMENT", "COMM:XXX:"}, {"LYRICS", "USLT:XXX:"},
+};
+
+// Number fields that join their total into one "n/total" element.
+struct NumberPair {
+    const char* number;
+    const char* total;
+    const char* element;
+};
+const NumberPair numberPairs[] = {
+    {"TRACKNUMBER", "TRACKTOTAL", "TRACK"},
+    {"DISCNUMBER", "DISCTOTAL", "TPOS"},
+};
+
+std::string ElementOfField(const std::string& field) {
+    const std::string upper = AsciiUpper(field);
+    for (const FieldName& name : fieldFrames) {
+        if (upper == name.field) {
+            return name.element;
+        }
+    }
+    for (const char* common : {"ARTIST", "TITLE", "ALBUM", "GENRE"}) {
+        if (upper == common) {
+            return upper;
+        }
+    }
+    return field;
+}
+
+std::string FieldOfElement(const std::string& element) {
+    const std::string canonical = CanonicalName(element);
+    for (const FieldName& name : fieldFrames) {
+        if (canonical == name.element) {
+            return name.field;
+        }
+    }
+    if (canonical.compare(0, 5, "TXXX:") == 0 && canonical.size() > 5) {
+        return canonical.substr(5);
+    }
+    // A comment or lyrics with a language: the language has no place in a field.
+    for (const char* id : {"COMM", "USLT"}) {
+        if (canonical.size() >= 9 && canonical.compare(0, 4, id) == 0 && canonical[4] == ':' &&
+            canonical[8] == ':') {
+            const std::string field = canonical[0] == 'C' ? "COMMENT" : "LYRICS";
+            return canonical.size() == 9 ? field : field + ":" + canonical.substr(9);
+        }
+    }
+    return canonical;
+}
+
+// Field names are printable ASCII without '='.
+std::string FieldNameFrom(std::string name) {
+    for (char& c : name) {
+        if (c < 0x20 || c > 0x7D || c == '=') {
+            c = '_';
+        }
+    }
+    return name;
+}
+
+const NumberPair* PairOfElement(const std::string& element) {
+    const std::string canonical = CanonicalName(element);
+    for (const NumberPair& pair : numberPairs) {
+        if (canonical == pair.element) {
+            return &pair;
+        }
+    }
+    return nullptr;
+}
+
+// The element of a field, so that writing it gives the same field again: a field that merely
+// looks like an element name of ours ("TPE2", "TRACK", "TXXX:x", "YEAR") comes as "TXXX:" + it.
+std::string ItemNameOfField(const std::string& field) {
+    const std::string element = ElementOfField(field);
+    if (element == field && (PairOfElement(field) || FieldOfElement(field) != field)) {
+        return "TXXX:" + field;
+    }
+    return element;
+}
+
+} // namespace
+
+std::vector<TagItem> ItemsFromFields(const std::vector<std::string>& fields) {
+    struct Field {
+        std::string name, value;
+    };
+    std::vector<Field> split;
+    for (const std::string& field : fields) {
+        const std::size_t equals = field.find('=');
+        if (equals == std::string::npos || equals == 0) {
+            continue; // no field name: nothing a reader or a writer can address
+        }
+        split.push_back({field.substr(0, equals), field.substr(equals + 1)});
+    }
+    // A total joins its number only when each occurs once and the number has no total yet.
+    std::set<std::string> joined;
+    for (const NumberPair& pair : numberPairs) {
+        int numbers = 0, totals = 0;
+        bool numberHasTotal = false;
+        for (const Field& f : split) {
+            if (SameIgnoringAsciiCase(f.name, pair.number)) {
+                ++numbers;
+                numberHasTotal = f.value.find('/') != std::string::npos;
+            }
+            totals += SameIgnoringAsciiCase(f.name, pair.total) ? 1 : 0;
+        }
+        if (numbers == 1 && totals == 1 && !numberHasTotal) {
+            joined.insert(pair.total);
+        }
+    }
+    std::vector<TagItem> items;
+    for (const Field& f : split) {
+        const NumberPair* pair = nullptr;
+        for (const NumberPair& candidate : numberPairs) {
+            if (SameIgnoringAsciiCase(f.name, candidate.number)) {
+                pair = &candidate;
+            }
+            if (SameIgnoringAsciiCase(f.name, candidate.total) && joined.count(candidate.total)) {
+                pair = &candidate;
+            }
+        }
+        if (pair == nullptr) {
+            items.push_back({ItemNameOfField(f.name), f.value, {}});
+            continue;
+        }
+        if (!SameIgnoringAsciiCase(f.name, pair->number)) {
+            continue; // a joined total is written with its number
+        }
+        std::string value = f.value;
+        if (joined.count(pair->total)) {
+            for (const Field& t : split) {
+                if (SameIgnoringAsciiCase(t.name, pair->total)) {
+                    value += "/" + t.value;
+                }
+            }
+        }
+        items.push_back({pair->element, value, {}});
+    }
+    return items;
+}
+
+std::vector<std::string> FieldsFromItems(const std::vector<TagItem>& items) {
+    // "n/total" splits only where reading joins it back: one element of the name, a number
+    // before the slash, and no total of its own beside it.
+    std::set<const NumberPair*> whole;
+    for (const NumberPair& pair : numberPairs) {
+        int elements = 0;
+        for (const TagItem& item : items) {
+            elements += PairOfElement(item.name) == &pair ? 1 : 0;
+            if (SameIgnoringAsciiCase(FieldOfElement(item.name), pair.total)) {
+                whole.insert(&pair);
+            }
+        }
+        if (elements > 1) {
+            whole.insert(&pair);
+        }
+    }
+    std::vector<std::string> fields;
+    for (const TagItem& item : items) {
+        if (!item.payload.empty() || item.value.empty()) {
+            continue;
+        }
+        if (const NumberPair* pair = PairOfElement(item.name)) {
+            const std::size_t slash = whole.count(pair) || item.value[0] == '/'
+                                          ? std::string::npos
+                                          : item.value.find('/');
+            fields.push_back(std::string(pair->number) + "=" + item.value.substr(0, slash));
+            if (slash != std::string::npos) {
+                fields.push_back(std::string(pair->total) + "=" + item.value.substr(slash + 1));
+            }
+            continue;
+        }
+        const std::string name = FieldNameFrom(FieldOfElement(item.name));
+        if (!name.empty()) {
+            fields.push_back(name + "=" + item.value);
+        }
+    }
+    return fields;
+}
+
+TagItem ItemFromPicture(const PictureBlock& picture) {
+    return {"APIC:" + std::to_string(picture.pictureType) + ":" + picture.description, picture.mime,
+            picture.data};
+}
+
+bool PictureFromItem(const TagItem& item, PictureBlock& picture) {
+    if (!IsPictureName(item.name) || item.payload.empty()) {
+        return false;
+    }
+    const std::size_t colon = item.name.find(':', 5);
+    const std::string type = item.name.substr(5, colon == std::string::npos ? colon : colon - 5);
+    if (colon == std::string::npos || type.empty() || type.size() > 9 ||
+        type.find_first_not_of("0123456789") != std::string::npos) {
+        return false;
+    }
+    picture = PictureBlock();
+    picture.pictureType = uint32_t(std::strtoul(type.c_str(), nullptr, 10));
+    picture.description = item.name.substr(colon + 1);
+    picture.mime = item.value;
+    picture.data = item.payload;
+    return true;
+}
+
+std::vector<TagItem> MergeCommentItems(const std::vector<TagItem>& existing,
+                                       const std::vector<TagItem>& updates) {
+    return MergeItemsBy(
+        existing, updates, [](const std::string& name) { return AsciiUpper(name); }, IsPictureName);
+}
+
+} // namespace tags

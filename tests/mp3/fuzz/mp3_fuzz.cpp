@@ -1,0 +1,91 @@
+// libFuzzer target over the tag core: parse any bytes as a file and as a bare tag, then check
+// that what we render reads back to the same elements and renders to the same bytes again.
+#include "reference_codecs/mp3/core/mp3_file.h"
+#include "reference_codecs/tags/element_names.h"
+#include "reference_codecs/tags/frames_to_items.h"
+#include "reference_codecs/tags/id3v1.h"
+#include "reference_codecs/tags/id3v2_tag.h"
+#include "reference_codecs/tags/id3v2_writer.h"
+#include "reference_codecs/tags/items_to_frames.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace {
+void Check(bool condition, const char* what) {
+    if (!condition) {
+        std::fprintf(stderr, "invariant broken: %s\n", what);
+        std::abort();
+    }
+}
+
+std::vector<uint8_t> Render(const std::vector<tags::TagItem>& items, int version) {
+    std::vector<uint8_t> frames, tag;
+    if (!tags::RenderFrames(tags::ItemsToFrames(items, version), version, frames) ||
+        !tags::RenderTag(frames, version, 0, tag)) {
+        tag.clear();
+    }
+    return tag;
+}
+
+// render(read(render(items))) == render(items): a second trip through the codec changes nothing.
+void CheckStable(const std::vector<tags::TagItem>& items) {
+    for (int version : {3, 4}) {
+        const std::vector<uint8_t> once = Render(items, version);
+        if (once.empty()) {
+            continue;
+        }
+        tags::Id3v2Tag tag;
+        Check(tags::ParseId3v2(once.data(), once.size(), tag), "own tag parses");
+        for (const tags::Id3Frame& frame : tag.frames) {
+            Check(!tags::VersionLacksFrame(version, frame.id), "no frame the version lacks");
+        }
+        const std::vector<uint8_t> twice = Render(tags::FramesToItems(tag), version);
+        Check(once == twice, "own tag renders the same after reading it back");
+    }
+}
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
+    tags::Id3v2Tag tag;
+    if (tags::ParseId3v2(data, size, tag)) {
+        CheckStable(tags::FramesToItems(tag));
+    }
+    if (size >= tags::id3v1Size) {
+        std::vector<tags::TagItem> v1;
+        tags::ParseId3v1(data + size - tags::id3v1Size, v1);
+    }
+
+    tags::MemorySource source(data, size);
+    mp3::Mp3Scan scan;
+    if (!mp3::ScanMp3(source, scan)) {
+        return 0;
+    }
+    Check(scan.headEnd <= scan.trailing.bodyEnd && scan.trailing.bodyEnd <= size, "layout order");
+    Check(scan.audio.firstFrame >= scan.headEnd, "audio after the leading tags");
+    CheckStable(scan.items);
+    if (!scan.tagsReadable) {
+        return 0; // the codec refuses to write over tags it could not read
+    }
+
+    for (int version : {3, 4}) {
+        tags::WriteSettings settings;
+        settings.version = version;
+        settings.writeId3v1 = version == 3;
+        mp3::WritePlan plan;
+        if (!mp3::PlanTagWrite(scan, scan.items, settings, plan)) {
+            continue;
+        }
+        std::vector<uint8_t> out = plan.head;
+        if (plan.inPlace) {
+            Check(plan.head.size() == plan.keepFrom, "in-place tag fills the old space");
+        }
+        out.insert(out.end(), data + plan.keepFrom, data + plan.keepTo);
+        out.insert(out.end(), plan.tail.begin(), plan.tail.end());
+        tags::MemorySource written(out);
+        mp3::Mp3Scan again;
+        Check(mp3::ScanMp3(written, again), "written file still has its audio");
+        Check(again.tagsReadable, "written tag reads in full");
+    }
+    return 0;
+}
