@@ -65,7 +65,7 @@ void CheckPlan(const uint8_t* data, const ogg::OggStream& stream,
     Check(!plan.inPlace || plan.head.size() == plan.keepFrom, "in place fills the old pages");
     const std::vector<uint8_t> out = Apply(data, stream, plan);
     ogg::OggStream again;
-    mp3::MemorySource written(out);
+    tags::MemorySource written(out);
     Check(ogg::ScanOgg(written, again) == ogg::ScanError::none, "written file scans");
     Check(again.commentPacket.size() >= comment.size() &&
               std::equal(comment.begin(), comment.end(), again.commentPacket.begin()) &&
@@ -101,7 +101,7 @@ std::vector<uint8_t> Resealed(const uint8_t* data, std::size_t size) {
 }
 
 void CheckStream(const uint8_t* data, std::size_t size) {
-    mp3::MemorySource source(data, size);
+    tags::MemorySource source(data, size);
     ogg::OggStream stream;
     if (ogg::ScanOgg(source, stream) != ogg::ScanError::none) {
         return;
