@@ -9,10 +9,13 @@ Usage: ogg_check.py updated|removed SOURCE_DIR RESULT_DIR NAME...
 Prints "checked NAME" or "FAILED NAME" and the reasons, one file after the other; exit status 1
 when any file failed."""
 import base64
+import os
 import re
 import struct
 import subprocess
 import sys
+import tempfile
+import wave
 
 from mutagen.flac import Picture
 from mutagen.oggopus import OggOpus
@@ -161,19 +164,39 @@ def comments(fields):
     return out
 
 
-def same_pictures(expected, actual):
-    """A COVERART picture's numbers are the image's own: only its type, MIME type and data are
-    given."""
-    for e, a in zip(expected, actual):
-        if e[0] != a[0]:
-            return False
-        if e[0] == "METADATA_BLOCK_PICTURE" and e[1][3] is None:
-            if (e[1][0], e[1][2], e[1][7]) != (a[1][0], a[1][2], a[1][7]) or \
-                    (e[1][1] is not None and e[1][1] != a[1][1]):
-                return False
-        elif e != a:
-            return False
-    return True
+def image_numbers(data):
+    """Width, height, depth and colour count as flac itself takes them from an image."""
+    with tempfile.TemporaryDirectory() as work:
+        image, wav, flac = (os.path.join(work, n) for n in ("image", "t.wav", "t.flac"))
+        with open(image, "wb") as f:
+            f.write(data)
+        with wave.open(wav, "wb") as w:
+            w.setnchannels(1)
+            w.setsampwidth(2)
+            w.setframerate(8000)
+            w.writeframes(b"\0\0" * 800)
+        subprocess.run(["flac", "-s", "-f", "--picture=3||||" + image, "-o", flac, wav],
+                       check=True, stderr=subprocess.DEVNULL)
+        text = subprocess.run(["metaflac", "--list", "--block-type=PICTURE", flac],
+                              stdout=subprocess.PIPE, check=True).stdout.decode()
+    return tuple(int(re.search(r"^\s*%s: (\d+)" % k, text, re.M).group(1))
+                 for k in ("width", "height", "depth", "colors"))
+
+
+def same_field(e, a):
+    """A picture keeps its type, MIME type, description and data, and its numbers unless the
+    tag job wrote it anew after the removal: then they are its image's own."""
+    if e[0] != a[0] or e[0] != "METADATA_BLOCK_PICTURE":
+        return e == a
+    e, a = e[1], a[1]
+    if (e[0], e[2], e[7]) != (a[0], a[2], a[7]) or (e[1] is not None and e[1] != a[1]):
+        return False
+    return e[3:7] == a[3:7] or image_numbers(e[7]) == a[3:7]
+
+
+def same_fields(expected, actual):
+    return len(expected) == len(actual) and all(same_field(e, a)
+                                                for e, a in zip(expected, actual))
 
 
 def mutagen_tags(path, vorbis):
@@ -193,7 +216,9 @@ def vorbiscomment_tags(path):
 
 
 def sort_key(item):
-    return (item[0], repr(item[1]))
+    """Pictures by type, description and data: their numbers may differ."""
+    value = item[1]
+    return (item[0], repr((value[0], value[2], value[7]) if isinstance(value, tuple) else value))
 
 
 def check(mode, source, result):
@@ -236,8 +261,10 @@ def check(mode, source, result):
             if found:
                 problems.append("%s finds %d fields after the removal" % (reader, len(found)))
             continue
-        expected, actual = sorted(old_tags, key=sort_key), sorted(found, key=sort_key)
-        if len(expected) != len(actual) or not same_pictures(expected, actual):
+        # An empty value removes its name in the tag job's elements: such a field goes.
+        expected = sorted((t for t in old_tags if t[1] != ""), key=sort_key)
+        actual = sorted(found, key=sort_key)
+        if not same_fields(expected, actual):
             missing = [t for t in expected if t not in actual]
             extra = [t for t in actual if t not in expected]
             problems.append("%s: lost %s, gained %s" % (reader, [str(t)[:80] for t in missing],
