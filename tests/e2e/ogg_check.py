@@ -65,12 +65,13 @@ def pages_of(data):
     return pages
 
 
-def page_bytes(page, body=None):
-    """The page rendered with its CRC; with body, a page holding that one whole packet instead."""
+def page_bytes(page, body=None, keep_lacing=False):
+    """The page rendered with its CRC; with body, a page holding that one whole packet instead,
+    or that part of a packet the page's own lacing values give (keep_lacing)."""
     lacing = page["lacing"]
     if body is None:
         body = page["body"]
-    else:
+    elif not keep_lacing:
         lacing = [255] * (len(body) // 255) + [len(body) % 255]
     raw = bytearray(b"OggS" + bytes([0, page["flags"]]) +
                     struct.pack("<qIII", page["granule"], page["serial"], page["sequence"], 0) +

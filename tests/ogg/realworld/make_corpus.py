@@ -69,7 +69,7 @@ def main():
         out("opusenc-spanning.opus"))
     # ffmpeg's muxer: no padding.
     for codec, name in (("libvorbis", "ffmpeg.ogg"), ("libopus", "ffmpeg.opus")):
-        run("ffmpeg", "-loglevel", "error", "-i", tone, "-c:a", codec, "-metadata", "title=T",
+        run("ffmpeg", "-loglevel", "error", "-y", "-i", tone, "-c:a", codec, "-metadata", "title=T",
             "-metadata", "artist=Ar", "-metadata", "album_artist=AA", "-metadata", "date=1999",
             out(name))
     # kid3-cli (TagLib) over oggenc's and opusenc's files.
@@ -97,7 +97,19 @@ def main():
         struct.pack("<I", 9) + b"TITLE=Own" + b"\x01extra data to keep"
     tail = b"".join(page_bytes(p) for p in pages[2:])
     with open(out("own-opus-extra-data.opus"), "wb") as f:
-        f.write(page_bytes(pages[0]) + page_bytes(dict(pages[1], packets=None), head) + tail)
+        f.write(page_bytes(pages[0]) + page_bytes(pages[1], head) + tail)
+    # The same after a field of 70,000 bytes: two header pages that no padding can fill, so that
+    # the removal, and the update after it, renumber the audio pages.
+    head = b"OpusTags" + struct.pack("<I", 3) + b"own" + struct.pack("<I", 1) + \
+        struct.pack("<I", 70006) + b"LARGE=" + b"l" * 70000 + b"\x01extra data to keep"
+    lacing = [255] * (len(head) // 255) + [len(head) % 255]
+    first = dict(pages[1], lacing=lacing[:255], granule=-1)
+    second = dict(pages[1], lacing=lacing[255:], flags=1, sequence=2)
+    later = [dict(p, sequence=p["sequence"] + 1) for p in pages[2:]]
+    with open(out("own-opus-extra-data-spanning.opus"), "wb") as f:
+        f.write(page_bytes(pages[0]) + page_bytes(first, head[:255 * 255], keep_lacing=True) +
+                page_bytes(second, head[255 * 255:], keep_lacing=True) +
+                b"".join(page_bytes(p) for p in later))
     print("corpus written into", here)
 
 
