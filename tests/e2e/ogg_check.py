@@ -5,7 +5,10 @@ the identification and setup headers as they were), ogginfo and opusinfo (no err
 source did not have), mutagen and vorbiscomment (the same comments, vendor string and pictures, or
 none after a removal) and the decoded audio (oggdec, opusdec).
 
-Usage: ogg_check.py updated|removed SOURCE_DIR RESULT_DIR NAME...
+Usage: ogg_check.py [--large] updated|removed SOURCE_DIR RESULT_DIR NAME...
+--large, for files of many megabytes: the CRCs are left to ogginfo (which reports a page whose
+CRC fails as a hole in the data) and the audio is not decoded; the audio pages are still
+compared byte for byte.
 Prints "checked NAME" or "FAILED NAME" and the reasons, one file after the other; exit status 1
 when any file failed."""
 import base64
@@ -42,9 +45,9 @@ def crc(data):
     return c
 
 
-def pages_of(data):
-    """Every page: its fields, lacing values, body and whether its CRC holds. Raises ValueError
-    for bytes that are no whole page."""
+def pages_of(data, check_crc=True):
+    """Every page: its fields, lacing values, body and whether its CRC holds (taken as holding
+    without check_crc). Raises ValueError for bytes that are no whole page."""
     pages, at = [], 0
     while at < len(data):
         if data[at:at + 4] != b"OggS" or len(data) - at < 27:
@@ -56,11 +59,14 @@ def pages_of(data):
         size = 27 + count + sum(lacing)
         if at + size > len(data):
             raise ValueError("the page at byte %d is cut short" % at)
-        raw = bytearray(data[at:at + size])
-        raw[22:26] = b"\0\0\0\0"
+        crc_ok = True
+        if check_crc:
+            raw = bytearray(data[at:at + size])
+            raw[22:26] = b"\0\0\0\0"
+            crc_ok = crc(bytes(raw)) == stored
         pages.append({"flags": flags, "granule": granule, "serial": serial, "sequence": sequence,
                       "lacing": lacing, "body": data[at + 27 + count:at + size],
-                      "crc_ok": crc(bytes(raw)) == stored, "offset": at})
+                      "crc_ok": crc_ok, "offset": at})
         at += size
     return pages
 
@@ -94,10 +100,10 @@ def packets_of(pages):
     return packets
 
 
-def structure(data, problems):
+def structure(data, problems, check_crc=True):
     """The header packets and the audio pages, or None when the pages are broken."""
     try:
-        pages = pages_of(data)
+        pages = pages_of(data, check_crc)
     except ValueError as e:
         problems.append(str(e))
         return None
@@ -222,10 +228,10 @@ def sort_key(item):
     return (item[0], repr((value[0], value[2], value[7]) if isinstance(value, tuple) else value))
 
 
-def check(mode, source, result):
+def check(mode, source, result, large=False):
     problems = []
     old_data, new_data = open(source, "rb").read(), open(result, "rb").read()
-    old, new = structure(old_data, []), structure(new_data, problems)
+    old, new = structure(old_data, [], not large), structure(new_data, problems, not large)
     if new is None:
         return problems
     vorbis = new["vorbis"]
@@ -248,7 +254,7 @@ def check(mode, source, result):
             problems.append("%s fails" % tool[0])
         for line in sorted(lines - old_lines):
             problems.append("%s: %s" % (tool[0], line))
-    if decoded(result, vorbis) != decoded(source, vorbis):
+    if not large and decoded(result, vorbis) != decoded(source, vorbis):
         problems.append("the decoded audio differs")
     old_vendor, old_tags = mutagen_tags(source, vorbis)
     vendor, tags = mutagen_tags(result, vorbis)
@@ -280,11 +286,15 @@ def check(mode, source, result):
 
 
 def main():
-    mode, source_dir, result_dir, names = sys.argv[1], sys.argv[2], sys.argv[3], sys.argv[4:]
+    args = sys.argv[1:]
+    large = args[0] == "--large"
+    mode, source_dir, result_dir, names = args[large], args[large + 1], args[large + 2], \
+        args[large + 3:]
     failed = False
     for name in names:
         try:
-            problems = check(mode, "%s/%s" % (source_dir, name), "%s/%s" % (result_dir, name))
+            problems = check(mode, "%s/%s" % (source_dir, name), "%s/%s" % (result_dir, name),
+                             large)
         except Exception as e:  # a reader that fails on the file is a verdict too
             problems = ["%s: %s" % (type(e).__name__, e)]
         print("%s %s" % ("FAILED" if problems else "checked", name))
