@@ -142,7 +142,7 @@ ScanError ScanOgg(tags::ByteSource& source, OggStream& stream) {
             packetOpen = header.lacing.back() == 255;
         }
         bool packetEnds = false;
-        const uint8_t* body = page + pageSize - (pageSize - pageHeaderSize - header.lacing.size());
+        const uint8_t* body = page + pageHeaderSize + header.lacing.size();
         for (std::size_t s = 0; s < header.lacing.size(); ++s) {
             const uint8_t value = header.lacing[s];
             packetEnds = packetEnds || value < 255;
