@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
-# The main job on a small MP3 library: lame encodes and tags a few files (ID3v2.3 and ID3v1, one
-# with a cover picture), swxhost prints their tags, rewrites them through the plug-in and the
-# MP3 codec (as ID3v2.4, no ID3v1), prints them again, then removes them all. What mutagen reads
-# is shown beside each step, and the demo fails when a step fails or a file is not in the state
+# The main job on a small library: lame encodes and tags a few MP3 files (ID3v2.3 and ID3v1, one
+# with a cover picture), flac, oggenc and opusenc one file each, swxhost prints their tags,
+# rewrites them through the plug-in and the codecs (MP3 as ID3v2.4, no ID3v1), prints them again,
+# then removes them all. What mutagen (or metaflac) reads is shown beside each step, and the demo fails when a step fails or a file is not in the state
 # the step must leave. Usage: demo.sh STAGE SCRATCH
 set -Eeuo pipefail
 # A step that fails ends the demo with the command that failed.
@@ -30,7 +30,7 @@ cp "$stage/swxhost.exe" "$install/"
 cp "$stage/Compression/swxtag.dll" "$install/Compression/"
 cp "${codecs[@]}" "$install/Playdeck/Input/"
 
-step "demo: sample library in $library (lame: three seconds of noise, ID3v2.3 and ID3v1 tags)"
+step "demo: sample library in $library (lame: three seconds of noise, ID3v2.3 and ID3v1 tags; flac, oggenc and opusenc one file each)"
 # A 4x4 PNG, for the cover picture.
 printf '\x89\x50\x4e\x47\x0d\x0a\x1a\x0a\x00\x00\x00\x0d\x49\x48\x44\x52\x00\x00\x00\x04\x00\x00\x00\x04\x08\x02\x00\x00\x00\x26\x93\x09\x29\x00\x00\x00\x29\x49\x44\x41\x54\x78\xda\x0d\xc7\x31\x01\x00\x00\x0c\xc2\x30\x84\x21\x0c\x61\x15\x51\x59\x5b\xbe\x24\xb1\x71\x91\x98\xd4\xd6\x55\xfa\x99\x9d\x9b\xec\x83\xc5\x21\x78\x17\xf2\x17\xc1\x59\xa8\x0b\x3a\x00\x00\x00\x00\x49\x45\x4e\x44\xae\x42\x60\x82' >"$scratch/cover.png"
 head -c $((44100 * 4 * 3)) /dev/urandom >"$scratch/noise.raw"
@@ -53,6 +53,14 @@ flac -s --force-raw-format --endian=little --sign=signed --channels=2 --bps=16 \
     -T "ARTIST=Demo Ensemble" -T "ALBUM=Demo Library" -T "DATE=2024" -T "TRACKNUMBER=4" \
     --picture="3|image/png|cover||$scratch/cover.png" -o "$library/04 Quiet Shore.flac" \
     "$scratch/noise.raw"
+
+# And an Ogg Vorbis and an Opus file: oggenc's and opusenc's own comments, the Opus one with the
+# cover.
+oggenc -Q -r -C 2 -R 44100 -B 16 -t "Low Tide" -a "Demo Ensemble" -l "Demo Library" -d 2024 \
+    -N 5 -o "$library/05 Low Tide.ogg" "$scratch/noise.raw"
+opusenc --quiet --raw --raw-rate 44100 --title "Night Ferry" --artist "Åsa Öberg" \
+    --album "Demo Library" --date 2024 --comment TRACKNUMBER=6 --picture "$scratch/cover.png" \
+    "$scratch/noise.raw" "$library/06 Night Ferry.opus"
 
 args=()
 for f in "$library"/*; do args+=("$(winpath "$f")"); done
@@ -94,22 +102,39 @@ flac_state_of() {
     metaflac --export-tags-to=- "$1" | sort
 }
 
-# show STAGE: prints every MP3's and FLAC file's tags as swxhost and mutagen (or metaflac) see
-# them, and checks that they are what STAGE (before, updated, removed) must leave.
+# What mutagen finds in an Ogg Vorbis or Opus file, one comment a line (pictures by their size),
+# sorted, names in upper case as Vorbis comments compare them (oggenc writes "title", the codec
+# writes the names it shares with the other codecs as "TITLE").
+ogg_state_of() {
+    /usr/bin/python3 - "$1" <<'PY'
+import mutagen, sys
+for key, value in sorted((k.upper(), v) for k, v in mutagen.File(sys.argv[1]).tags):
+    print("%s=%s" % (key, value if len(value) < 60 else "(%d bytes)" % len(value)))
+PY
+}
+
+# show STAGE: prints every MP3, FLAC, Ogg and Opus file's tags as swxhost and mutagen (or metaflac)
+# see them, and checks that they are what STAGE (before, updated, removed) must leave.
 show() {
     local f name listed state expected
-    for f in "$library"/*.mp3 "$library"/*.flac; do
+    for f in "$library"/*.mp3 "$library"/*.flac "$library"/*.ogg "$library"/*.opus; do
         name=$(basename "$f")
         printf -- '-- %s\n' "$name"
         listed=$(tags_of "$f") || fail "swxhost tags failed on $name"
         printf '   swxhost tags:\n%s\n' "$(sed 's/^/     /' <<<"${listed:-(none)}")"
-        if [[ "$f" == *.flac ]]; then
-            state=$(flac_state_of "$f")
-            printf '   metaflac: %s\n' "$(paste -sd ';' <<<"${state:-no Vorbis comments}")"
+        if [[ "$f" == *.flac || "$f" == *.ogg || "$f" == *.opus ]]; then
+            if [[ "$f" == *.flac ]]; then
+                state=$(flac_state_of "$f")
+                printf '   metaflac: %s\n' "$(paste -sd ';' <<<"${state:-no Vorbis comments}")"
+            else
+                state=$(ogg_state_of "$f")
+                printf '   mutagen: %s\n' "$(paste -sd ';' <<<"${state:-no comments}")"
+                ogginfo "$f" >/dev/null 2>&1 || fail "$name: ogginfo finds errors"
+            fi
             case $1 in
-            before) [ -n "$state" ] || fail "$name: metaflac reads no comments" ;;
+            before) [ -n "$state" ] || fail "$name: no comments read" ;;
             updated) [ "$state" = "${frames_before[$name]}" ] ||
-                fail "$name: metaflac reads other comments after the update than before" ;;
+                fail "$name: other comments after the update than before" ;;
             removed) [ -z "$state" ] || fail "$name: comments left after the remove: $state" ;;
             esac
         else
@@ -150,7 +175,7 @@ show() {
     done
 }
 
-# drive COMMAND: swxhost COMMAND on the whole library; every MP3 and FLAC file must come back ok and
+# drive COMMAND: swxhost COMMAND on the whole library; every audio file must come back ok and
 # notes.txt failed with code 3 and a message, which makes swxhost's own status 1.
 drive() {
     local output status=0 f line
@@ -158,7 +183,7 @@ drive() {
     sed 's/^/   /' <<<"$output"
     [ "$status" = 1 ] || fail "swxhost $1 ended with status $status, not 1 (notes.txt fails)"
     [ "$(wc -l <<<"$output")" = "${#args[@]}" ] || fail "swxhost $1 did not report every file once"
-    for f in "$library"/*.mp3 "$library"/*.flac; do
+    for f in "$library"/*.mp3 "$library"/*.flac "$library"/*.ogg "$library"/*.opus; do
         grep -Fxq "ok: $(winpath "$f")" <<<"$output" || fail "swxhost $1: $(basename "$f") not ok"
     done
     line=$(grep -F "failed (3): $(winpath "$library/notes.txt"): " <<<"$output") ||

@@ -3,9 +3,12 @@
 #include "reference_codecs/common/codec_file.h"
 #include "reference_codecs/common/codec_file_source.h"
 
+#include <memory>
+
 // One audio file opened for one call: scanned through its handle by the codec's core, and changed
 // by carrying out the core's write plan through CodecFile. Codec is the traits record of
-// reference_codecs/common/codec_exports.h (Scan, WritePlan, ScanFile, PlanChangesNothing).
+// reference_codecs/common/codec_exports.h (Scan, WritePlan, ScanFile, PlanChangesNothing,
+// KeptBytesRewriterFor).
 template <class Codec> class CodecDiskFile {
 public:
     // forWriting refuses read-only files and keeps others from writing while the file is open.
@@ -37,6 +40,8 @@ public:
         bytes.keepTo = plan.keepTo;
         bytes.tail = plan.tail.data();
         bytes.tailSize = plan.tail.size();
+        const std::unique_ptr<KeptBytesRewriter> rewriter = Codec::KeptBytesRewriterFor(scan, plan);
+        bytes.rewriteKept = rewriter.get();
         return plan.inPlace ? file_.WriteInPlace(bytes, keepFileTime)
                             : file_.Rewrite(bytes, keepFileTime);
     }

@@ -4,12 +4,14 @@
 // record names. Included once, by a codec's codec_exports.cpp after it has declared that record
 // as ExportedCodec, so that the functions are that DLL's own as its .def exports them:
 //   Scan, WritePlan               the core's records of a file and of a write
-//   extension, description        the one format of WhatFormats
+//   formats                       WhatFormats' formats: {extension, description} each
 //   numbersOfFailedScan           whether GetFileInfoShort1 reports what a failed scan had found
 //   ScanFile(source, scan)        the core's scan: false for a file the codec does not take
 //   PlanTagWrite(scan, updates, settings, plan)   the file with updates merged into its elements
 //   PlanRemoval(scan, settings, plan)             the file without tags
 //   PlanChangesNothing(scan, plan)                a plan not worth carrying out
+//   KeptBytesRewriterFor(scan, plan)              what rewrites the kept bytes of a new file as
+//                                                 they are copied, or null
 //   FileNumbers(scan)             the five numbers of GetFileInfoShort1 and GetTrackInfo
 //   ListsAsText(name)             whether a text element is handed out by GetIDTagElement
 //   WritableFromText(name)        whether SetIDTagElement may write the element
@@ -66,12 +68,15 @@ bool WriteMerged(const char* path, const std::vector<tags::TagItem>& updates) {
 extern "C" {
 
 void __cdecl WhatFormats(int32_t index, char* extension, char* description) {
+    constexpr int32_t count =
+        int32_t(sizeof ExportedCodec::formats / sizeof ExportedCodec::formats[0]);
+    const bool known = index >= 0 && index < count;
     if (extension) {
-        CopyBounded(extension, index == 0 ? ExportedCodec::extension : "",
+        CopyBounded(extension, known ? ExportedCodec::formats[index][0] : "",
                     formatExtensionBufferSize);
     }
     if (description) {
-        CopyBounded(description, index == 0 ? ExportedCodec::description : "",
+        CopyBounded(description, known ? ExportedCodec::formats[index][1] : "",
                     formatDescriptionBufferSize);
     }
 }

@@ -256,18 +256,27 @@ bool CodecFile::Rewrite(const FileWritePlan& plan, bool keepFileTime) {
         !MoveFilePointer(file_.Get(), int64_t(plan.keepFrom), FILE_BEGIN)) {
         return false;
     }
-    std::vector<uint8_t> buffer(copyBuffer);
+    std::vector<uint8_t> buffer(copyBuffer), rewritten;
     for (uint64_t left = plan.keepTo - plan.keepFrom; left > 0;) {
         const DWORD want = left < copyBuffer ? DWORD(left) : copyBuffer;
         DWORD got = 0;
-        if (!CallReadFile(file_.Get(), buffer.data(), want, &got) || got != want ||
-            !WriteAll(out.Get(), buffer.data(), got)) {
+        if (!CallReadFile(file_.Get(), buffer.data(), want, &got) || got != want) {
+            return false;
+        }
+        if (plan.rewriteKept) {
+            rewritten.clear();
+            if (!plan.rewriteKept->Rewrite(buffer.data(), got, rewritten) ||
+                !WriteAll(out.Get(), rewritten.data(), rewritten.size())) {
+                return false;
+            }
+        } else if (!WriteAll(out.Get(), buffer.data(), got)) {
             return false;
         }
         left -= got;
     }
     LARGE_INTEGER size;
-    if (!WriteAll(out.Get(), plan.tail, plan.tailSize) || !CallFlushFileBuffers(out.Get()) ||
+    if ((plan.rewriteKept && !plan.rewriteKept->Finished()) ||
+        !WriteAll(out.Get(), plan.tail, plan.tailSize) || !CallFlushFileBuffers(out.Get()) ||
         !GetFileSizeEx(out.Get(), &size) || uint64_t(size.QuadPart) != newSize) {
         return false;
     }
@@ -289,8 +298,8 @@ bool CodecFile::Rewrite(const FileWritePlan& plan, bool keepFileTime) {
 
 bool CodecFile::WriteInPlace(const FileWritePlan& plan, bool keepFileTime) {
     if (!file_.IsValid() || plan.headSize != plan.keepFrom || plan.keepFrom > plan.keepTo ||
-        plan.keepTo > size_) {
-        return false; // in place means the new head takes exactly the old one's bytes
+        plan.keepTo > size_ || plan.rewriteKept) {
+        return false; // in place, the new head takes exactly the old one's bytes and the rest stays
     }
     // A plan that changes no byte is done already: above all, it must not cost a copy of the
     // file where the file's other names would make it a rewrite.

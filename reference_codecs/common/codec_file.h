@@ -3,19 +3,34 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include <windows.h>
 
 #include "system/file_operations.h"
 
-// What a codec writes: head, then the old file's bytes [keepFrom, keepTo), then tail. The bytes
-// are the codec's; the plan only points at them.
+// Rewrites the kept bytes of a new file as they are copied, block by block, into as many bytes as
+// they were: an Ogg codec's audio pages take new sequence numbers and checksums. False from either
+// call stops the write.
+class KeptBytesRewriter {
+public:
+    virtual ~KeptBytesRewriter() = default;
+    // The next block of the kept bytes; out receives what is ready to be written.
+    virtual bool Rewrite(const uint8_t* data, std::size_t size, std::vector<uint8_t>& out) = 0;
+    // True when the kept bytes ended where the rewriter can end them.
+    virtual bool Finished() const = 0;
+};
+
+// What a codec writes: head, then the old file's bytes [keepFrom, keepTo) (rewritten as they are
+// copied when rewriteKept is set, which only a new file can be), then tail. The bytes are the
+// codec's; the plan only points at them.
 struct FileWritePlan {
     const uint8_t* head = nullptr;
     std::size_t headSize = 0;
     uint64_t keepFrom = 0, keepTo = 0;
     const uint8_t* tail = nullptr;
     std::size_t tailSize = 0;
+    KeptBytesRewriter* rewriteKept = nullptr;
 };
 
 // One audio file opened for one codec call, and the two ways a codec changes it. What a killed

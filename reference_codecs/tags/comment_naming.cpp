@@ -223,6 +223,22 @@ bool PictureFromItem(const TagItem& item, PictureBlock& picture) {
     return true;
 }
 
+bool PictureToWrite(const TagItem& item, const std::vector<PictureBlock>& held,
+                    PictureBlock& picture) {
+    if (!PictureFromItem(item, picture)) {
+        return false;
+    }
+    for (const PictureBlock& old : held) {
+        if (old.pictureType == picture.pictureType && old.mime == picture.mime &&
+            old.description == picture.description && old.data == picture.data) {
+            picture = old;
+            return true;
+        }
+    }
+    ReadImageDimensions(picture.data, picture);
+    return true;
+}
+
 std::vector<TagItem> MergeCommentItems(const std::vector<TagItem>& existing,
                                        const std::vector<TagItem>& updates) {
     return MergeItemsBy(

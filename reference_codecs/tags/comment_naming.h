@@ -26,6 +26,11 @@ std::vector<std::string> FieldsFromItems(const std::vector<TagItem>& items);
 TagItem ItemFromPicture(const PictureBlock& picture);
 // False for an element that is no picture (name or payload missing).
 bool PictureFromItem(const TagItem& item, PictureBlock& picture);
+// The picture an element stands for, as a write stores it: the same picture among those the file
+// held keeps its width, height, depth and colour count; a new one takes its image's. False for an
+// element that is no picture.
+bool PictureToWrite(const TagItem& item, const std::vector<PictureBlock>& held,
+                    PictureBlock& picture);
 
 // Elements with the names of updates replaced by the updates (all elements of one name
 // together, names compared without regard to case as Vorbis comments are); an update with an

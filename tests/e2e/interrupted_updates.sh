@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Updates that are cut short: the staged host is killed at every moment of the update of a
-# large MP3 file (judged by mutagen and exiftool) and of a FLAC file with a large cover (judged by
-# metaflac, flac -t and mutagen), and after the next update every tag of the source is there and
-# nothing else is left in the folder; then two hosts update the same files at once. Runs inside
-# ./run test (Wine prefix and server up).
+# large MP3 file (judged by mutagen and exiftool), of a FLAC file with a large cover (judged by
+# metaflac, flac -t and mutagen) and of an Opus file whose audio pages each write renumbers
+# (judged by ogginfo, opusinfo, mutagen and the pages), and after the next update every tag of the
+# source is there and nothing else is left in the folder; then two hosts update the same files at
+# once. Runs inside ./run test (Wine prefix and server up).
 # Usage: interrupted_updates.sh STAGE SCRATCH
 set -euo pipefail
 # shellcheck source=tests/e2e/script_steps.sh
@@ -121,6 +122,17 @@ flac -s -f --padding=8192 -T "TITLE=Песня" -T "ARTIST=One" -T "ARTIST=Two" 
 flac_updated() { "$py" "$here/flac_samples.py" check "$1" "$2"; }
 step "interrupted updates: kills at every moment of an update of the FLAC file"
 kill_updates "$scratch/source.flac" "$scratch/flac/song.flac" flac_updated
+
+# An Opus file whose comment header spans two pages and ends in extra data, which no padding
+# can follow: the removal and the write of an update both write a new file whose audio pages are
+# renumbered as they are copied.
+step "interrupted updates: an Opus file (24 MB, a comment header of two pages and extra data)"
+mkdir -p "$scratch/ogg-source" "$scratch/ogg"
+"$py" "$here/ogg_samples.py" large "$here/../ogg/realworld/own-opus-extra-data-spanning.opus" \
+    "$scratch/ogg-source/song.opus" 24
+ogg_updated() { "$py" "$here/ogg_check.py" --large updated "${1%/*}" "${2%/*}" "${2##*/}"; }
+step "interrupted updates: kills at every moment of an update of the Opus file"
+kill_updates "$scratch/ogg-source/song.opus" "$scratch/ogg/song.opus" ogg_updated
 
 step "interrupted updates: two hosts update the same 12 files at once"
 "$py" "$here/mp3_samples.py" audio "$scratch/short.mp3" 30

@@ -1,8 +1,8 @@
-// The plug-in's update of an MP3 and a FLAC file with the N-th file call of the job failing (the
-// plug-in's and the codec's calls counted together), for N from 1 until the job completes without
-// reaching it: once, from then on, and as a short write. After each, the file is the old one, the
-// new one, or the file without tags with the old file kept beside it; the next update gives the
-// new file, and nothing else is left in the folder.
+// The plug-in's update of an MP3, a FLAC and an Opus file with the N-th file call of the job
+// failing (the plug-in's and the codec's calls counted together), for N from 1 until the job
+// completes without reaching it: once, from then on, and as a short write. After each, the file is
+// the old one, the new one, or the file without tags with the old file kept beside it; the next
+// update gives the new file, and nothing else is left in the folder.
 #include <cstring>
 #include <string>
 #include <vector>
@@ -12,6 +12,7 @@
 #include "faults/fault_tree.h"
 #include "flac/flac_bytes.h"
 #include "mp3/mp3_bytes.h"
+#include "ogg/ogg_bytes.h"
 #include "support/saved_tag_mode.h"
 #include "support/scratch.h"
 #include "system/error_channel.h"
@@ -76,6 +77,27 @@ std::string TaggedFlacFile() {
     return std::string(file.begin(), file.end());
 }
 
+// A comment header of two pages ending in extra data, which no padding may follow: the removal
+// and the write after it each make a new file whose audio pages are renumbered. The update
+// writes the field's name in upper case, so that the new file differs from the old one.
+std::string TaggedOpusFile() {
+    using namespace oggtest;
+    const Bytes sample = ReadSample("opus_ffmpeg.opus");
+    ogg::OggStream stream;
+    ogg::OggWritePlan plan;
+    const std::string field = "title=" + std::string(70000, 't');
+    const Bytes comments =
+        B("OpusTags") + Bytes{1, 0, 0, 0} + B("v") + Bytes{1, 0, 0, 0} +
+        Bytes{uint8_t(field.size()), uint8_t(field.size() >> 8), uint8_t(field.size() >> 16), 0} +
+        B(field) + Bytes{0x01, 'x'};
+    if (Scan(sample, stream) != ogg::ScanError::none ||
+        !ogg::PlanHeaderPages(stream, comments, {false, 0, 0}, plan)) {
+        return {};
+    }
+    const Bytes file = Apply(sample, plan);
+    return std::string(file.begin(), file.end());
+}
+
 struct UpdateCase {
     const char* name;  // of the file, whose extension picks the codec
     const char* codec; // under Playdeck\Input of the fault tree
@@ -85,6 +107,7 @@ struct UpdateCase {
 const UpdateCase updateCases[] = {
     {"song.mp3", "mp3codec.dll", &TaggedFile},
     {"song.flac", "flaccodec.dll", &TaggedFlacFile},
+    {"song.opus", "oggcodec.dll", &TaggedOpusFile},
 };
 
 // What the codec's DeleteAllTags makes of a tagged file: what an update cut short between its

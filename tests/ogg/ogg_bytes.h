@@ -65,7 +65,7 @@ inline Bytes Resealed(Bytes page) {
 }
 
 inline ogg::ScanError Scan(const Bytes& file, ogg::OggStream& stream) {
-    mp3::MemorySource source(file);
+    tags::MemorySource source(file);
     return ogg::ScanOgg(source, stream);
 }
 

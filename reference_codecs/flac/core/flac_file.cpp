@@ -244,20 +244,8 @@ bool PlanTagWrite(const FlacScan& scan, const std::vector<tags::TagItem>& items,
     }
     for (const tags::TagItem& item : items) {
         tags::PictureBlock picture;
-        if (!tags::PictureFromItem(item, picture)) {
+        if (!tags::PictureToWrite(item, scan.pictures, picture)) {
             continue;
-        }
-        // The numbers of a picture the file already holds stay; a new one takes its image's.
-        bool known = false;
-        for (const tags::PictureBlock& old : scan.pictures) {
-            if (!known && old.pictureType == picture.pictureType && old.mime == picture.mime &&
-                old.description == picture.description && old.data == picture.data) {
-                picture = old;
-                known = true;
-            }
-        }
-        if (!known) {
-            tags::ReadImageDimensions(picture.data, picture);
         }
         MetadataBlock block;
         block.type = Picture;

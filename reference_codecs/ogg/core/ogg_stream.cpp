@@ -10,7 +10,7 @@ namespace {
 // Reads the file in large blocks and hands out one whole page at a time.
 class PageWalker {
 public:
-    explicit PageWalker(mp3::ByteSource& source) : source_(source), size_(source.Size()) {}
+    explicit PageWalker(tags::ByteSource& source) : source_(source), size_(source.Size()) {}
     bool AtEnd() const { return at_ == size_; }
     uint64_t Position() const { return at_; }
     // The page at the current position, its bytes valid until the next call; then past it.
@@ -48,7 +48,7 @@ private:
     }
 
     static constexpr std::size_t readBlock = 1 << 20;
-    mp3::ByteSource& source_;
+    tags::ByteSource& source_;
     uint64_t size_;
     uint64_t at_ = 0;
     uint64_t bufferAt_ = 0;
@@ -101,7 +101,7 @@ std::size_t Segments(std::size_t packetSize) {
 
 } // namespace
 
-ScanError ScanOgg(mp3::ByteSource& source, OggStream& stream) {
+ScanError ScanOgg(tags::ByteSource& source, OggStream& stream) {
     stream = OggStream();
     stream.fileSize = source.Size();
     PageWalker walker(source);
@@ -142,7 +142,7 @@ ScanError ScanOgg(mp3::ByteSource& source, OggStream& stream) {
             packetOpen = header.lacing.back() == 255;
         }
         bool packetEnds = false;
-        const uint8_t* body = page + pageSize - (pageSize - pageHeaderSize - header.lacing.size());
+        const uint8_t* body = page + pageHeaderSize + header.lacing.size();
         for (std::size_t s = 0; s < header.lacing.size(); ++s) {
             const uint8_t value = header.lacing[s];
             packetEnds = packetEnds || value < 255;

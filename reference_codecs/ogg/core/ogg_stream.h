@@ -1,7 +1,7 @@
 #pragma once
 
-#include "reference_codecs/mp3/core/byte_source.h"
 #include "reference_codecs/ogg/core/ogg_page.h"
+#include "reference_codecs/tags/byte_source.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -47,7 +47,7 @@ struct OggStream {
     uint64_t lastGranule = noGranule; // of the last page on which a packet ends
 };
 
-ScanError ScanOgg(mp3::ByteSource& source, OggStream& stream);
+ScanError ScanOgg(tags::ByteSource& source, OggStream& stream);
 
 // The header packets after the identification header: the comment header, then the setup
 // header for Vorbis.

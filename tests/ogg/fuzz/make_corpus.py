@@ -3,30 +3,14 @@
 samples, and each of them broken in one of the ways the codec must refuse or survive."""
 import os
 import struct
+import sys
 
 here = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.join(here, "..", "..", "e2e"))
+from ogg_check import crc  # noqa: E402
+
 samples = os.path.join(here, "..", "samples")
 out = os.path.join(here, "..", "corpus")
-
-
-def crc_table():
-    table = []
-    for i in range(256):
-        r = i << 24
-        for _ in range(8):
-            r = ((r << 1) ^ 0x04C11DB7) if r & 0x80000000 else r << 1
-        table.append(r & 0xFFFFFFFF)
-    return table
-
-
-TABLE = crc_table()
-
-
-def crc(data):
-    c = 0
-    for b in data:
-        c = ((c << 8) & 0xFFFFFFFF) ^ TABLE[(c >> 24) ^ b]
-    return c
 
 
 def split(data):

@@ -1,7 +1,10 @@
 // libFuzzer target over the Ogg codec core: scan any bytes as a stream, then check that every
 // write plan gives a stream that scans again, every page valid, with the comment header it was
-// given and the audio pages' bodies, granule positions and flags as they were.
+// given and the audio pages' bodies, granule positions and flags as they were; and that a tag
+// write keeps every element that was read (but those with an empty value, which remove their
+// name), the vendor string and Opus extra data, and a removal leaves no element.
 #include "reference_codecs/ogg/core/base64.h"
+#include "reference_codecs/ogg/core/ogg_file.h"
 #include "reference_codecs/ogg/core/ogg_stream.h"
 #include "reference_codecs/ogg/core/ogg_write_plan.h"
 
@@ -65,7 +68,7 @@ void CheckPlan(const uint8_t* data, const ogg::OggStream& stream,
     Check(!plan.inPlace || plan.head.size() == plan.keepFrom, "in place fills the old pages");
     const std::vector<uint8_t> out = Apply(data, stream, plan);
     ogg::OggStream again;
-    mp3::MemorySource written(out);
+    tags::MemorySource written(out);
     Check(ogg::ScanOgg(written, again) == ogg::ScanError::none, "written file scans");
     Check(again.commentPacket.size() >= comment.size() &&
               std::equal(comment.begin(), comment.end(), again.commentPacket.begin()) &&
@@ -100,8 +103,64 @@ std::vector<uint8_t> Resealed(const uint8_t* data, std::size_t size) {
     return bytes;
 }
 
+std::vector<tags::TagItem> Carried(const std::vector<tags::TagItem>& items) {
+    std::vector<tags::TagItem> carried;
+    for (const tags::TagItem& item : items) {
+        if (!item.value.empty() || !item.payload.empty()) {
+            carried.push_back(item);
+        }
+    }
+    return carried;
+}
+
+bool SameItems(const std::vector<tags::TagItem>& a, const std::vector<tags::TagItem>& b) {
+    if (a.size() != b.size()) {
+        return false;
+    }
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        if (a[i].name != b[i].name || a[i].value != b[i].value || a[i].payload != b[i].payload) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// The file a tag plan makes, scanned.
+ogg::OggScan Written(const uint8_t* data, const ogg::OggScan& scan, const ogg::OggWritePlan& plan) {
+    const std::vector<uint8_t> out = Apply(data, scan.stream, plan);
+    tags::MemorySource written(out);
+    ogg::OggScan again;
+    Check(ogg::ScanOggFile(written, again) == ogg::ScanError::none, "written file scans");
+    Check(again.tagsReadable, "written comment header reads");
+    Check(again.vendor == scan.vendor, "vendor kept");
+    Check(!scan.tagsReadable || again.header.keptData == scan.header.keptData,
+          "Opus extra data kept");
+    return again;
+}
+
+void CheckTags(const uint8_t* data, std::size_t size) {
+    tags::MemorySource source(data, size);
+    ogg::OggScan scan;
+    if (ogg::ScanOggFile(source, scan) != ogg::ScanError::none) {
+        return;
+    }
+    ogg::NumbersOf(scan);
+    ogg::OggWritePlan plan;
+    Check(ogg::PlanRemoval(scan, -1, plan), "removal planned");
+    Check(Written(data, scan, plan).items.empty(), "removal leaves no element");
+    if (!scan.tagsReadable) {
+        return;
+    }
+    for (int64_t padding : {int64_t(-1), int64_t(0)}) {
+        Check(ogg::PlanTagWrite(scan, scan.items, padding, plan), "tag write planned");
+        Check(SameItems(Written(data, scan, plan).items, Carried(scan.items)),
+              "a write keeps what was read");
+    }
+}
+
 void CheckStream(const uint8_t* data, std::size_t size) {
-    mp3::MemorySource source(data, size);
+    CheckTags(data, size);
+    tags::MemorySource source(data, size);
     ogg::OggStream stream;
     if (ogg::ScanOgg(source, stream) != ogg::ScanError::none) {
         return;

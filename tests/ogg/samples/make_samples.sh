@@ -19,7 +19,7 @@ open("picture.txt", "w").write("TITLE=Big\nMETADATA_BLOCK_PICTURE=" +
                                base64.b64encode(block).decode() + "\n")
 PY
 echo "== samples: oggenc, vorbiscomment, opusenc, ffmpeg"
-oggenc -Q -t "Title" -a "Artist one" -a "Artist two" -c "Comment=x" tone.wav -o "$here/vorbis_oggenc.ogg"
+oggenc -Q -t "Title" -a "Artist one" -c "Comment=x" tone.wav -o "$here/vorbis_oggenc.ogg"
 cp "$here/vorbis_oggenc.ogg" "$here/vorbis_spanning_comment.ogg"
 vorbiscomment -w -c picture.txt "$here/vorbis_spanning_comment.ogg"
 opusenc --quiet --title "Title" --artist "Artist" tone.wav "$here/opus_opusenc.opus"

@@ -1,0 +1,68 @@
+// The Ogg codec's writes with the N-th file call failing (the hook-carrying build in the fault
+// tree), for N from 1 until the write completes without reaching it: once, from then on, and as
+// a short write. After each, the file is the old one or the new one byte for byte, and nothing is
+// left beside it once the next call has run. The rewrites renumber the audio pages as they copy.
+#include "codec/codec_interface.h"
+#include "faults/fault_tree.h"
+#include "ogg/ogg_bytes.h"
+#include "support/codec_dll.h"
+#include "support/scratch.h"
+#include "support/temporary_registry_value.h"
+#include "test_paths.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+using namespace oggtest;
+
+namespace {
+
+CodecDll& Codec() {
+    static CodecDll codec(SWX_BUILD_DIR "\\faults\\Playdeck\\Input\\oggcodec.dll");
+    return codec;
+}
+
+// The sample with packet as its comment header.
+Bytes WithCommentHeader(const char* sample, const Bytes& packet) {
+    const Bytes file = ReadSample(sample);
+    ogg::OggStream stream;
+    EXPECT_EQ(Scan(file, stream), ogg::ScanError::none);
+    ogg::OggWritePlan plan;
+    EXPECT_TRUE(ogg::PlanHeaderPages(stream, packet, {false, 0, 0}, plan));
+    return Apply(file, plan);
+}
+
+Bytes Little32(uint32_t v) {
+    return {uint8_t(v), uint8_t(v >> 8), uint8_t(v >> 16), uint8_t(v >> 24)};
+}
+
+// Extra data after a field of 70,000 bytes: the header spans two pages and cannot be padded, so
+// the removal leaves one page fewer.
+const Bytes spanningWithExtraData = WithCommentHeader(
+    "opus_ffmpeg.opus", B("OpusTags") + Little32(1) + B("v") + Little32(1) + Little32(70002) +
+                            B("A=") + Bytes(70000, 'a') + Bytes{0x01, 'x'});
+
+const std::vector<CodecWrite> writeCases = {
+    {"in place into opusenc's padding", ReadSample("opus_opusenc.opus"),
+     [](const char* path) { return Codec().setElement(path, "TITLE", "A new title"); }},
+    {"rewrite with a header page more", ReadSample("vorbis_oggenc.ogg"),
+     [](const char* path) {
+         return Codec().setElement(path, "BIG", std::string(70000, 'b').c_str());
+     }},
+    {"removal in place", ReadSample("vorbis_spanning_comment.ogg"),
+     [](const char* path) { return Codec().deleteAllTags(path); }},
+    {"removal with a header page fewer", spanningWithExtraData,
+     [](const char* path) { return Codec().deleteAllTags(path); }},
+};
+
+} // namespace
+
+TEST(OggCodecFaults, EveryFailingCallLeavesTheOldFileOrTheNewOne) {
+    ASSERT_NE(Codec().module, nullptr);
+    TemporaryRegistryValue padding(codecSettingsKey, "Padding", REG_DWORD, nullptr, 0);
+    ScratchFolder folder;
+    ExpectEveryFailingCallLeavesTheOldFileOrTheNewOne(folder, "song.ogg", writeCases,
+                                                      Codec().getElement);
+}

@@ -1,0 +1,225 @@
+// The Ogg codec DLL as the plug-in meets it: loaded from the staged codec folder, driven through
+// its exports on the writers' samples in a scratch folder, with the host's real settings key.
+#include "codec/codec_interface.h"
+#include "ogg/ogg_bytes.h"
+#include "reference_codecs/ogg/core/ogg_file.h"
+#include "support/codec_dll.h"
+#include "support/guarded_buffer.h"
+#include "support/scratch.h"
+#include "test_paths.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+using namespace oggtest;
+
+namespace {
+
+CodecDll& TheCodec() {
+    static CodecDll codec(SWX_STAGE_DIR "\\Playdeck\\Input\\oggcodec.dll");
+    return codec;
+}
+
+struct CodecSettings : CodecSettingValues {
+    CodecSettings() : CodecSettingValues({"Padding", "KeepFileTime"}) {}
+};
+
+std::string Text(const Bytes& b) {
+    return std::string(b.begin(), b.end());
+}
+
+Bytes BytesOf(const std::string& s) {
+    return Bytes(s.begin(), s.end());
+}
+
+ogg::OggStream StreamOf(const std::string& bytes) {
+    ogg::OggStream stream;
+    EXPECT_EQ(Scan(BytesOf(bytes), stream), ogg::ScanError::none);
+    return stream;
+}
+
+// The audio pages but for their sequence numbers and CRCs.
+std::vector<Bytes> AudioPages(const std::string& bytes) {
+    const ogg::OggStream stream = StreamOf(bytes);
+    std::vector<Bytes> pages =
+        SplitPages(Bytes(bytes.begin() + std::ptrdiff_t(stream.headerEnd), bytes.end()));
+    for (Bytes& page : pages) {
+        std::fill(page.begin() + 18, page.begin() + 26, 0);
+    }
+    return pages;
+}
+
+} // namespace
+
+TEST(OggCodec, AnnouncesOggAndOpus) {
+    CodecDll& codec = TheCodec();
+    ASSERT_NE(codec.module, nullptr);
+    GuardedBuffer extension(formatExtensionBufferSize), description(formatDescriptionBufferSize);
+    auto* e = static_cast<char*>(extension.data());
+    auto* d = static_cast<char*>(description.data());
+    const struct {
+        int32_t index;
+        const char *extension, *description;
+    } cases[] = {{0, ".ogg", "Ogg Vorbis"}, {1, ".opus", "Ogg Opus"}, {2, "", ""}, {-1, "", ""}};
+    for (const auto& c : cases) {
+        codec.whatFormats(c.index, e, d);
+        EXPECT_STREQ(e, c.extension);
+        EXPECT_STREQ(d, c.description);
+    }
+}
+
+// The tag job on both kinds: every element back, the audio pages as they were, and the update
+// in place in the pages the comment header had.
+TEST(OggCodec, UpdateIsLosslessAndStaysInPlace) {
+    for (const char* sample : {"vorbis_spanning_comment.ogg", "opus_opusenc.opus"}) {
+        SCOPED_TRACE(sample);
+        ScratchFolder folder;
+        CodecSettings settings;
+        const std::string original = Text(ReadSample(sample));
+        const std::string path = folder.WriteFile(sample, original);
+        const std::string identity = FileIdentity(path);
+        std::vector<CodecElement> before, after;
+        ASSERT_TRUE(ReadTags(TheCodec(), path, before));
+        ASSERT_FALSE(before.empty());
+        ASSERT_TRUE(Update(TheCodec(), path));
+        EXPECT_EQ(FileIdentity(path), identity) << "written in place";
+        const std::string bytes = ReadWholeFile(path);
+        EXPECT_EQ(bytes.size(), original.size());
+        EXPECT_EQ(bytes.substr(StreamOf(bytes).headerEnd),
+                  original.substr(StreamOf(original).headerEnd));
+        ASSERT_TRUE(ReadTags(TheCodec(), path, after));
+        EXPECT_EQ(after, before);
+    }
+}
+
+// A comment header that outgrows its pages makes a new file with more header pages; one that
+// shrinks to fewer, fewer: the audio pages are renumbered as they are copied, their bodies,
+// granule positions and flags as they were. Without padding configured, the shrinking leaves
+// none.
+TEST(OggCodec, HeaderPagesThatChangeInNumberRenumberTheAudioPages) {
+    ScratchFolder folder;
+    CodecSettings settings;
+    settings.Set("Padding", 0);
+    const std::string original = Text(ReadSample("opus_ffmpeg.opus"));
+    const std::string path = folder.WriteFile("grow.opus", original);
+    // Five values of 15,000 bytes (what the test reads back of a value is bounded) outgrow a page.
+    const std::string big(15000, 'x');
+    const char* names[] = {"BIG1", "BIG2", "BIG3", "BIG4", "BIG5"};
+    for (const char* name : names) {
+        ASSERT_TRUE(TheCodec().setElement(path.c_str(), name, big.c_str()));
+    }
+    std::string bytes = ReadWholeFile(path);
+    EXPECT_EQ(StreamOf(bytes).headerPageCount, 2u);
+    EXPECT_EQ(AudioPages(bytes), AudioPages(original));
+    EXPECT_EQ(SequenceOf(SplitPages(BytesOf(bytes)).back()),
+              SequenceOf(SplitPages(BytesOf(original)).back()) + 1);
+    std::vector<CodecElement> before, elements;
+    ASSERT_TRUE(ReadTags(TheCodec(), folder.WriteFile("original.opus", original), before));
+    ASSERT_TRUE(ReadTags(TheCodec(), path, elements));
+    ASSERT_EQ(elements.size(), before.size() + 5);
+    EXPECT_EQ(elements.back(), (CodecElement{"BIG5", big, {}}));
+
+    for (const char* name : names) {
+        ASSERT_TRUE(TheCodec().setElement(path.c_str(), name, ""));
+    }
+    bytes = ReadWholeFile(path);
+    EXPECT_EQ(StreamOf(bytes).headerPageCount, 1u);
+    EXPECT_EQ(AudioPages(bytes), AudioPages(original));
+    EXPECT_EQ(bytes.substr(StreamOf(bytes).headerEnd),
+              original.substr(StreamOf(original).headerEnd));
+    ASSERT_TRUE(ReadTags(TheCodec(), path, elements));
+    EXPECT_EQ(elements, before);
+}
+
+TEST(OggCodec, LeavesFilesThatAreNotOneWholeStreamUntouched) {
+    const Bytes vorbis = ReadSample("vorbis_ffmpeg.ogg");
+    Bytes damaged = vorbis;
+    damaged[damaged.size() - 20] ^= 1;
+    const struct {
+        const char* name;
+        Bytes bytes;
+    } cases[] = {
+        {"junk.ogg", Bytes{0} + vorbis},
+        {"id3v1.ogg", vorbis + B("TAG") + Bytes(125, ' ')},
+        {"damaged.ogg", damaged},
+        {"chained.opus", ReadSample("opus_ffmpeg.opus") + vorbis},
+        {"empty.opus", {}},
+    };
+    for (const auto& c : cases) {
+        ScratchFolder folder;
+        CodecSettings settings;
+        ExpectEveryCallRefused(TheCodec(), folder.WriteFile(c.name, Text(c.bytes)));
+        EXPECT_EQ(FolderEntries(folder.path()), std::vector<std::string>{c.name});
+    }
+}
+
+// Lengths that lie in the comment header: nothing is read or written over, but the tags can be
+// removed, which leaves an empty header the readers take.
+TEST(OggCodec, UnreadableCommentsAreNotWrittenOverButCanBeRemoved) {
+    ScratchFolder folder;
+    CodecSettings settings;
+    const Bytes file = ReadSample("opus_ffmpeg.opus");
+    ogg::OggStream stream;
+    ASSERT_EQ(Scan(file, stream), ogg::ScanError::none);
+    Bytes lying = B("OpusTags") + Bytes{0xFF, 0xFF, 0xFF, 0xFF} + B("vendor");
+    ogg::OggWritePlan plan;
+    ASSERT_TRUE(ogg::PlanHeaderPages(stream, lying, {false, 0, 0}, plan));
+    const std::string original = Text(Apply(file, plan));
+    const std::string path = folder.WriteFile("lies.opus", original);
+    std::vector<CodecElement> elements;
+    EXPECT_FALSE(ReadTags(TheCodec(), path, elements));
+    EXPECT_FALSE(TheCodec().setElement(path.c_str(), "TITLE", "t"));
+    EXPECT_FALSE(Update(TheCodec(), path));
+    EXPECT_EQ(ReadWholeFile(path), original);
+    ASSERT_TRUE(TheCodec().deleteAllTags(path.c_str()));
+    EXPECT_TRUE(ReadTags(TheCodec(), path, elements));
+    EXPECT_TRUE(elements.empty());
+}
+
+TEST(OggCodec, ReadOnlyAndMissingFilesAnswerFalse) {
+    ScratchFolder folder;
+    CodecSettings settings;
+    ExpectReadOnlyFileReadButNotWritten(
+        TheCodec(), folder.WriteFile("ro.ogg", Text(ReadSample("vorbis_oggenc.ogg"))));
+    ExpectMissingFileRefused(TheCodec(), folder.path() + "missing.opus");
+}
+
+TEST(OggCodec, WritesIntoTheOldPagesWhenTheyHoldItAndRewritesOtherwise) {
+    ScratchFolder folder;
+    CodecSettings settings;
+    // opusenc's file with a title alone, in the pages its padded comment header had.
+    const Bytes file = ReadSample("opus_opusenc.opus");
+    ogg::OggStream stream;
+    ASSERT_EQ(Scan(file, stream), ogg::ScanError::none);
+    const Bytes titleOnly = B("OpusTags") + Bytes{1, 0, 0, 0} + B("v") + Bytes{1, 0, 0, 0} +
+                            Bytes{7, 0, 0, 0} + B("TITLE=t");
+    ogg::OggWritePlan plan;
+    ASSERT_TRUE(ogg::PlanHeaderPages(stream, titleOnly, {true, UINT64_MAX, 0}, plan));
+    ASSERT_TRUE(plan.inPlace);
+    ExpectInPlaceWriteThenRewrite(TheCodec(),
+                                  folder.WriteFile("song.opus", Text(Apply(file, plan))), "BIG");
+}
+
+TEST(OggCodec, ReportsFileNumbersAndTrackInfo) {
+    ScratchFolder folder;
+    const std::string path = folder.WriteFile("n.ogg", Text(ReadSample("vorbis_oggenc.ogg")));
+    int32_t rate = 0, kbps = 0, channels = 0, ms = 0, fifth = -1;
+    GuardedBuffer info(1000);
+    TheCodec().fileInfo(path.c_str(), &rate, &kbps, &channels, &ms, &fifth,
+                        static_cast<char*>(info.data()));
+    EXPECT_EQ(rate, 44100);
+    EXPECT_EQ(channels, 2);
+    EXPECT_EQ(ms, 1500);
+    EXPECT_GT(kbps, 0);
+    EXPECT_EQ(fifth, 0);
+    GuardedBuffer artist(100), title(100), album(100), genre(260);
+    int32_t yearAndTrack = -1, extra = -1;
+    TheCodec().trackInfo(path.c_str(), &rate, &kbps, &channels, &ms, &fifth,
+                         static_cast<char*>(artist.data()), static_cast<char*>(title.data()),
+                         static_cast<char*>(album.data()), &yearAndTrack, &extra,
+                         static_cast<char*>(genre.data()));
+    EXPECT_STREQ(static_cast<char*>(title.data()), "Title");
+    EXPECT_STREQ(static_cast<char*>(artist.data()), "Artist one");
+    EXPECT_EQ(rate, 44100);
+}
