@@ -64,9 +64,9 @@ TEST(ElementNames, KeyedNamesParseIntoPartsAndFormatBack) {
         EXPECT_EQ(parts.description, c.description) << c.name;
         EXPECT_EQ(tags::FormatKeyedName(parts), c.name);
     }
-    for (const char* other : {"TXXX", "txxx:x", "COMM:en", "COMM:engl", "APIC:3", "APIC::x",
-                              "APIC:x:front", "APIC:1234567890:x", "APIC:-1:x", "TIT2", "PRIV",
-                              "ARTIST", "TPE1:x"}) {
+    for (const char* other :
+         {"TXXX", "txxx:x", "COMM:en", "COMM:engl", "APIC:3", "APIC::x", "APIC:x:front",
+          "APIC:1234567890:x", "APIC:-1:x", "TIT2", "PRIV", "ARTIST", "TPE1:x"}) {
         tags::KeyedName parts;
         EXPECT_FALSE(tags::ParseKeyedName(other, parts)) << other;
     }

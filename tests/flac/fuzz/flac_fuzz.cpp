@@ -49,17 +49,6 @@ flac::FlacScan CheckPlan(const uint8_t* data, const flac::FlacScan& scan,
     return again;
 }
 
-bool SameItems(const std::vector<tags::TagItem>& a, const std::vector<tags::TagItem>& b) {
-    if (a.size() != b.size()) {
-        return false;
-    }
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        if (a[i].name != b[i].name || a[i].value != b[i].value || a[i].payload != b[i].payload) {
-            return false;
-        }
-    }
-    return true;
-}
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
@@ -117,8 +106,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
         flac::WritePlan again;
         Check(flac::PlanTagWrite(first, first.items, padding, again), "own tags plan again");
         const flac::FlacScan second = CheckPlan(once.data(), first, again, twice);
-        Check(SameItems(first.items, second.items) || audioLooksLikeTags,
-              "own tags read back the same");
+        Check(first.items == second.items || audioLooksLikeTags, "own tags read back the same");
     }
     return 0;
 }

@@ -113,18 +113,6 @@ std::vector<tags::TagItem> Carried(const std::vector<tags::TagItem>& items) {
     return carried;
 }
 
-bool SameItems(const std::vector<tags::TagItem>& a, const std::vector<tags::TagItem>& b) {
-    if (a.size() != b.size()) {
-        return false;
-    }
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        if (a[i].name != b[i].name || a[i].value != b[i].value || a[i].payload != b[i].payload) {
-            return false;
-        }
-    }
-    return true;
-}
-
 // The file a tag plan makes, scanned.
 ogg::OggScan Written(const uint8_t* data, const ogg::OggScan& scan, const ogg::OggWritePlan& plan) {
     const std::vector<uint8_t> out = Apply(data, scan.stream, plan);
@@ -153,7 +141,7 @@ void CheckTags(const uint8_t* data, std::size_t size) {
     }
     for (int64_t padding : {int64_t(-1), int64_t(0)}) {
         Check(ogg::PlanTagWrite(scan, scan.items, padding, plan), "tag write planned");
-        Check(SameItems(Written(data, scan, plan).items, Carried(scan.items)),
+        Check(Written(data, scan, plan).items == Carried(scan.items),
               "a write keeps what was read");
     }
 }
