@@ -1,13 +1,15 @@
 // swxhost config: the plug-in's configuration page in a settings window of our own, embedded the
 // way the converter embeds it. The mode chosen there is printed when the window is closed.
 #include <cstdint>
-#include <cstdio>
+#include <string>
+#include <vector>
 
 #include <windows.h>
 
 #include "codec/codec_interface.h"
 #include "codec/plugin_interface.h"
 #include "host/host_command.h"
+#include "host/host_output.h"
 #include "host/plugin_library.h"
 #include "system/owned_handle.h"
 #include "system/registry_settings.h"
@@ -61,9 +63,9 @@ void RunMessageLoop(HWND page) {
     }
 }
 
-int Config(int argc, char**) {
-    if (argc != 1) {
-        return PrintUsage();
+int Config(const std::vector<std::wstring>& arguments) {
+    if (!arguments.empty()) {
+        return 2;
     }
     const LoadedLibrary plugin = LoadPlugin();
     if (!plugin.IsValid()) {
@@ -73,24 +75,24 @@ int Config(int argc, char**) {
     const auto removeConfig =
         LookUpEntryPoint<RemoveConfigBitProc>(plugin.Get(), "RemoveConfigBit");
     if (showConfig == nullptr || removeConfig == nullptr) {
-        std::fprintf(stderr, "swxhost: the plug-in lacks the configuration entry points\n");
+        WriteText(HostStream::err, L"swxhost: the plug-in lacks the configuration entry points\n");
         return 1;
     }
 
     const HINSTANCE instance = GetModuleHandleA(nullptr);
     if (!RegisterSettingsWindowClass(instance)) {
-        std::fprintf(stderr, "swxhost: cannot register the settings window class\n");
+        WriteText(HostStream::err, L"swxhost: cannot register the settings window class\n");
         return 1;
     }
     OwnedWindow window(CreateWindowExA(0, windowClassName, windowTitle, windowStyle, CW_USEDEFAULT,
                                        CW_USEDEFAULT, 400, 200, nullptr, nullptr, instance,
                                        nullptr));
     if (!window.IsValid()) {
-        std::fprintf(stderr, "swxhost: cannot open the settings window\n");
+        WriteText(HostStream::err, L"swxhost: cannot open the settings window\n");
         return 1;
     }
     if (showConfig(window.Get()) == 0) {
-        std::fprintf(stderr, "swxhost: the plug-in could not show its configuration page\n");
+        WriteText(HostStream::err, L"swxhost: the plug-in could not show its configuration page\n");
         return 1;
     }
     HWND page = GetWindow(window.Get(), GW_CHILD);
@@ -103,13 +105,13 @@ int Config(int argc, char**) {
     removeConfig();
 
     const uint32_t mode = ReadRegistryDword(tagModeValueName, HKEY_CURRENT_USER, hostSettingsKey);
-    std::printf("tag mode: %u (%s)\n", static_cast<unsigned>(mode),
-                mode != 0 ? "Remove All ID Tags" : "Update ID Tags");
+    PrintAnsi(HostStream::out, "tag mode: %u (%s)\n", static_cast<unsigned>(mode),
+              mode != 0 ? "Remove All ID Tags" : "Update ID Tags");
     return 0;
 }
 
 const HostCommand configCommand = {
-    "config", "", "shows the plug-in's configuration page; prints the stored mode when closed",
+    "config", "", "shows the plug-in's configuration page; prints the stored mode when closed", "",
     Config};
 const HostCommandRegistration configRegistration(configCommand);
 } // namespace

@@ -62,14 +62,9 @@ opusenc --quiet --raw --raw-rate 44100 --title "Night Ferry" --artist "Åsa Öbe
     --album "Demo Library" --date 2024 --comment TRACKNUMBER=6 --picture "$scratch/cover.png" \
     "$scratch/noise.raw" "$library/06 Night Ferry.opus"
 
-args=()
-for f in "$library"/*; do args+=("$(winpath "$f")"); done
-
-# What swxhost tags prints for a file, in UTF-8: swxhost prints the narrow (ANSI) forms, and
-# Wine's code page here is Windows-1252.
+# What swxhost tags prints for a file below its "== NAME" line.
 tags_of() {
-    wine "$install/swxhost.exe" tags "$(winpath "$1")" | tr -d '\r' |
-        iconv -c -f WINDOWS-1252 -t UTF-8 | sed '/^$/d'
+    wine "$install/swxhost.exe" tags "$(winpath "$1")" 2>/dev/null | sed '1d; /^$/d'
 }
 
 # What mutagen finds in a file, on one line: the ID3v2 version (or "none"), "v1" when an ID3v1
@@ -113,8 +108,8 @@ for key, value in sorted((k.upper(), v) for k, v in mutagen.File(sys.argv[1]).ta
 PY
 }
 
-# show STAGE: prints every MP3, FLAC, Ogg and Opus file's tags as swxhost and mutagen (or metaflac)
-# see them, and checks that they are what STAGE (before, updated, removed) must leave.
+# show STAGE: prints every MP3, FLAC, Ogg and Opus file's tags as swxhost and mutagen (or
+# metaflac) see them, and checks that they are what STAGE (before, updated, removed) must leave.
 show() {
     local f name listed state expected
     for f in "$library"/*.mp3 "$library"/*.flac "$library"/*.ogg "$library"/*.opus; do
@@ -175,34 +170,51 @@ show() {
     done
 }
 
-# drive COMMAND: swxhost COMMAND on the whole library; every audio file must come back ok and
-# notes.txt failed with code 3 and a message, which makes swxhost's own status 1.
+# drive COMMAND DONE [OPTION...]: swxhost COMMAND -r -v on the library folder; every audio file
+# must come back ok, in the order of their names, notes.txt be named as a file no codec handles,
+# which makes swxhost's own status 3, and the summary count the six as DONE.
 drive() {
-    local output status=0 f line
-    output=$(wine "$install/swxhost.exe" "$1" "${args[@]}" | tr -d '\r') || status=$?
+    local command=$1 done=$2 output errors status=0 f expected=""
+    shift 2
+    output=$(wine "$install/swxhost.exe" "$command" -r -v "$@" "$(winpath "$library")" \
+        2>"$scratch/errors") || status=$?
+    errors=$(cat "$scratch/errors")
     sed 's/^/   /' <<<"$output"
-    [ "$status" = 1 ] || fail "swxhost $1 ended with status $status, not 1 (notes.txt fails)"
-    [ "$(wc -l <<<"$output")" = "${#args[@]}" ] || fail "swxhost $1 did not report every file once"
-    for f in "$library"/*.mp3 "$library"/*.flac "$library"/*.ogg "$library"/*.opus; do
-        grep -Fxq "ok: $(winpath "$f")" <<<"$output" || fail "swxhost $1: $(basename "$f") not ok"
+    sed 's/^/   (stderr) /' <<<"$errors"
+    [ "$status" = 3 ] || fail "swxhost $command ended with status $status, not 3 (notes.txt has no codec)"
+    for f in "$library"/*; do
+        [[ "$f" == *.mp3 || "$f" == *.flac || "$f" == *.ogg || "$f" == *.opus ]] &&
+            expected+="ok: $(winpath "$f")"$'\n'
     done
-    line=$(grep -F "failed (3): $(winpath "$library/notes.txt"): " <<<"$output") ||
-        fail "swxhost $1: notes.txt did not fail with code 3"
-    [ -n "${line#*notes.txt: }" ] || fail "swxhost $1: notes.txt failed without a message"
+    [ "$output" = "${expected%$'\n'}" ] || fail "swxhost $command did not report each file ok once, in order"
+    grep -Fq "no codec: $(winpath "$library/notes.txt"): no codec in " <<<"$errors" ||
+        fail "swxhost $command: notes.txt not named as a file without a codec"
+    [ "$(tail -n 1 <<<"$errors")" = "7 files: 6 $done, 1 without a codec" ] ||
+        fail "swxhost $command: not the summary expected"
 }
 
 step "demo: the tags as they are"
 show before
 
-step "demo: swxhost update as ID3v2.4 without ID3v1 (\"WriteVersion\" 4, \"WriteID3v1\" 0 under $codec_settings_key)"
-set_codec_setting WriteVersion 4
-set_codec_setting WriteID3v1 0
-drive update
+step "demo: swxhost update -r -v --id3v2 4 --id3v1 drop (\"WriteVersion\" 4, \"WriteID3v1\" 2 under $codec_settings_key for the run)"
+set_codec_setting WriteVersion 3
+drive update updated --id3v2 4 --id3v1 drop
+[ "$(wine reg query "$codec_settings_key" /v WriteVersion 2>/dev/null | tr -d '\r' |
+    awk '$1 == "WriteVersion" { print $3 }')" = 0x3 ] ||
+    fail "swxhost update did not put \"WriteVersion\" back"
+
+step "demo: a file named that no codec handles goes to the plug-in, which says so"
+status=0
+wine "$install/swxhost.exe" update "$(winpath "$library/notes.txt")" 2>"$scratch/errors" || status=$?
+sed 's/^/   /' "$scratch/errors"
+[ "$status" = 3 ] || fail "swxhost update notes.txt ended with status $status, not 3"
+grep -Fq "; the plug-in says: Error: Codec for handling '.txt' files" "$scratch/errors" ||
+    fail "swxhost update notes.txt: the plug-in's message is not shown"
 step "demo: the tags after the update"
 show updated
 
 step "demo: swxhost remove"
-drive remove
+drive remove cleared
 step "demo: the tags after the remove"
 show removed
 step "demo: every result is what it shows"

@@ -10,31 +10,37 @@
 #include "codec/format_filter.h"
 #include "codec/tag_file.h"
 #include "codec/track_info.h"
+#include "host/batch_options.h"
+#include "host/batch_report.h"
+#include "host/file_list.h"
 #include "host/host_command.h"
+#include "host/host_output.h"
 #include "system/path_text.h"
 
 namespace {
 
-// The file's codec, or null after a line saying why there is none to use.
-CodecModule* CodecForFile(const char* path) {
-    char extension[pathBufferSize];
-    GetExtension(path, extension);
-    CodecModule* codec = FindCodecForExtension(extension);
-    if (codec == nullptr) {
-        std::printf("%s: no codec handles %s\n", path, extension);
-        return nullptr;
+// A text of an element in its wide form, or its narrow one where the codec gave no wide form.
+std::wstring TextOf(const DualText* text) {
+    if (text == nullptr) {
+        return std::wstring();
     }
-    const DWORD attributes = GetFileAttributesA(path);
-    if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY)) {
-        std::printf("%s: cannot be read\n", path);
-        return nullptr;
+    if (text->Wide() != nullptr) {
+        return text->Wide();
     }
-    return codec;
+    return text->Narrow() != nullptr ? WideFromAnsi(text->Narrow()) : std::wstring();
 }
 
-int RunFormats(int argc, char**) {
-    if (argc != 1) {
-        return PrintUsage();
+// A text of the track information record: UTF-8 where it came from the tags, the ANSI code page
+// where it came from GetTrackInfo or the file name; told apart as DualText tells them.
+std::wstring RecordText(const char* text) {
+    DualText value;
+    value.SetUtf8(text);
+    return TextOf(&value);
+}
+
+int RunFormats(const std::vector<std::wstring>& arguments) {
+    if (!arguments.empty()) {
+        return 2;
     }
     CodecRegistry* registry = GetCodecRegistry();
     if (registry == nullptr) {
@@ -47,101 +53,129 @@ int RunFormats(int argc, char**) {
     const char* at = filter.data();
     for (int32_t pair = 0; pair < pairs; ++pair) {
         const char* pattern = at + std::strlen(at) + 1;
-        std::printf("%s\t%s\n", at, pattern);
+        PrintAnsi(HostStream::out, "%s\t%s\n", at, pattern);
         at = pattern + std::strlen(pattern) + 1;
     }
     for (int32_t k = 0; k < registry->skipped.count; ++k) {
         const SkippedLibrary* skipped =
             static_cast<const SkippedLibrary*>(registry->skipped.items[k]);
-        std::printf("skipped: %s: %s", skipped->libraryPath, LibrarySkipText(skipped->reason));
+        char detail[48] = "";
         if (skipped->reason == LibrarySkip::notLoadable) {
-            std::printf(" (error %ld)", static_cast<long>(skipped->detail));
+            std::snprintf(detail, sizeof detail, " (error %ld)",
+                          static_cast<long>(skipped->detail));
         } else if (skipped->reason == LibrarySkip::faulted) {
-            std::printf(" (format %ld)", static_cast<long>(skipped->detail));
+            std::snprintf(detail, sizeof detail, " (format %ld)",
+                          static_cast<long>(skipped->detail));
         }
-        std::printf("\n");
+        PrintAnsi(HostStream::out, "skipped: %s: %s%s\n", skipped->libraryPath,
+                  LibrarySkipText(skipped->reason), detail);
     }
     return 0;
 }
 
-int RunInfo(int argc, char** argv) {
-    if (argc < 2) {
-        return PrintUsage();
+// Runs a reading command on every file of the arguments that a codec announces; the others are
+// counted as having no codec. read prints the file's block and returns false after a failed line.
+template <typename ReadFile>
+int ReadEachFile(const std::vector<std::wstring>& arguments, ReadFile read) {
+    BatchOptions options;
+    if (!ParseBatchOptions(arguments, BatchKind::reading, options)) {
+        return 2;
     }
-    int status = 0;
-    for (int k = 1; k < argc; ++k) {
-        if (CodecForFile(argv[k]) == nullptr) {
-            status = 1;
+    BatchReport report(options, L"read");
+    const FileList list = CollectFiles(options.paths, true, options.recursive);
+    report.LeftOut(list);
+    const int total = static_cast<int>(list.files.size());
+    for (int k = 0; k < total; ++k) {
+        const HostFile& file = list.files[k];
+        report.Progress(k + 1, total, file);
+        CodecModule* codec = AnnouncingCodec(file);
+        if (codec == nullptr) {
+            report.NoCodec(file, WhyNoCodecTags(file));
             continue;
         }
-        TrackInfo record = {};
-        CopyPath(record.path, argv[k]);
-        char genre[trackGenreSize];
-        const int faults = GuardedFaultCount();
-        ReadTrackInfo(&record, genre, true);
-        if (GuardedFaultCount() != faults) {
-            std::printf("%s: the codec faulted\n", argv[k]);
-            status = 1;
+        if (!report.Admit(file)) {
             continue;
         }
-        std::printf("artist: %s\ntitle: %s\nalbum: %s\ngenre: %s\nyear: %u\ntrack: %u\n",
-                    record.artist, record.title, record.album, genre, record.year,
-                    record.trackNumber);
-        std::printf("fileInfo1: %u\nfileInfo2: %ld\nfileInfo3: %u\nfileInfo4: %ld\n"
-                    "fileInfo5: %ld\nextraInfo: %u\n\n",
-                    record.fileInfo1, static_cast<long>(record.fileInfo2), record.fileInfo3,
-                    static_cast<long>(record.fileInfo4), static_cast<long>(record.fileInfo5),
-                    record.extraInfo);
+        const DWORD attributes =
+            file.narrow.empty() ? INVALID_FILE_ATTRIBUTES : GetFileAttributesA(file.narrow.c_str());
+        if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY)) {
+            report.Failed(L"failed: " + file.name + L": cannot be read\n");
+            continue;
+        }
+        std::wstring block;
+        const wchar_t* failure = read(file, *codec, block);
+        if (failure != nullptr) {
+            report.Failed(L"failed: " + file.name + L": " + failure + L"\n");
+            continue;
+        }
+        report.Listed(L"== " + file.name + L"\n" + block + L"\n");
     }
-    return status;
+    return report.Finish();
 }
 
-int RunTags(int argc, char** argv) {
-    if (argc < 2) {
-        return PrintUsage();
+const wchar_t* ReadInfo(const HostFile& file, CodecModule&, std::wstring& block) {
+    TrackInfo record = {};
+    CopyPath(record.path, file.narrow.c_str());
+    char genre[trackGenreSize];
+    const int faults = GuardedFaultCount();
+    ReadTrackInfo(&record, genre, true);
+    if (GuardedFaultCount() != faults) {
+        return L"the codec faulted";
     }
-    int status = 0;
-    for (int k = 1; k < argc; ++k) {
-        CodecModule* codec = CodecForFile(argv[k]);
-        if (codec == nullptr) {
-            status = 1;
-            continue;
-        }
-        TagList tags;
-        TagFile file(argv[k]);
-        const int faults = GuardedFaultCount();
-        const bool read =
-            file.ReadTags(&tags, codec->GetIDTagElement, codec->GetTags, codec->ClearTags);
-        if (GuardedFaultCount() != faults || !read) {
-            std::printf("%s: %s\n", argv[k],
-                        read ? "the codec faulted" : "the codec could not read the tags");
-            FreeTagList(&tags);
-            status = 1;
-            continue;
-        }
-        for (int32_t index = 0; index < tags.count; ++index) {
-            const TagElement* element = static_cast<const TagElement*>(tags.items[index]);
-            std::printf("%s=%s", element->name->Narrow(),
-                        element->value != nullptr ? element->value->Narrow() : "");
-            if (element->dataLength != 0) {
-                std::printf(" [%ld bytes]", static_cast<long>(element->dataLength));
-            }
-            std::printf("\n");
-        }
-        std::printf("\n");
+    block =
+        L"artist: " + RecordText(record.artist) + L"\ntitle: " + RecordText(record.title) +
+        L"\nalbum: " + RecordText(record.album) + L"\ngenre: " + RecordText(genre) + L"\nyear: " +
+        std::to_wstring(record.year) + L"\ntrack: " + std::to_wstring(record.trackNumber) +
+        L"\nfileInfo1: " + std::to_wstring(record.fileInfo1) + L"\nfileInfo2: " +
+        std::to_wstring(record.fileInfo2) + L"\nfileInfo3: " + std::to_wstring(record.fileInfo3) +
+        L"\nfileInfo4: " + std::to_wstring(record.fileInfo4) + L"\nfileInfo5: " +
+        std::to_wstring(record.fileInfo5) + L"\nextraInfo: " + std::to_wstring(record.extraInfo) +
+        L"\n";
+    return nullptr;
+}
+
+const wchar_t* ReadTagList(const HostFile& file, CodecModule& codec, std::wstring& block) {
+    TagList tags;
+    TagFile tagFile(file.narrow.c_str());
+    const int faults = GuardedFaultCount();
+    const bool read =
+        tagFile.ReadTags(&tags, codec.GetIDTagElement, codec.GetTags, codec.ClearTags);
+    if (GuardedFaultCount() != faults || !read) {
         FreeTagList(&tags);
+        return read ? L"the codec faulted" : L"the codec could not read the tags";
     }
-    return status;
+    for (int32_t index = 0; index < tags.count; ++index) {
+        const TagElement* element = static_cast<const TagElement*>(tags.items[index]);
+        block += TextOf(element->name) + L"=" + TextOf(element->value);
+        if (element->dataLength != 0) {
+            block += L" [" + std::to_wstring(element->dataLength) + L" bytes]";
+        }
+        block += L"\n";
+    }
+    FreeTagList(&tags);
+    return nullptr;
+}
+
+int RunInfo(const std::vector<std::wstring>& arguments) {
+    return ReadEachFile(arguments, ReadInfo);
+}
+
+int RunTags(const std::vector<std::wstring>& arguments) {
+    return ReadEachFile(arguments, ReadTagList);
 }
 
 const HostCommand formatsCommand = {"formats", "",
                                     "lists the codecs' formats as DESCRIPTION<TAB>PATTERN, sorted, "
                                     "then each library skipped and why",
-                                    &RunFormats};
-const HostCommand infoCommand = {"info", "FILE...", "prints the track information of each file",
-                                 &RunInfo};
-const HostCommand tagsCommand = {
-    "tags", "FILE...", "prints each file's tags as NAME=VALUE, read through its codec", &RunTags};
+                                    "", &RunFormats};
+const HostCommand infoCommand = {"info", "[OPTIONS] FILE|FOLDER...",
+                                 "prints the track information of each file below a line "
+                                 "\"== NAME\"",
+                                 batchOptionsHelp, &RunInfo};
+const HostCommand tagsCommand = {"tags", "[OPTIONS] FILE|FOLDER...",
+                                 "prints each file's tags as NAME=VALUE below a line \"== NAME\", "
+                                 "read through its codec",
+                                 batchOptionsHelp, &RunTags};
 const HostCommandRegistration formatsRegistration(formatsCommand);
 const HostCommandRegistration infoRegistration(infoCommand);
 const HostCommandRegistration tagsRegistration(tagsCommand);

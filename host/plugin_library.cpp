@@ -4,6 +4,7 @@
 
 #include <windows.h>
 
+#include "host/host_output.h"
 #include "system/path_text.h"
 
 const char* const tagModeValueName = "SWXTagUpdateRemove";
@@ -12,7 +13,7 @@ LoadedLibrary LoadPlugin() {
     char path[pathBufferSize];
     const DWORD length = GetModuleFileNameA(nullptr, path, sizeof path);
     if (length == 0 || length >= sizeof path) {
-        std::fprintf(stderr, "swxhost: cannot tell where swxhost.exe lies\n");
+        PrintAnsi(HostStream::err, "swxhost: cannot tell where swxhost.exe lies\n");
         return LoadedLibrary();
     }
     char folder[pathBufferSize];
@@ -20,8 +21,8 @@ LoadedLibrary LoadPlugin() {
     std::snprintf(path, sizeof path, "%sCompression\\swxtag.dll", folder);
     LoadedLibrary plugin(LoadLibraryA(path));
     if (!plugin.IsValid()) {
-        std::fprintf(stderr, "swxhost: cannot load %s (error %lu)\n", path,
-                     static_cast<unsigned long>(GetLastError()));
+        PrintAnsi(HostStream::err, "swxhost: cannot load %s (error %lu)\n", path,
+                  static_cast<unsigned long>(GetLastError()));
     }
     return plugin;
 }

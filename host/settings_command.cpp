@@ -1,8 +1,9 @@
 // swxhost settings: where the suite looks, as this process sees it.
-#include <cstdio>
-#include <cstring>
+#include <string>
+#include <vector>
 
 #include "host/host_command.h"
+#include "host/host_output.h"
 #include "system/host_layout.h"
 #include "system/install_folder.h"
 #include "system/path_text.h"
@@ -61,25 +62,25 @@ const PlainLine plainLines[] = {
     {"CharReplaceKeyPath", GetCharReplaceKeyPath},
 };
 
-int Settings(int argc, char** argv) {
-    const bool fromRegistry = argc == 2 && std::strcmp(argv[1], "registry") == 0;
-    if (argc > 2 || (argc == 2 && !fromRegistry)) {
-        return PrintUsage();
+int Settings(const std::vector<std::wstring>& arguments) {
+    const bool fromRegistry = arguments.size() == 1 && arguments[0] == L"registry";
+    if (arguments.size() > 1 || (arguments.size() == 1 && !fromRegistry)) {
+        return 2;
     }
     char text[pathBufferSize];
     for (const FlagLine& line : flagLines) {
         line.getter(text, fromRegistry);
-        std::printf("%s: %s\n", line.name, text);
+        PrintAnsi(HostStream::out, "%s: %s\n", line.name, text);
     }
     for (const PlainLine& line : plainLines) {
         line.getter(text);
-        std::printf("%s: %s\n", line.name, text);
+        PrintAnsi(HostStream::out, "%s: %s\n", line.name, text);
     }
     GetSettingsKeyPath("", text);
-    std::printf("SettingsKeyPath: %s\n", text);
-    std::printf("HostSettingsKey: HKEY_CURRENT_USER\\%s\n", hostSettingsKey);
+    PrintAnsi(HostStream::out, "SettingsKeyPath: %s\n", text);
+    PrintAnsi(HostStream::out, "HostSettingsKey: HKEY_CURRENT_USER\\%s\n", hostSettingsKey);
     GetUserNameOrDefault(text);
-    std::printf("UserName: %s\n", text);
+    PrintAnsi(HostStream::out, "UserName: %s\n", text);
     return 0;
 }
 
@@ -87,6 +88,6 @@ const HostCommand settingsCommand = {
     "settings", "[registry]",
     "prints the host layout as NAME: VALUE lines; with registry the install folder is taken "
     "from \"InstalledTo\"",
-    Settings};
+    "", Settings};
 const HostCommandRegistration settingsRegistration(settingsCommand);
 } // namespace

@@ -26,7 +26,8 @@ CodecSettings ReadCodecSettings() {
         settings.write.version = int(value);
     }
     if (ReadDword(key.Get(), "WriteID3v1", value)) {
-        settings.write.writeId3v1 = value != 0;
+        settings.write.writeId3v1 = value == 1;
+        settings.write.dropId3v1 = value == 2;
     }
     if (ReadDword(key.Get(), "Padding", value)) {
         settings.write.padding = int64_t(value);

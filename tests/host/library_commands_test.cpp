@@ -38,14 +38,18 @@ TEST(LibraryCommands, InfoPrintsEachRecordAndNamesTheFilesItCouldNotRead) {
 
     const ChildResult one = install.Host("info " + Quoted(good));
     EXPECT_EQ(0u, one.exitCode);
-    EXPECT_EQ(record, one.output);
+    EXPECT_EQ("== " + good + "\n" + record + "1 file: 1 read\n", one.output);
 
     const ChildResult several = install.Host("info " + Quoted(unknown) + " " + Quoted(faulting) +
                                              " " + Quoted(missing) + " " + Quoted(good));
     EXPECT_EQ(1u, several.exitCode);
-    EXPECT_EQ(unknown + ": no codec handles .txt\n" + faulting + ": the codec faulted\n" + missing +
-                  ": cannot be read\n" + record,
+    EXPECT_EQ("no codec: " + unknown + ": no codec in " + UpperCase(install.root()) +
+                  "Playdeck\\Input\\" + " announces '.txt' files\nfailed: " + faulting +
+                  ": the codec faulted\nfailed: " + missing + ": cannot be read\n== " + good +
+                  "\n" + record + "4 files: 1 read, 2 failed, 1 without a codec\n",
               several.output);
+    // Only files of formats no codec handles: none failed, which has a status of its own.
+    EXPECT_EQ(3u, install.Host("info " + Quoted(unknown)).exitCode);
 }
 
 TEST(LibraryCommands, TagsPrintsNarrowTagsWithPayloadSizes) {
@@ -59,15 +63,20 @@ TEST(LibraryCommands, TagsPrintsNarrowTagsWithPayloadSizes) {
 
     const ChildResult good = install.Host("tags " + Quoted(listed) + " " + Quoted(perElement));
     EXPECT_EQ(0u, good.exitCode);
-    EXPECT_EQ("ARTIST=Band\nCOVER=payload [3 bytes]\nCOMMENT=\n\nTITLE=Song\nYEAR=2001\n\n",
+    EXPECT_EQ("== " + listed + "\nARTIST=Band\nCOVER=payload [3 bytes]\nCOMMENT=\n\n== " +
+                  perElement + "\nTITLE=Song\nYEAR=2001\n\n2 files: 2 read\n",
               good.output);
+
+    // Quiet leaves out the summary, not what was asked for.
+    EXPECT_EQ("== " + listed + "\nARTIST=Band\nCOVER=payload [3 bytes]\nCOMMENT=\n\n",
+              install.Host("tags -q " + Quoted(listed)).output);
 
     const ChildResult bad =
         install.Host("tags " + Quoted(faulting) + " " + Quoted(refused) + " " + Quoted(listed));
     EXPECT_EQ(1u, bad.exitCode);
-    EXPECT_EQ(faulting + ": the codec faulted\n" + refused +
-                  ": the codec could not read the tags\nARTIST=Band\nCOVER=payload [3 bytes]\n"
-                  "COMMENT=\n\n",
+    EXPECT_EQ("failed: " + faulting + ": the codec faulted\nfailed: " + refused +
+                  ": the codec could not read the tags\n== " + listed +
+                  "\nARTIST=Band\nCOVER=payload [3 bytes]\nCOMMENT=\n\n3 files: 1 read, 2 failed\n",
               bad.output);
 }
 
@@ -93,5 +102,5 @@ TEST(LibraryCommands, TagsEndsForACodecThatWritesNothingPastItsLastElement) {
         Music(install, "a.spe", "TAG TITLE=Song\nTAG YEAR=2001\n!silent-end\n");
     const ChildResult run = install.Host("tags " + Quoted(path));
     EXPECT_EQ(0u, run.exitCode);
-    EXPECT_EQ("TITLE=Song\nYEAR=2001\n\n", run.output);
+    EXPECT_EQ("== " + path + "\nTITLE=Song\nYEAR=2001\n\n1 file: 1 read\n", run.output);
 }

@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include "support/channel_mutex.h"
 #include "support/child_process.h"
+#include "support/host_texts.h"
 #include "support/saved_tag_mode.h"
 #include "support/scratch_install.h"
 #include "system/error_channel.h"
@@ -15,50 +17,10 @@
 #include "system/shared_data_block.h"
 
 namespace {
-std::wstring Wide(const std::string& text) {
-    std::wstring wide(text.size() + 1, L'\0');
-    const int length =
-        MultiByteToWideChar(CP_ACP, 0, text.c_str(), -1, &wide[0], static_cast<int>(wide.size()));
-    wide.resize(length > 0 ? length - 1 : 0);
-    return wide;
-}
-
-std::string Narrow(const std::wstring& text) {
-    char narrow[MAX_PATH * 2] = "";
-    WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, text.c_str(), -1, narrow, sizeof narrow - 1,
-                        nullptr, nullptr);
-    return narrow;
-}
-
-// The tag mode value exactly as stored: its type and bytes, or "missing".
+// The tag mode value exactly as stored.
 std::string StoredTagMode() {
-    DWORD type = 0;
-    std::vector<BYTE> data;
-    if (ReadRegistryValue(HKEY_CURRENT_USER, "Software\\Corvantis\\Sonarwell", "SWXTagUpdateRemove",
-                          type, data) != ERROR_SUCCESS) {
-        return "missing";
-    }
-    return "type " + std::to_string(type) + ": " +
-           std::string(reinterpret_cast<const char*>(data.data()), data.size());
+    return StoredValueText("Software\\Corvantis\\Sonarwell", "SWXTagUpdateRemove");
 }
-
-// The mutex of the error channel, held by this thread for a test: through it the test stops the
-// plug-in before its message, or comes between the plug-in and the host.
-class ChannelMutex {
-public:
-    ChannelMutex()
-        : handle_(
-              CreateMutexA(nullptr, FALSE, (std::string("SMutex_") + errorChannelName).c_str())) {}
-    // At most a minute; an owner that ended without letting go counts as gone.
-    bool Take() const {
-        const DWORD result = WaitForSingleObject(handle_.Get(), 60000);
-        return result == WAIT_OBJECT_0 || result == WAIT_ABANDONED;
-    }
-    void Give() const { ReleaseMutex(handle_.Get()); }
-
-private:
-    OwnedHandle handle_;
-};
 
 class TagJobCommands : public testing::Test {
 protected:
@@ -71,7 +33,7 @@ protected:
 
     // swxhost with a command line of wide text, as the user's shell hands it over.
     StartedChild StartHost(const std::wstring& arguments) const {
-        return StartedChild(L"\"" + Wide(install_.root()) + L"swxhost.exe\" " + arguments);
+        return StartedChild(L"\"" + WideFromAnsi(install_.root()) + L"swxhost.exe\" " + arguments);
     }
 
     // True once the plug-in has scanned the codec folder, which its first job does; the mode has
@@ -101,7 +63,7 @@ TEST_F(TagJobCommands, NameTheCodePageCannotHoldNeverReachesAnotherFile) {
     const std::string content = "AUDIO\nTAG Artist=Ann\n";
     const std::string omega = File("Omega.fix", content);
     const std::string folder = install_.scratch().path() + "files\\";
-    const std::wstring greek = Wide(folder) + L"\u03A9mega.fix";
+    const std::wstring greek = WideFromAnsi(folder) + L"\u03A9mega.fix";
 
     ChildResult run = StartHost(L"remove \"" + greek + L"\"").Finish();
     EXPECT_EQ(1u, run.exitCode) << run.output;
@@ -129,7 +91,8 @@ TEST_F(TagJobCommands, NameTheCodePageCannotHoldNeverReachesAnotherFile) {
     EXPECT_EQ(content, ReadWholeFile(omega));
     if (hasShortName) {
         EXPECT_EQ(0u, run.exitCode) << run.output;
-        EXPECT_EQ("ok: " + Narrow(shortName) + "\n", run.output);
+        // Handed on by its short name, shown by its own.
+        EXPECT_EQ("ok: " + Utf8FromWide(greek) + "\n1 file: 1 cleared\n", run.output);
         const FileHandle back(CreateFileW(greek.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
                                           OPEN_EXISTING, 0, nullptr));
         char bytes[64];
@@ -171,7 +134,8 @@ TEST_F(TagJobCommands, ModeIsStoredOnlyWhileThePluginLoads) {
         // the host stops in the middle of its run.
         const ChannelMutex channelMutex;
         ASSERT_TRUE(channelMutex.Take()) << "the error channel's mutex stayed held for a minute";
-        StartedChild host = StartHost(L"update \"" + Wide(notes) + L"\" \"" + Wide(song) + L"\"");
+        StartedChild host =
+            StartHost(L"update \"" + WideFromAnsi(notes) + L"\" \"" + WideFromAnsi(song) + L"\"");
         ASSERT_NE(nullptr, host.process());
         ASSERT_TRUE(WaitForTheScan()) << c.name << ": no codec folder scan within two minutes";
         EXPECT_EQ(before, StoredTagMode()) << c.name << ", during the run";
@@ -201,7 +165,7 @@ TEST_F(TagJobCommands, MessageAboutAnotherFileIsMarked) {
         ASSERT_TRUE(channelMutex.Take()) << "the error channel's mutex stayed held for a minute";
         char message[errorChannelSize] = "";
         channel.Write(message);
-        StartedChild host = StartHost(L"update \"" + Wide(notes) + L"\"");
+        StartedChild host = StartHost(L"update \"" + WideFromAnsi(notes) + L"\"");
         ASSERT_NE(nullptr, host.process());
         ASSERT_TRUE(WaitForTheScan()) << "no codec folder scan within two minutes";
         const DWORD started = GetTickCount();
@@ -218,14 +182,19 @@ TEST_F(TagJobCommands, MessageAboutAnotherFileIsMarked) {
         channel.Write(foreign);
         channelMutex.Give();
         const ChildResult run = host.Finish();
-        EXPECT_EQ(1u, run.exitCode) << run.output;
-        const std::string prefix = "failed (3): " + notes + ": ";
-        if (run.output == prefix + own + "\n") {
+        EXPECT_EQ(3u, run.exitCode) << run.output;
+        const std::string prefix = "no codec: " + notes + ": no codec in " +
+                                   UpperCase(install_.root()) +
+                                   "Playdeck\\Input\\ announces '.xyz' files, so it was left as "
+                                   "it was; the plug-in says: ";
+        const std::string summary = "\n1 file: 0 updated, 1 without a codec\n";
+        if (run.output == prefix + own + summary) {
             continue; // the host read before our message landed
         }
         EXPECT_EQ(prefix + foreign +
                       " [the error channel's message names neither this file nor its extension: "
-                      "another process may have written it]\n",
+                      "another process may have written it]" +
+                      summary,
                   run.output);
         return;
     }

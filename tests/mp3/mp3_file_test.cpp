@@ -216,10 +216,12 @@ TEST(Mp3File, Id3v1IsWrittenWhenConfiguredAndRefreshedWhenPresent) {
         {"COMM:eng:", "c", {}}};
     tags::WriteSettings settings;
     const Bytes withV1 = sampleAudio + Id3v1("old", "old", "1900", 1, 0);
-    for (const auto& [file, configured, expectV1] :
-         {std::tuple{sampleAudio, false, false}, std::tuple{sampleAudio, true, true},
-          std::tuple{withV1, false, true}}) {
+    // The file, "add", "drop", whether it ends with an ID3v1 tag.
+    for (const auto& [file, configured, dropped, expectV1] :
+         {std::tuple{sampleAudio, false, false, false}, std::tuple{sampleAudio, true, false, true},
+          std::tuple{withV1, false, false, true}, std::tuple{withV1, false, true, false}}) {
         settings.writeId3v1 = configured;
+        settings.dropId3v1 = dropped;
         mp3::WritePlan plan;
         ASSERT_TRUE(mp3::PlanTagWrite(Scan(file), items, settings, plan));
         const Bytes written = Apply(file, plan);

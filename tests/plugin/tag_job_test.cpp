@@ -36,14 +36,16 @@ std::string Field(const std::string& line, const std::string& key) {
     return line.substr(start, line.find(' ', start) - start);
 }
 
-// swxhost's own lines: a throwing codec's runtime says its piece on the same console.
+// swxhost's lines about the files, without its summary: a throwing codec's runtime says its piece
+// on the same console.
 std::string HostLines(const std::string& output) {
     std::string lines;
     std::size_t at = 0;
     while (at < output.size()) {
         const std::size_t end = std::min(output.find('\n', at), output.size());
         const std::string line = output.substr(at, end - at);
-        if (line.compare(0, 4, "ok: ") == 0 || line.compare(0, 8, "failed (") == 0) {
+        if (line.compare(0, 4, "ok: ") == 0 || line.compare(0, 8, "failed (") == 0 ||
+            line.compare(0, 10, "no codec: ") == 0) {
             lines += line + "\n";
         }
         at = end + 1;
@@ -51,9 +53,29 @@ std::string HostLines(const std::string& output) {
     return lines;
 }
 
+// The line swxhost gives a file that no codec can tag: why in its own words, then what the
+// plug-in said.
+std::string NoCodecLine(const std::string& path, const std::string& why,
+                        const std::string& extension) {
+    return "no codec: " + path + ": " + why +
+           ", so it was left as it was; the plug-in says: " + NoCodecMessage(extension) + "\n";
+}
+
+std::string NoCodecAnnounces(const ScratchInstall& install, const std::string& extension) {
+    return "no codec in " + UpperCase(install.root()) + "Playdeck\\Input\\ announces '" +
+           extension + "' files";
+}
+
 class TagJob : public testing::Test {
 protected:
     TagJob() : install_({"full_codec.dll", "nosettags_codec.dll", "formats_only_codec.dll"}) {}
+
+    // The host's words for a codec of the install that announces the extension without tagging.
+    std::string CodecLacks(const std::string& extension, const std::string& codec,
+                           const std::string& entryPoint) const {
+        return "the codec that announces '" + extension + "' files (" + UpperCase(install_.root()) +
+               "Playdeck\\Input\\" + codec + ") cannot write tags: it has no " + entryPoint;
+    }
 
     std::string File(const std::string& name, const std::string& content) const {
         return install_.scratch().WriteFile("files\\" + name, content);
@@ -91,7 +113,7 @@ TEST_F(TagJob, UpdateRewritesTagsThroughTheCodecsOwnList) {
     const std::string path = File("song.fix", "AUDIO\nTAG Artist=Ann\nTAG Title=Two\n");
     const ChildResult result = install_.Host("update " + Quoted(path));
     EXPECT_EQ(0u, result.exitCode);
-    EXPECT_EQ("ok: " + path + "\n", result.output);
+    EXPECT_EQ("ok: " + path + "\n", HostLines(result.output));
     EXPECT_EQ((std::vector<std::string>{"full_codec GetTags", "full_codec DeleteAllTags",
                                         "full_codec SetTags", "full_codec ClearTags"}),
               Calls());
@@ -177,12 +199,19 @@ TEST_F(TagJob, MissingCodecIsReportedThroughTheErrorChannel) {
     const struct {
         const char* name;
         const char* extension;
-    } cases[] = {{"song.xyz", ".xyz"}, {"dotted.dir\\noext", "."}, {"tune.fmt", ".fmt"}};
+        bool announced; // by the fixture codec that has no tag entry points
+    } cases[] = {
+        {"song.xyz", ".xyz", false}, {"dotted.dir\\noext", ".", false}, {"tune.fmt", ".fmt", true}};
     for (const auto& c : cases) {
         const std::string path = File(c.name, "AUDIO\n");
         const ChildResult result = install_.Host("update " + Quoted(path));
-        EXPECT_EQ(1u, result.exitCode);
-        EXPECT_EQ("failed (3): " + path + ": " + NoCodecMessage(c.extension) + "\n", result.output);
+        EXPECT_EQ(3u, result.exitCode);
+        EXPECT_EQ(NoCodecLine(path,
+                              c.announced
+                                  ? CodecLacks(c.extension, "formats_only_codec.dll", "GetTags")
+                                  : NoCodecAnnounces(install_, c.extension),
+                              c.extension),
+                  HostLines(result.output));
         char message[errorChannelSize];
         channel.Lock();
         ASSERT_TRUE(channel.Read(message));
@@ -207,8 +236,9 @@ TEST_F(TagJob, CodecWithoutSetTagsIsRefusedInBothModes) {
         const std::string path = File("old.nst", "AUDIO\nTAG A=1\n");
         ASSERT_TRUE(SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_READONLY));
         const ChildResult result = install_.Host(command + Quoted(path));
-        EXPECT_EQ(1u, result.exitCode);
-        EXPECT_EQ("failed (3): " + path + ": " + NoCodecMessage(".nst") + "\n", result.output);
+        EXPECT_EQ(3u, result.exitCode);
+        EXPECT_EQ(NoCodecLine(path, CodecLacks(".nst", "nosettags_codec.dll", "SetTags"), ".nst"),
+                  HostLines(result.output));
         EXPECT_NE(0u, GetFileAttributesA(path.c_str()) & FILE_ATTRIBUTE_READONLY);
         EXPECT_EQ("AUDIO\nTAG A=1\n", ReadWholeFile(path));
         SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_NORMAL);
@@ -236,12 +266,12 @@ TEST_F(TagJob, VeryLongExtensionMessageIsCutAndALaterOneReplacesItWhole) {
     const std::string longPath = File("a." + std::string(190, 'e'), "AUDIO\n");
     ASSERT_LT(longPath.size(), 260u);
     const std::string shortPath = File("b.xyz", "AUDIO\n");
-    EXPECT_EQ(1u, install_.Host("update " + Quoted(longPath)).exitCode);
+    EXPECT_EQ(3u, install_.Host("update " + Quoted(longPath)).exitCode);
     char message[errorChannelSize];
     ASSERT_TRUE(channel.Read(message));
     EXPECT_EQ(NoCodecMessage("." + std::string(190, 'e')).substr(0, errorChannelSize - 1),
               std::string(message));
-    EXPECT_EQ(1u, install_.Host("update " + Quoted(shortPath)).exitCode);
+    EXPECT_EQ(3u, install_.Host("update " + Quoted(shortPath)).exitCode);
     ASSERT_TRUE(channel.Read(message));
     EXPECT_EQ(NoCodecMessage(".xyz"), message);
     const std::size_t length = std::strlen(message);
@@ -253,9 +283,9 @@ TEST_F(TagJob, HostReportsEachFileAndRefusesAnEmptyFileList) {
     const std::string good = File("good.fix", "AUDIO\n");
     const std::string bad = File("bad.xyz", "AUDIO\n");
     const ChildResult both = install_.Host("run " + Quoted(good) + " " + Quoted(bad));
-    EXPECT_EQ(1u, both.exitCode);
-    EXPECT_EQ("ok: " + good + "\nfailed (3): " + bad + ": " + NoCodecMessage(".xyz") + "\n",
-              both.output);
+    EXPECT_EQ(3u, both.exitCode);
+    EXPECT_EQ("ok: " + good + "\n" + NoCodecLine(bad, NoCodecAnnounces(install_, ".xyz"), ".xyz"),
+              HostLines(both.output));
     for (const char* command : {"update", "remove", "run"}) {
         const ChildResult usage = install_.Host(command);
         EXPECT_EQ(2u, usage.exitCode) << command;
@@ -372,16 +402,18 @@ TEST_F(TagJob, PathsThatNameNoFileAreRefusedWithoutAskingACodec) {
     const std::string folderPath = folder.substr(0, folder.size() - 1);
     const ChildResult first = install_.Host("remove " + Quoted(missing));
     EXPECT_EQ("failed (3): " + missing + ": Error: The file '" + missing + "' does not exist.\n",
-              first.output);
+              HostLines(first.output));
     EXPECT_TRUE(install_.LogLines().empty()) << "not even the folder scan ran";
-    // Later in a run too, when the registry is there already.
+    // Later in a run too, when the registry is there already. Run hands the folder to the plug-in
+    // as the converter would (update would look for files in it).
+    SavedTagMode::Clear();
     const ChildResult later =
-        install_.Host("update " + Quoted(good) + " " + Quoted(missing) + " " + Quoted(folderPath));
+        install_.Host("run " + Quoted(good) + " " + Quoted(missing) + " " + Quoted(folderPath));
     EXPECT_EQ(1u, later.exitCode);
     EXPECT_EQ("ok: " + good + "\nfailed (3): " + missing + ": Error: The file '" + missing +
                   "' does not exist.\nfailed (3): " + folderPath + ": Error: '" + folderPath +
                   "' is a folder, not a file.\n",
-              later.output);
+              HostLines(later.output));
     for (const std::string& line : install_.LogLines()) {
         EXPECT_EQ(std::string::npos, line.find(missing)) << line;
         EXPECT_EQ(std::string::npos, line.find(folderPath + " ")) << line;
@@ -403,7 +435,7 @@ TEST_F(TagJob, FileHeldOpenWithoutSharingIsLeftAloneAndNotReportedOk) {
         const ChildResult result = install_.Host(c.command + Quoted(path));
         EXPECT_EQ("failed (3): " + path + ": Error: The file '" + path +
                       "' is in use by another program; it has been left as it was.\n",
-                  result.output)
+                  HostLines(result.output))
             << c.command;
         EXPECT_EQ(c.calls, Calls()) << c.command;
     }
@@ -459,9 +491,9 @@ TEST(TagJobScan, CodecFaultingAtTheScanIsLeftOutAndTheJobsGoOn) {
         const ScopedEnvironmentVariable mode("SWX_FIXTURE_FORMATS", how);
         const ChildResult result =
             install.Host("update " + Quoted(announced) + " " + Quoted(handled));
-        EXPECT_EQ(1u, result.exitCode) << how;
-        EXPECT_EQ("failed (3): " + announced + ": " + NoCodecMessage(".flt") + "\nok: " + handled +
-                      "\n",
+        EXPECT_EQ(3u, result.exitCode) << how;
+        EXPECT_EQ(NoCodecLine(announced, NoCodecAnnounces(install, ".flt"), ".flt") +
+                      "ok: " + handled + "\n",
                   HostLines(result.output))
             << how;
         EXPECT_EQ("AUDIO\nTAG A=1\n", ReadWholeFile(handled));

@@ -79,7 +79,7 @@ bool PlanTagWrite(const Mp3Scan& scan, const std::vector<tags::TagItem>& items,
     const tags::TrailingTags& t = scan.trailing;
     plan.keepFrom = scan.headEnd;
     plan.keepTo = t.bodyEnd;
-    if (t.hasId3v1 || settings.writeId3v1) {
+    if (!settings.dropId3v1 && (t.hasId3v1 || settings.writeId3v1)) {
         plan.tail = tags::RenderId3v1(items);
     }
     const tags::PaddingChoice choice = tags::ChoosePadding(
