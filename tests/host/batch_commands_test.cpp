@@ -221,7 +221,7 @@ TEST_F(BatchCommands, CodecSettingsAreStoredForTheRunAndPutBack) {
         }
         DeleteRegistryValue("WriteID3v1", HKEY_CURRENT_USER, codecKey);
         const std::string version = StoredValueText(codecKey, "WriteVersion");
-        const ChannelMutex channelMutex;
+        ChannelMutex channelMutex;
         ASSERT_TRUE(channelMutex.Take()) << "the error channel's mutex stayed held for a minute";
         const std::unique_ptr<StartedChild> host =
             StartHeldRun(L"update --id3v2 3 --id3v1=drop \"" + notes + L"\" \"" + song + L"\"");
@@ -251,7 +251,7 @@ TEST_F(BatchCommands, SettingsThatAKilledRunLeftArePutBackByTheNextRun) {
     ASSERT_EQ(ERROR_SUCCESS, WriteRegistryDword(4, "WriteVersion", HKEY_CURRENT_USER, codecKey));
     const std::string users = StoredValueText(codecKey, "WriteVersion");
 
-    const ChannelMutex channelMutex;
+    ChannelMutex channelMutex;
     ASSERT_TRUE(channelMutex.Take()) << "the error channel's mutex stayed held for a minute";
     const std::unique_ptr<StartedChild> killed =
         StartHeldRun(L"update --id3v2 3 \"" + notes + L"\" \"" + song + L"\"");

@@ -132,7 +132,7 @@ TEST_F(TagJobCommands, ModeIsStoredOnlyWhileThePluginLoads) {
         install_.ClearLog();
         // The first file has no codec: its message waits for the channel's mutex, held here, so
         // the host stops in the middle of its run.
-        const ChannelMutex channelMutex;
+        ChannelMutex channelMutex;
         ASSERT_TRUE(channelMutex.Take()) << "the error channel's mutex stayed held for a minute";
         StartedChild host =
             StartHost(L"update \"" + WideFromAnsi(notes) + L"\" \"" + WideFromAnsi(song) + L"\"");
@@ -160,7 +160,7 @@ TEST_F(TagJobCommands, MessageAboutAnotherFileIsMarked) {
                             "tagging standard (SWX R11 or above).";
     char foreign[errorChannelSize] = "Error: C:\\elsewhere\\other.abc could not be read.";
     SharedDataBlock channel(errorChannelName, errorChannelSize);
-    const ChannelMutex channelMutex;
+    ChannelMutex channelMutex;
     for (int attempt = 1; attempt <= 3; ++attempt) {
         ASSERT_TRUE(channelMutex.Take()) << "the error channel's mutex stayed held for a minute";
         char message[errorChannelSize] = "";

@@ -7,11 +7,19 @@
 ChannelMutex::ChannelMutex()
     : handle_(CreateMutexA(nullptr, FALSE, (std::string("SMutex_") + errorChannelName).c_str())) {}
 
-bool ChannelMutex::Take() const {
-    const DWORD result = WaitForSingleObject(handle_.Get(), 60000);
-    return result == WAIT_OBJECT_0 || result == WAIT_ABANDONED;
+ChannelMutex::~ChannelMutex() {
+    if (held_) {
+        Give();
+    }
 }
 
-void ChannelMutex::Give() const {
+bool ChannelMutex::Take() {
+    const DWORD result = WaitForSingleObject(handle_.Get(), 60000);
+    held_ = result == WAIT_OBJECT_0 || result == WAIT_ABANDONED;
+    return held_;
+}
+
+void ChannelMutex::Give() {
     ReleaseMutex(handle_.Get());
+    held_ = false;
 }
