@@ -20,11 +20,11 @@
 #include "codec/codec_interface.h"
 #include "codec/codec_registry.h"
 #include "codec/plugin_interface.h"
+#include "codec/tag_journal.h"
 #include "containers/pointer_array.h"
 #include "support/child_process.h"
 #include "system/file_job_lock.h"
 #include "system/install_folder.h"
-#include "system/kept_original.h"
 #include "system/path_text.h"
 
 namespace {
@@ -91,7 +91,7 @@ struct DirectCodec {
 // The codec calls of one update job, without the plug-in: the file's attributes read once (a
 // file without read-only, hidden or system needs nothing cleared), then the four calls, none of
 // them guarded. With safeguards, the update's own around them as the plug-in takes them: the
-// file's job lock and its old file kept until the tags are back, so that what the plug-in costs
+// file's job lock and the tags' journal until they are back, so that what the plug-in costs
 // beyond them is its door and guard. False when a step failed.
 bool DirectJob(const DirectCodec& codec, const char* path, bool safeguards) {
     std::optional<FileJobLock> lock;
@@ -101,30 +101,26 @@ bool DirectJob(const DirectCodec& codec, const char* path, bool safeguards) {
     if (GetFileAttributesA(path) == INVALID_FILE_ATTRIBUTES) {
         return false;
     }
-    std::optional<KeptOriginal> kept;
+    std::optional<TagJournal> journal;
     if (safeguards) {
-        kept.emplace(path);
+        journal.emplace(path);
     }
     PointerArray list;
     if (!codec.getTags(path, &list, nullptr)) {
         return false;
     }
-    if (kept && list.count > 0 && !kept->Keep()) {
+    const bool journaled = journal && list.count > 0;
+    if (journaled && journal->Write(list) != JournalWrite::written) {
         codec.clearTags(&list);
         return false;
     }
     codec.deleteAllTags(path);
-    // The check that the old tags are gone belongs to keeping them: it reads the kept state.
-    if (kept && list.count > 0 && kept->StillAsKept()) {
-        codec.clearTags(&list);
-        return false;
-    }
     if (list.count > 0) {
         codec.setTags(path, &list);
     }
     codec.clearTags(&list);
-    if (kept) {
-        kept->Done();
+    if (journaled) {
+        journal->Remove();
     }
     return true;
 }

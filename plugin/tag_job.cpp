@@ -7,12 +7,13 @@
 
 #include "codec/codec_door.h"
 #include "codec/codec_registry.h"
+#include "codec/tag_element.h"
+#include "codec/tag_journal.h"
 #include "containers/pointer_array.h"
 #include "plugin/tag_mode.h"
 #include "system/error_channel.h"
 #include "system/file_job_lock.h"
 #include "system/file_operations.h"
-#include "system/kept_original.h"
 #include "system/path_text.h"
 
 namespace {
@@ -88,28 +89,65 @@ int32_t CheckFileCanBeWritten(const char* path) {
 }
 
 // The end of a message about an update that stopped after the old tags were deleted, or meant
-// to be.
-const char* StateAfterFailure(const KeptOriginal& kept, const CodecModule& codec,
-                              const char* path) {
-    if (kept.Holds()) {
-        return "its old tags are kept beside it and will be restored by the next update";
+// to be: what GetTags reads now, and whether a journal keeps the old tags for the next update.
+// The journal of a file that still holds tags goes, as the next update would drop it: had another
+// program stripped those tags meanwhile, a later update would bring back the old ones.
+const char* StateAfterFailure(TagJournal* journal, const CodecModule& codec, const char* path) {
+    const TagState state = AskTagState(codec, path);
+    if (journal == nullptr) {
+        return DescribeTagState(state, true);
     }
-    return DescribeTagState(AskTagState(codec, path), true);
+    switch (state) {
+    case TagState::none:
+        return "its old tags are kept in a journal beside it and will be restored by the next "
+               "update";
+    case TagState::some:
+        journal->Remove();
+        return DescribeTagState(state, true);
+    case TagState::unknown:
+        break;
+    }
+    return "its tags could not be read back, so their state is unknown; its old tags are kept in "
+           "a journal beside it";
+}
+
+int32_t ReportJournalDoesNotPass(const char* path, const TagJournal& journal) {
+    return ReportFailure("Error: A tag journal beside '%s' does not check out (%s); it was not "
+                         "applied but kept, and the file has been left as it was.",
+                         path, journal.FailureReason());
+}
+
+// Keeps the codec's list in the file's journal before DeleteAllTags. A journal an interrupted
+// update left goes, as the file holds tags, which are newer; one that does not check out stays,
+// and the update does not go on.
+int32_t KeepInJournal(TagJournal& journal, const TagList& list, const char* path) {
+    JournalWrite result = journal.Write(list);
+    if (result == JournalWrite::exists) {
+        TagList old;
+        const JournalCheck check = journal.Read(old);
+        FreeTagList(&old);
+        if (check == JournalCheck::doesNotPass) {
+            journal.RemoveTemporary();
+            return ReportJournalDoesNotPass(path, journal);
+        }
+        result = journal.PutInPlace(true);
+    }
+    if (result == JournalWrite::written) {
+        return tagJobDone;
+    }
+    return ReportFailure("Error: The old tags of '%s' could not be saved in a journal beside it "
+                         "(%s); the file has been left as it was.",
+                         path, journal.FailureReason());
 }
 
 // Rewrites the tags: GetTags, DeleteAllTags, SetTags with the codec's own list (when it holds
-// elements), ClearTags. Any step that fails or faults ends the job with what is known of the
+// elements), ClearTags. A file without tags whose journal an interrupted update left gets the
+// journal's tags instead. Any step that fails or faults ends the job with what is known of the
 // file.
 int32_t UpdateTags(const CodecModule& codec, const char* path) {
-    // What an interrupted update kept is read where the file has lost its tags; tags the file
-    // holds are newer.
-    KeptOriginal kept(path);
-    if (kept.IsRestoring() && AskTagState(codec, path) == TagState::some) {
-        kept.Done();
-    }
     TagList list;
     bool read = false;
-    if (!CallGetTags(codec.GetTags, kept.TagSource(), &list, false, read)) {
+    if (!CallGetTags(codec.GetTags, path, &list, false, read)) {
         AbandonTagList(&list);
         return ReportFailure("Error: The codec faulted while reading the tags of '%s'; the file "
                              "has been left as it was.",
@@ -121,43 +159,55 @@ int32_t UpdateTags(const CodecModule& codec, const char* path) {
                              "as it was.",
                              path);
     }
-    if (list.count == 0 && CheckFileCanBeWritten(path) != tagJobDone) {
+    TagJournal journal(path);
+    // Built by the library from the journal of an interrupted update, and freed here.
+    TagList restored;
+    TagList* toWrite = &list;
+    if (list.count == 0) {
+        if (CheckFileCanBeWritten(path) != tagJobDone) {
+            ReturnTagList(codec.ClearTags, list);
+            return tagJobFailed;
+        }
+        const JournalCheck check = journal.Read(restored);
+        journal.RemoveTemporary();
+        if (check == JournalCheck::doesNotPass) {
+            ReturnTagList(codec.ClearTags, list);
+            return ReportJournalDoesNotPass(path, journal);
+        }
+        toWrite = &restored;
+    } else if (KeepInJournal(journal, list, path) != tagJobDone) {
         ReturnTagList(codec.ClearTags, list);
         return tagJobFailed;
     }
+    TagJournal* const keeping = toWrite->count > 0 ? &journal : nullptr;
 
-    if (list.count > 0 && !kept.Keep()) {
-        ReturnTagList(codec.ClearTags, list);
-        return ReportFailure("Error: The old tags of '%s' could not be kept safe while they are "
-                             "rewritten; the file has been left as it was.",
-                             path);
-    }
     if (!CallDeleteAllTags(codec.DeleteAllTags, path)) {
         ReturnTagList(codec.ClearTags, list);
+        FreeTagList(&restored);
         return ReportFailure("Error: The codec faulted while removing the old tags of '%s'; %s.",
-                             path, StateAfterFailure(kept, codec, path));
-    }
-
-    if (list.count > 0 && kept.StillAsKept()) {
-        // SetTags would merge the tags into the old ones instead of writing them anew.
-        ReturnTagList(codec.ClearTags, list);
-        return ReportFailure("Error: The old tags of '%s' could not be removed to be rewritten; "
-                             "the file has been left as it was.",
-                             path);
+                             path, StateAfterFailure(keeping, codec, path));
     }
     bool written = true;
-    if (list.count > 0 && !CallSetTags(codec.SetTags, path, &list, written)) {
-        AbandonTagList(&list);
+    if (toWrite->count > 0 && !CallSetTags(codec.SetTags, path, toWrite, written)) {
+        AbandonTagList(toWrite);
+        if (toWrite == &restored) {
+            ReturnTagList(codec.ClearTags, list);
+        }
         return ReportFailure("Error: The codec faulted while writing the tags of '%s'; %s.", path,
-                             StateAfterFailure(kept, codec, path));
+                             StateAfterFailure(keeping, codec, path));
     }
 
     const bool released = ReturnTagList(codec.ClearTags, list);
+    FreeTagList(&restored);
     if (!written) {
         return ReportFailure("Error: The tags of '%s' could not be written back; %s.", path,
-                             StateAfterFailure(kept, codec, path));
+                             StateAfterFailure(keeping, codec, path));
     }
-    kept.Done();
+    // Written: a journal that cannot be removed now is dropped by the next update, as the file
+    // holds tags.
+    if (keeping != nullptr) {
+        journal.Remove();
+    }
     if (!released) {
         return ReportFailure("Error: The codec faulted while releasing the tags of '%s'; the new "
                              "tags were written.",
@@ -169,8 +219,12 @@ int32_t UpdateTags(const CodecModule& codec, const char* path) {
 // Removes every tag, then asks the codec whether the file still holds any: DeleteAllTags gives
 // no answer of its own.
 int32_t RemoveTags(const CodecModule& codec, const char* path) {
-    // A remove keeps nothing, and drops what an interrupted update kept with the tags.
-    KeptOriginal::Drop(path);
+    // A remove drops the journal an interrupted update left with the tags: it holds them too.
+    TagJournal journal(path);
+    if (journal.NamesThisFile()) {
+        journal.Remove();
+    }
+    journal.RemoveTemporary();
     if (CheckFileCanBeWritten(path) != tagJobDone) {
         return tagJobFailed;
     }

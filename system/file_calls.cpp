@@ -54,4 +54,10 @@ bool FileCallFails() {
 bool FileWriteFails(DWORD* count) {
     return Strikes(true, count);
 }
+
+void CountWritten(DWORD count) {
+    if (FileFaultPlan* plan = Plan()) {
+        InterlockedExchangeAdd(&plan->written, LONG(count));
+    }
+}
 #endif

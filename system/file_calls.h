@@ -3,7 +3,7 @@
 #include <windows.h>
 
 // The Win32 calls by which files are opened, read and changed on the write paths: the file
-// operations, the codecs' rewrites and the tag job's safeguard. A build with SWX_FILE_FAULTS
+// operations, the codecs' writes and the tag job's journal. A build with SWX_FILE_FAULTS
 // counts them and fails the one a test names, as a failure, every call from it on, or as a short
 // write; other builds call the system directly and carry no trace of the hook.
 
@@ -14,6 +14,7 @@ struct FileFaultPlan {
     LONG failAt;   // 1-based number of the call that fails; 0: none
     LONG mode;     // a FileFaultMode
     LONG failures; // calls made to fail so far
+    LONG written;  // bytes the writes have written so far
 };
 enum FileFaultMode : LONG { faultOnce = 0, faultFromThenOn = 1, faultShortWrite = 2 };
 
@@ -25,6 +26,8 @@ void FileFaultPlanName(char* out);
 bool FileCallFails();
 // Counts one write; true when it is to fail, with *count cut to a part when it is to be short.
 bool FileWriteFails(DWORD* count);
+// Adds what a write wrote.
+void CountWritten(DWORD count);
 #else
 inline bool FileCallFails() {
     return false;
@@ -32,6 +35,7 @@ inline bool FileCallFails() {
 inline bool FileWriteFails(DWORD*) {
     return false;
 }
+inline void CountWritten(DWORD) {}
 #endif
 
 inline HANDLE CallCreateFile(const char* path, DWORD access, DWORD sharing, DWORD disposition,
@@ -68,7 +72,9 @@ inline BOOL CallWriteFile(HANDLE file, const void* buffer, DWORD count, DWORD* d
         SetLastError(ERROR_DISK_FULL);
         return FALSE;
     }
-    return WriteFile(file, buffer, count, done, nullptr);
+    const BOOL wrote = WriteFile(file, buffer, count, done, nullptr);
+    CountWritten(*done);
+    return wrote;
 }
 
 inline BOOL CallFlushFileBuffers(HANDLE file) {
@@ -95,20 +101,12 @@ inline BOOL CallMoveFileWide(const wchar_t* from, const wchar_t* to, DWORD flags
     return MoveFileExW(from, to, flags);
 }
 
-inline BOOL CallCreateHardLink(const char* link, const char* existing) {
+inline BOOL CallMoveFile(const char* from, const char* to, DWORD flags) {
     if (FileCallFails()) {
-        SetLastError(ERROR_NOT_SUPPORTED);
+        SetLastError(ERROR_ACCESS_DENIED);
         return FALSE;
     }
-    return CreateHardLinkA(link, existing, nullptr);
-}
-
-inline BOOL CallCopyFile(const char* from, const char* to) {
-    if (FileCallFails()) {
-        SetLastError(ERROR_DISK_FULL);
-        return FALSE;
-    }
-    return CopyFileA(from, to, TRUE);
+    return MoveFileExA(from, to, flags);
 }
 
 inline BOOL CallDeleteFile(const char* path) {
@@ -125,6 +123,14 @@ inline BOOL CallDeleteFileWide(const wchar_t* path) {
         return FALSE;
     }
     return DeleteFileW(path);
+}
+
+inline BOOL CallSetFileAttributes(const char* path, DWORD attributes) {
+    if (FileCallFails()) {
+        SetLastError(ERROR_ACCESS_DENIED);
+        return FALSE;
+    }
+    return SetFileAttributesA(path, attributes);
 }
 
 inline BOOL CallSetFileAttributesWide(const wchar_t* path, DWORD attributes) {

@@ -7,9 +7,10 @@
 // short by a kill finds its own leftovers next time: "~swx", eight hex digits of a hash of the
 // file's name (case folded, as the file system compares names), and an extension naming the kind.
 // A folder holds one such name per kind and file.
-const char* const sideNewFile = ".tmp";   // the codec's new file, moved over the old one
-const char* const sideRollback = ".jrn";  // the old bytes of an in-place write, until it is done
-const char* const sideKeptFile = ".kept"; // the tag job's link to the old file, until it is done
+const char* const sideNewFile = ".tmp";      // the codec's new file, moved over the old one
+const char* const sideRollback = ".jrn";     // the record of an in-place write, until it is done
+const char* const sideJournal = ".tags";     // the tag job's journal of the old tags, until done
+const char* const sideJournalMade = ".tagn"; // that journal while it is being made
 
 // The side file of fullPath's kind in the file's folder, into out (size bytes). False when the
 // path has no folder part or the name does not fit.

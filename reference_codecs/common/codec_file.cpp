@@ -19,8 +19,14 @@ constexpr uint64_t freeSpaceMargin = 1u << 20;
 constexpr std::size_t sidePathSize = MAX_PATH + 64;
 // The same in wide form, with room for the "\\?\UNC\" prefix.
 constexpr std::size_t wideSidePathSize = sidePathSize + 8;
-constexpr char rollbackMagic[8] = {'S', 'W', 'X', 'R', 'O', 'L', 'L', '1'};
-constexpr std::size_t rollbackHeader = 8 + 3 * 8;
+constexpr char recordMagic[8] = {'S', 'W', 'X', 'R', 'O', 'L', 'L', '2'};
+constexpr std::size_t recordHeader = 8 + 3 * 8;
+// Changes are found a page at a time: the file system writes whole pages anyway, and a new tag
+// over padding would otherwise be written in pieces at every zero byte it holds.
+constexpr std::size_t comparedPage = 4096;
+// Zeros in a record's bytes are kept as their count from this long on: padding that takes the
+// place of tags, and tags that take the place of padding, are recorded almost for free.
+constexpr std::size_t recordedZeroRun = 32;
 
 bool WriteAll(HANDLE file, const uint8_t* data, std::size_t size) {
     while (size > 0) {
@@ -108,10 +114,152 @@ private:
     const wchar_t* path_;
 };
 
-// Puts back the old head and the old end recorded before an in-place write. A record that is not
-// whole was cut short before the file was touched, and only goes. False while the record stays:
-// the file may be torn until it can be put back.
-bool RollBack(const wchar_t* recordPath, const wchar_t* targetPath) {
+// The bytes an in-place write changes, as ranges of the new file's head.
+struct Change {
+    uint64_t from, to;
+};
+
+// Where head differs from the old bytes, a page at a time: pages that hold a change are written
+// whole, from the first changed byte to the last, and pages without one are neither written nor
+// recorded.
+std::vector<Change> ChangedRanges(const uint8_t* old, const uint8_t* head, std::size_t size) {
+    std::vector<Change> changes;
+    const auto pageAt = [&](std::size_t at) {
+        return size - at < comparedPage ? size - at : comparedPage;
+    };
+    for (std::size_t at = 0; at < size;) {
+        if (std::memcmp(old + at, head + at, pageAt(at)) == 0) {
+            at += pageAt(at);
+            continue;
+        }
+        std::size_t from = at;
+        while (old[from] == head[from]) {
+            ++from;
+        }
+        std::size_t end = at + pageAt(at);
+        while (end < size && std::memcmp(old + end, head + end, pageAt(end)) != 0) {
+            end += pageAt(end);
+        }
+        const std::size_t next = end;
+        while (old[end - 1] == head[end - 1]) {
+            --end;
+        }
+        changes.push_back({from, end});
+        at = next;
+    }
+    return changes;
+}
+
+// Splits bytes into runs of zeros worth keeping as their count and the bytes between them.
+template <class Segment>
+void ForEachSegment(const uint8_t* data, std::size_t size, Segment segment) {
+    const auto zerosAt = [&](std::size_t at) {
+        std::size_t end = at;
+        while (end < size && data[end] == 0) {
+            ++end;
+        }
+        return end - at;
+    };
+    for (std::size_t at = 0; at < size;) {
+        const std::size_t zeros = zerosAt(at);
+        if (zeros >= recordedZeroRun || at + zeros == size) {
+            segment(at, zeros, true);
+            at += zeros;
+            continue;
+        }
+        // Bytes up to the next run of zeros worth counting; shorter ones stay bytes.
+        std::size_t end = at + zeros;
+        while (end < size) {
+            const void* zero = std::memchr(data + end, 0, size - end);
+            if (zero == nullptr) {
+                end = size;
+                break;
+            }
+            end = std::size_t(static_cast<const uint8_t*>(zero) - data);
+            const std::size_t run = zerosAt(end);
+            if (run >= recordedZeroRun || end + run == size) {
+                break;
+            }
+            end += run;
+        }
+        segment(at, end - at, false);
+        at = end;
+    }
+}
+
+// A record of an in-place write: the bytes that make the file one whole state, old (undo) or
+// new (redo), whichever records smaller, and the size that state has:
+//   magic, the state's size, the least size of a file the record was made for (the kept bytes'
+//   end), the number of extents; each extent as its offset, its length and 0 with its bytes or 1
+//   for that many zeros; a 32-bit checksum of everything before.
+class WriteRecord {
+public:
+    WriteRecord(uint64_t stateSize, uint64_t leastSize) {
+        bytes_.assign(recordMagic, recordMagic + 8);
+        PutNumber(bytes_, stateSize);
+        PutNumber(bytes_, leastSize);
+        PutNumber(bytes_, 0);
+    }
+    // Bytes at offset, with their runs of zeros as counts.
+    void Add(uint64_t offset, const uint8_t* data, std::size_t size) {
+        ForEachSegment(data, size, [&](std::size_t at, std::size_t length, bool zeros) {
+            Extent(offset + at, length, zeros ? nullptr : data + at);
+        });
+    }
+    // What Add would record of the bytes.
+    static std::size_t Cost(const uint8_t* data, std::size_t size) {
+        std::size_t cost = 0;
+        ForEachSegment(data, size, [&](std::size_t, std::size_t length, bool zeros) {
+            cost += 17 + (zeros ? 0 : length);
+        });
+        return cost;
+    }
+    const std::vector<uint8_t>& Finish() {
+        PutNumber(bytes_, RecordChecksum(bytes_.data(), bytes_.size()));
+        bytes_.resize(bytes_.size() - 4); // the checksum is a 32-bit number
+        return bytes_;
+    }
+
+private:
+    void Extent(uint64_t offset, std::size_t size, const uint8_t* data) {
+        if (size == 0) {
+            return;
+        }
+        PutNumber(bytes_, offset);
+        PutNumber(bytes_, size);
+        bytes_.push_back(data == nullptr ? 1 : 0);
+        if (data != nullptr) {
+            bytes_.insert(bytes_.end(), data, data + size);
+        }
+        ++count_;
+        for (int k = 0; k < 8; ++k) {
+            bytes_[24 + k] = uint8_t(count_ >> (8 * k));
+        }
+    }
+
+    std::vector<uint8_t> bytes_;
+    uint64_t count_ = 0;
+};
+
+bool WriteZeros(HANDLE file, uint64_t position, uint64_t count) {
+    static const std::vector<uint8_t> zeros(64u << 10);
+    if (!MoveFilePointer(file, int64_t(position), FILE_BEGIN)) {
+        return false;
+    }
+    for (; count > 0;) {
+        const std::size_t part = count < zeros.size() ? std::size_t(count) : zeros.size();
+        if (!WriteAll(file, zeros.data(), part)) {
+            return false;
+        }
+        count -= part;
+    }
+    return true;
+}
+
+// Makes the file the whole state an interrupted in-place write recorded, old or new. A record
+// that is not whole was cut short before the file was touched, and only goes. False while the
+// record stays: the file may be torn until it can be applied.
+bool ApplyRecord(const wchar_t* recordPath, const wchar_t* targetPath) {
     std::vector<uint8_t> record;
     {
         FileHandle in(CallCreateFileWide(recordPath, GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING,
@@ -125,19 +273,12 @@ bool RollBack(const wchar_t* recordPath, const wchar_t* targetPath) {
             return false;
         }
     }
-    bool whole =
-        record.size() >= rollbackHeader + 4 && std::memcmp(record.data(), rollbackMagic, 8) == 0;
-    uint64_t fileSize = 0, headSize = 0, keepTo = 0;
+    const std::size_t body = record.size() >= recordHeader + 4 ? record.size() - 4 : 0;
+    const bool whole = body > 0 && std::memcmp(record.data(), recordMagic, 8) == 0 &&
+                       GetNumber(&record[body], 4) == RecordChecksum(record.data(), body);
     if (whole) {
-        fileSize = GetNumber(&record[8]);
-        headSize = GetNumber(&record[16]);
-        keepTo = GetNumber(&record[24]);
-        const std::size_t body = record.size() - 4;
-        whole = headSize <= keepTo && keepTo <= fileSize &&
-                rollbackHeader + headSize + (fileSize - keepTo) == body &&
-                GetNumber(&record[body], 4) == RecordChecksum(record.data(), body);
-    }
-    if (whole) {
+        const uint64_t stateSize = GetNumber(&record[8]);
+        const uint64_t leastSize = GetNumber(&record[16]);
         // Shared as the codec's own writes are: readers of the file do not keep it torn.
         FileHandle target(CallCreateFileWide(targetPath, GENERIC_READ | GENERIC_WRITE,
                                              FILE_SHARE_READ, OPEN_EXISTING,
@@ -147,13 +288,27 @@ bool RollBack(const wchar_t* recordPath, const wchar_t* targetPath) {
             return false; // kept until the file can be opened
         }
         // A file shorter than the kept bytes is not the one the record was made for.
-        if (uint64_t(size.QuadPart) >= keepTo) {
-            const uint8_t* oldHead = &record[rollbackHeader];
-            if (!WriteAt(target.Get(), 0, oldHead, std::size_t(headSize)) ||
-                !MoveFilePointer(target.Get(), int64_t(keepTo), FILE_BEGIN) ||
-                !CallSetEndOfFile(target.Get()) ||
-                !WriteAll(target.Get(), oldHead + headSize, std::size_t(fileSize - keepTo)) ||
-                !CallFlushFileBuffers(target.Get())) {
+        if (uint64_t(size.QuadPart) >= leastSize) {
+            std::size_t at = recordHeader;
+            for (uint64_t count = GetNumber(&record[24]); count > 0; --count) {
+                if (body - at < 17) {
+                    return false;
+                }
+                const uint64_t offset = GetNumber(&record[at]);
+                const uint64_t length = GetNumber(&record[at + 8]);
+                const bool zeros = record[at + 16] != 0;
+                at += 17;
+                if (!zeros && length > body - at) {
+                    return false;
+                }
+                if (!(zeros ? WriteZeros(target.Get(), offset, length)
+                            : WriteAt(target.Get(), offset, &record[at], std::size_t(length)))) {
+                    return false;
+                }
+                at += zeros ? 0 : std::size_t(length);
+            }
+            if (!MoveFilePointer(target.Get(), int64_t(stateSize), FILE_BEGIN) ||
+                !CallSetEndOfFile(target.Get()) || !CallFlushFileBuffers(target.Get())) {
                 return false;
             }
         }
@@ -182,7 +337,7 @@ bool CodecFile::SideFile(const char* kind, wchar_t* out, std::size_t size) const
            LongWidePath(narrow, out, size);
 }
 
-bool CodecFile::RollBackInterruptedWrite() {
+bool CodecFile::FinishInterruptedWrite() {
     wchar_t record[wideSidePathSize], target[wideSidePathSize];
     if (!SideFile(sideRollback, record, wideSidePathSize)) {
         return false;
@@ -190,7 +345,7 @@ bool CodecFile::RollBackInterruptedWrite() {
     if (GetFileAttributesW(record) == INVALID_FILE_ATTRIBUTES) {
         return true;
     }
-    return LongWidePath(path_.c_str(), target, wideSidePathSize) && RollBack(record, target);
+    return LongWidePath(path_.c_str(), target, wideSidePathSize) && ApplyRecord(record, target);
 }
 
 bool CodecFile::Open(const char* path, bool forWriting) {
@@ -207,7 +362,7 @@ bool CodecFile::Open(const char* path, bool forWriting) {
     }
     // Neither read nor written while an interrupted write cannot be put back: the file may be torn,
     // and a new write would replace the only record of the old bytes.
-    if (!RollBackInterruptedWrite()) {
+    if (!FinishInterruptedWrite()) {
         return false;
     }
     const DWORD access = forWriting ? GENERIC_READ | GENERIC_WRITE : GENERIC_READ;
@@ -301,20 +456,24 @@ bool CodecFile::WriteInPlace(const FileWritePlan& plan, bool keepFileTime) {
         plan.keepTo > size_ || plan.rewriteKept) {
         return false; // in place, the new head takes exactly the old one's bytes and the rest stays
     }
-    // A plan that changes no byte is done already: above all, it must not cost a copy of the
-    // file where the file's other names would make it a rewrite.
-    if (plan.keepTo == size_ && plan.tailSize == 0) {
-        std::vector<uint8_t> head(plan.headSize);
-        if (!ReadAt(0, head.data(), head.size())) {
-            return false;
-        }
-        if (head.empty() || std::memcmp(head.data(), plan.head, head.size()) == 0) {
-            return true;
-        }
+    // What the plan changes: ranges of the head, and the end after the kept bytes unless it
+    // stays as it is. A plan that changes no byte is done already: above all, it must not cost a
+    // copy of the file where the file's other names would make it a rewrite.
+    const std::size_t oldEndSize = std::size_t(size_ - plan.keepTo);
+    std::vector<uint8_t> old(plan.headSize + oldEndSize);
+    if (!ReadAt(0, old.data(), plan.headSize) ||
+        !ReadAt(plan.keepTo, old.data() + plan.headSize, oldEndSize)) {
+        return false;
     }
-    // A file with other names (the link the plug-in keeps to the old file during an update)
-    // would change under all of them; a new file moved over this name leaves them the old one.
-    // A count that cannot be read is taken as other names.
+    const uint8_t* const oldEnd = old.data() + plan.headSize;
+    const std::vector<Change> changes = ChangedRanges(old.data(), plan.head, plan.headSize);
+    const bool endChanges = oldEndSize != plan.tailSize ||
+                            (oldEndSize > 0 && std::memcmp(oldEnd, plan.tail, oldEndSize) != 0);
+    if (changes.empty() && !endChanges) {
+        return true;
+    }
+    // A file with other names would change under all of them; a new file moved over this name
+    // leaves them the old one. A count that cannot be read is taken as other names.
     BY_HANDLE_FILE_INFORMATION info;
     if (!GetFileInformationByHandle(file_.Get(), &info) || info.nNumberOfLinks != 1) {
         return Rewrite(plan, keepFileTime);
@@ -322,18 +481,27 @@ bool CodecFile::WriteInPlace(const FileWritePlan& plan, bool keepFileTime) {
     HANDLE file = file_.Get();
     FILETIME written;
     const bool haveTime = GetFileTime(file, nullptr, nullptr, &written) != 0;
-    std::vector<uint8_t> record(rollbackMagic, rollbackMagic + 8);
-    PutNumber(record, size_);
-    PutNumber(record, plan.headSize);
-    PutNumber(record, plan.keepTo);
-    const std::size_t oldTail = std::size_t(size_ - plan.keepTo);
-    record.resize(rollbackHeader + plan.headSize + oldTail);
-    if (!ReadAt(0, record.data() + rollbackHeader, plan.headSize) ||
-        !ReadAt(plan.keepTo, record.data() + rollbackHeader + plan.headSize, oldTail)) {
-        return false;
+    // Undo or redo, whichever records smaller: a removal turns tags into zeros (its new bytes
+    // cost nothing), tags written into padding replace zeros (its old bytes cost nothing).
+    std::size_t undoCost = endChanges ? WriteRecord::Cost(oldEnd, oldEndSize) : 0;
+    std::size_t redoCost = endChanges ? WriteRecord::Cost(plan.tail, plan.tailSize) : 0;
+    for (const Change& change : changes) {
+        undoCost +=
+            WriteRecord::Cost(old.data() + change.from, std::size_t(change.to - change.from));
+        redoCost +=
+            WriteRecord::Cost(plan.head + change.from, std::size_t(change.to - change.from));
     }
-    PutNumber(record, RecordChecksum(record.data(), record.size()));
-    record.resize(record.size() - 4); // the checksum is a 32-bit number
+    const bool redo = redoCost < undoCost;
+    const uint64_t newSize = plan.keepTo + plan.tailSize;
+    WriteRecord record(redo ? newSize : size_, plan.keepTo);
+    for (const Change& change : changes) {
+        record.Add(change.from, (redo ? plan.head : old.data()) + change.from,
+                   std::size_t(change.to - change.from));
+    }
+    if (endChanges) {
+        record.Add(plan.keepTo, redo ? plan.tail : oldEnd, redo ? plan.tailSize : oldEndSize);
+    }
+    const std::vector<uint8_t>& recordBytes = record.Finish();
     wchar_t recordPath[wideSidePathSize], stale[wideSidePathSize];
     if (!SideFile(sideRollback, recordPath, wideSidePathSize)) {
         return false;
@@ -350,30 +518,37 @@ bool CodecFile::WriteInPlace(const FileWritePlan& plan, bool keepFileTime) {
         if (!out.IsValid()) {
             return false;
         }
-        if (!WriteAll(out.Get(), record.data(), record.size()) ||
+        if (!WriteAll(out.Get(), recordBytes.data(), recordBytes.size()) ||
             !CallFlushFileBuffers(out.Get())) {
             out.Reset();
             CallDeleteFileWide(recordPath);
             return false;
         }
     }
-    const bool done = WriteAt(file, 0, plan.head, plan.headSize) &&
-                      MoveFilePointer(file, int64_t(plan.keepTo), FILE_BEGIN) &&
-                      CallSetEndOfFile(file) && WriteAll(file, plan.tail, plan.tailSize) &&
-                      CallFlushFileBuffers(file);
+    bool done = true;
+    for (const Change& change : changes) {
+        done = done && WriteAt(file, change.from, plan.head + change.from,
+                               std::size_t(change.to - change.from));
+    }
+    if (endChanges) {
+        done = done && MoveFilePointer(file, int64_t(plan.keepTo), FILE_BEGIN) &&
+               CallSetEndOfFile(file) && WriteAll(file, plan.tail, plan.tailSize);
+    }
+    done = done && CallFlushFileBuffers(file);
     if (!done) {
-        // Put the old bytes back now; what cannot be put back waits for the next Open.
+        // The file is made whole from the record now (old or new, as it says); what cannot be
+        // done now waits for the next Open. The write has not taken either way.
         file_.Reset();
         wchar_t target[wideSidePathSize];
         if (LongWidePath(path_.c_str(), target, wideSidePathSize)) {
-            RollBack(recordPath, target);
+            ApplyRecord(recordPath, target);
         }
         return false;
     }
     if (keepFileTime && haveTime) {
         SetFileTime(file, nullptr, nullptr, &written);
     }
-    // The new file is whole and flushed. A record that stays would undo it at the next Open, so
-    // the write has not taken then.
+    // The new file is whole and flushed. A record that stays would be applied at the next Open,
+    // which may undo the write, so the write has not taken then.
     return CallDeleteFileWide(recordPath) != 0;
 }

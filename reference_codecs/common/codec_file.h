@@ -34,9 +34,10 @@ struct FileWritePlan {
 };
 
 // One audio file opened for one codec call, and the two ways a codec changes it. What a killed
-// writer left beside it is finished by the next call: opening the file rolls an interrupted
-// in-place write back from its record, and the next write takes a half-made new file over (a
-// rewrite) or removes it (a write in place).
+// writer left beside it is finished by the next call: opening the file makes an interrupted
+// in-place write whole from its record (back to the old file or on to the new one, as the record
+// says), and the next write takes a half-made new file over (a rewrite) or removes it (a write in
+// place).
 class CodecFile {
 public:
     // forWriting refuses read-only files and keeps others from writing while the file is open.
@@ -53,18 +54,21 @@ public:
     // last-write time too when keepFileTime. The old file is closed afterwards. On failure the old
     // file is as it was and no new file is left.
     bool Rewrite(const FileWritePlan& plan, bool keepFileTime);
-    // Without moving the kept bytes: needs headSize == keepFrom. The old head and the old bytes
-    // after keepTo go into a rollback record beside the file first (flushed), then the head is
-    // written, the file cut at keepTo, the tail appended and the file flushed, and the record
-    // removed. Whatever stops it midway, the next Open puts the old file back. A file with other
-    // names (hard links) is rewritten instead, so that they keep the old file; a plan that
-    // changes no byte writes nothing.
+    // Without moving the kept bytes: needs headSize == keepFrom. Only what changes is written:
+    // the ranges of the head that differ from the old bytes, and the end after keepTo when the
+    // tail differs from it. A record beside the file goes first (flushed): the old bytes of
+    // those ranges, or the new ones, whichever is smaller with its zeros counted, not stored.
+    // Then the ranges are written, the file cut at keepTo and the tail appended, the file
+    // flushed, and the record removed. Whatever stops it midway, the next Open makes the file
+    // the old one or the new one from the record. A file with other names (hard links) is
+    // rewritten instead, so that they keep the old file; a plan that changes no byte writes
+    // nothing.
     bool WriteInPlace(const FileWritePlan& plan, bool keepFileTime);
 
 private:
     bool SideFile(const char* kind, wchar_t* out, std::size_t size) const;
-    // False while an interrupted in-place write stays that cannot be put back now.
-    bool RollBackInterruptedWrite();
+    // False while an interrupted in-place write stays that cannot be made whole now.
+    bool FinishInterruptedWrite();
 
     std::string path_; // absolute
     DWORD attributes_ = 0;

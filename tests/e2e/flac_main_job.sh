@@ -58,14 +58,15 @@ flac -s -f --padding=4096 -T "ALBUM=Comment album" -T "GENRE=Jazz" \
     --picture="3|image/png|cover||front.png" -o id3.flac audio.wav
 "$py" "$here/flac_samples.py" id3 id3.flac
 
-# An update is a new file however much padding there is: the plug-in keeps a link to the old file
-# while it runs, and the codec changes no file with other names in place. A remove keeps no link.
-run_case rich rich.flac update rewrite
+# An update with room in the padding is written in place: the removal turns the tags into
+# padding, and the tags go back into it.
+run_case rich rich.flac update in-place
 # No padding and an ID3v1 tag whose fields become comments: no room, a new file.
 run_case v1 bare-v1.flac update rewrite --no-pictures \
     --extra "TITLE=v1 title" --extra "ARTIST=v1 artist" --extra "DATE=1999"
-# An ID3v2 tag in front: its space becomes padding, its names the comments lack are kept.
-run_case id3 id3.flac update rewrite \
+# An ID3v2 tag in front: its space becomes padding, its names the comments lack are kept; all
+# of it in place.
+run_case id3 id3.flac update in-place \
     --extra "TITLE=Заголовок из ID3" --extra "ARTIST=ID3 Artist"
 run_case rich rich.flac remove in-place --removed
 run_case id3 id3.flac remove in-place --removed

@@ -2,9 +2,12 @@
 # Updates that are cut short: the staged host is killed at every moment of the update of a
 # large MP3 file (judged by mutagen and exiftool), of a FLAC file with a large cover (judged by
 # metaflac, flac -t and mutagen) and of an Opus file whose audio pages each write renumbers
-# (judged by ogginfo, opusinfo, mutagen and the pages), and after the next update every tag of the
-# source is there and nothing else is left in the folder; then two hosts update the same files at
-# once. Runs inside ./run test (Wine prefix and server up).
+# (judged by ogginfo, opusinfo, mutagen and the pages), the MP3 file also in a folder whose name the
+# ANSI code page cannot hold, and after the next update every tag of the source is there and
+# nothing else is left in the folder; then two hosts update the same files at once. Then what a
+# folder can refuse the tag journal: a folder in which no file can be made, and a full volume (a
+# tmpfs) with room for the tags but not for another copy of the file, and one without room even
+# for the journal. Runs inside ./run test as root (Wine prefix and server up).
 # Usage: interrupted_updates.sh STAGE SCRATCH
 set -euo pipefail
 # shellcheck source=tests/e2e/script_steps.sh
@@ -12,8 +15,15 @@ source "$(dirname "${BASH_SOURCE[0]}")/script_steps.sh"
 stage=$1
 scratch=$2
 
+full=""
+# The codec settings as they were, and no volume or locked folder of ours left behind.
+end() {
+    restore_codec_settings
+    [ -z "$full" ] || umount "$full" 2>/dev/null || true
+    [ ! -d "$scratch/locked" ] || chattr -i "$scratch/locked" 2>/dev/null || true
+}
 save_codec_settings
-trap restore_codec_settings EXIT
+trap end EXIT
 set_codec_setting WriteVersion 4
 set_codec_setting WriteID3v1 1
 
@@ -98,8 +108,9 @@ kill_updates() {
 missed=0
 moments_total=0
 
+[ ! -d "$scratch/locked" ] || chattr -i "$scratch/locked" 2>/dev/null || true
 rm -rf "$scratch"
-mkdir -p "$scratch/kill" "$scratch/flac" "$scratch/two"
+mkdir -p "$scratch/kill" "$scratch/flac" "$scratch/two" "$scratch/Ωmega"
 step "interrupted updates: a large MP3 file (lame audio doubled 8 times, mutagen's ID3v2.3 and ID3v1)"
 "$py" "$here/mp3_samples.py" audio "$scratch/audio.mp3" 10
 for _ in $(seq 8); do
@@ -134,6 +145,11 @@ ogg_updated() { "$py" "$here/ogg_check.py" --large updated "${1%/*}" "${2%/*}" "
 step "interrupted updates: kills at every moment of an update of the Opus file"
 kill_updates "$scratch/ogg-source/song.opus" "$scratch/ogg/song.opus" ogg_updated
 
+# The journal beside a file in a folder of a name the code page cannot hold: the host hands the
+# plug-in the path's short form.
+step "interrupted updates: kills at every moment of an update of the MP3 file in a folder named Ωmega"
+kill_updates "$scratch/source.mp3" "$scratch/Ωmega/song.mp3" mp3_updated
+
 step "interrupted updates: two hosts update the same 12 files at once"
 "$py" "$here/mp3_samples.py" audio "$scratch/short.mp3" 30
 "$py" "$here/mp3_samples.py" tag "$scratch/short-source.mp3" "$scratch/short.mp3" rich23 --v1
@@ -152,6 +168,79 @@ for name in "${names[@]}"; do
 done
 left=$(litter "$scratch/two" "${names[@]}")
 [ -z "$left" ] || failed "left in the folder after two hosts: $left"
+
+# failed_update FILE: one host on FILE, which must fail; its message is printed.
+failed_update() {
+    local out
+    out=$(wine "$stage/swxhost.exe" update "$(winpath "$1")" 2>&1 | tr -d '\r') || true
+    printf '   %s\n' "$out"
+    [[ "$out" == "failed (3): "* ]]
+}
+
+# No file can be made in the folder, though the file itself could be written: the update is
+# refused before the first change, and says so.
+step "interrupted updates: a folder in which no file can be made (chattr +i)"
+mkdir -p "$scratch/locked"
+cp "$scratch/source.flac" "$scratch/locked/song.flac"
+chattr +i "$scratch/locked"
+if failed_update "$scratch/locked/song.flac" >"$scratch/locked.log"; then
+    cat "$scratch/locked.log"
+    grep -q "could not be saved in a journal beside it (the folder cannot be written to); the file has been left as it was" "$scratch/locked.log" ||
+        failed "the message does not say why the update was refused"
+else
+    cat "$scratch/locked.log"
+    failed "an update in a folder that refuses new files was not refused"
+fi
+cmp -s "$scratch/source.flac" "$scratch/locked/song.flac" || failed "the file in the locked folder changed"
+[ -z "$(litter "$scratch/locked" song.flac)" ] || failed "left in the locked folder: $(litter "$scratch/locked" song.flac)"
+chattr -i "$scratch/locked"
+
+# A full volume with room for the tags but not for another copy of the file: the FLAC update
+# goes in place and succeeds; the MP3 codec, which writes a file anew to remove its tags, cannot,
+# and the file keeps its tags; once there is room the next update does the job.
+step "interrupted updates: a full 96 MB volume with room for the tags but not for a copy"
+full="$scratch/full"
+mkdir -p "$full"
+mount -t tmpfs -o size=96m tmpfs "$full"
+cp "$scratch/source.flac" "$full/song.flac"
+cp "$scratch/source.mp3" "$full/song.mp3"
+avail=$(($(df --output=avail -B1 "$full" | tail -n 1)))
+# Room for the FLAC file's tags (its cover is most of it), not for another copy of it.
+room=$(($(stat -c %s "$scratch/source.flac") - (1 << 20)))
+head -c $((avail - room)) /dev/zero >"$full/filler" 2>/dev/null || true
+printf '   %s bytes free beside a %s-byte FLAC and a %s-byte MP3 file\n' \
+    "$(df --output=avail -B1 "$full" | tail -n 1 | tr -d ' ')" "$(stat -c %s "$full/song.flac")" \
+    "$(stat -c %s "$full/song.mp3")"
+update "$full/song.flac" || failed "the FLAC update on the full volume"
+flac_updated "$scratch/source.flac" "$full/song.flac" >/dev/null || failed "tags of the FLAC file on the full volume"
+# Whether the MP3 codec can write the tags where the old ones were depends on the tags: ok must
+# be the updated file, a failure the file as it was.
+if failed_update "$full/song.mp3"; then
+    cmp -s "$scratch/source.mp3" "$full/song.mp3" || failed "the MP3 file changed on the full volume"
+else
+    mp3_updated "$scratch/source.mp3" "$full/song.mp3" >/dev/null || failed "ok, but not the updated MP3 file"
+fi
+rm "$full/filler"
+update "$full/song.mp3" || failed "the MP3 update once there is room"
+mp3_updated "$scratch/source.mp3" "$full/song.mp3" >/dev/null || failed "tags of the MP3 file once there is room"
+left=$(litter "$full" song.flac song.mp3)
+[ -z "$left" ] || failed "left on the full volume: $left"
+# No room even for the journal: refused before the first change, and said so.
+cp "$full/song.flac" "$scratch/full-before.flac"
+head -c $((96 << 20)) /dev/zero >"$full/filler" 2>/dev/null || true
+if failed_update "$full/song.flac" >"$scratch/full.log"; then
+    cat "$scratch/full.log"
+    grep -q "could not be saved in a journal beside it (there is no room for it on the volume); the file has been left as it was" "$scratch/full.log" ||
+        failed "the message does not say that there is no room for the journal"
+else
+    cat "$scratch/full.log"
+    failed "an update with no room for its journal was not refused"
+fi
+cmp -s "$scratch/full-before.flac" "$full/song.flac" || failed "the file changed without room for its journal"
+left=$(litter "$full" song.flac song.mp3 filler)
+[ -z "$left" ] || failed "left on the full volume without room for the journal: $left"
+umount "$full"
+full=""
 
 if [ "$failures" -gt 0 ]; then
     echo "interrupted updates: $failures failures"

@@ -68,9 +68,9 @@ TEST_F(CodecFileTest, EveryFailingCallLeavesTheOldFileOrTheNewOne) {
                                                       Codec().getElement);
 }
 
-// An in-place write would change every name of the file. With a second name (the link the tag
-// job keeps), the write becomes a new file moved over this name and the other keeps the old
-// bytes; with none, it stays in place.
+// An in-place write would change every name of the file. With a second name (a link the user
+// made), the write becomes a new file moved over this name and the other keeps the old bytes;
+// with none, it stays in place.
 TEST_F(CodecFileTest, AWriteInPlaceToAFileWithAnotherNameBecomesARewrite) {
     const std::string other = folder.path() + "other.mp3";
     const CodecWrite inPlace[] = {
@@ -101,8 +101,8 @@ TEST_F(CodecFileTest, AWriteInPlaceToAFileWithAnotherNameBecomesARewrite) {
 
 // An in-place write cut short whose record cannot be applied yet, because another program reads
 // the file without letting it be written: the torn file is neither read nor written, and the
-// record stays whole; once the other program lets go, the old file comes back and the write
-// takes.
+// record stays whole; once the other program lets go, the file is the old or the new one again
+// and the write takes.
 TEST_F(CodecFileTest, AnInterruptedWriteThatCannotBePutBackKeepsTheFileClosed) {
     FaultPlan plan;
     ASSERT_TRUE(plan.IsReady());
@@ -146,7 +146,8 @@ TEST_F(CodecFileTest, AnInterruptedWriteThatCannotBePutBackKeepsTheFileClosed) {
         }
         char name[tagNameBufferSize] = "", value[tagValueBufferSize] = "";
         Codec().getElement(path.c_str(), 0, name, value);
-        EXPECT_EQ(ReadWholeFile(path), before) << where << ": not put back";
+        const std::string whole = ReadWholeFile(path);
+        EXPECT_TRUE(whole == before || whole == after) << where << ": not made whole";
         ASSERT_TRUE(write.run(path.c_str())) << where;
         EXPECT_EQ(ReadWholeFile(path), after) << where;
         EXPECT_EQ(FolderEntries(folder.path()), std::vector<std::string>{"song.mp3"}) << where;

@@ -31,11 +31,13 @@ public:
         view_.Reset(MapViewOfFile(mapping_.Get(), FILE_MAP_WRITE, 0, 0, sizeof(FileFaultPlan)));
     }
     // The call numbered failAt (from 1, counted from now) fails as mode says.
-    void Arm(LONG failAt, LONG mode) { Plan() = FileFaultPlan{0, failAt, mode, 0}; }
+    void Arm(LONG failAt, LONG mode) { Plan() = FileFaultPlan{0, failAt, mode, 0, 0}; }
     void Disarm() { Plan().failAt = 0; }
     // Whether the armed call was reached.
     bool Struck() { return Plan().failures > 0; }
     bool IsReady() const { return view_.IsValid(); }
+    // Bytes written since the last Arm.
+    LONG Written() { return Plan().written; }
 
 private:
     FileFaultPlan& Plan() { return *static_cast<FileFaultPlan*>(view_.Get()); }

@@ -1,8 +1,9 @@
 // The plug-in's update of an MP3, a FLAC and an Opus file with the N-th file call of the job
 // failing (the plug-in's and the codec's calls counted together), for N from 1 until the job
 // completes without reaching it: once, from then on, and as a short write. After each, the file is
-// the old one, the new one, or the file without tags with the old file kept beside it; the next
-// update gives the new file, and nothing else is left in the folder.
+// the old one, the new one, or the file without tags with the old tags in a journal beside it; the
+// next update gives the new file, and nothing else is left in the folder. The same from the file
+// without tags and its journal, which covers the journal's reading.
 #include <cstring>
 #include <string>
 #include <vector>
@@ -110,129 +111,200 @@ const UpdateCase updateCases[] = {
     {"song.opus", "oggcodec.dll", &TaggedOpusFile},
 };
 
+struct Codec {
+    explicit Codec(const UpdateCase& update)
+        : module(LoadLibraryA((FaultTreeFolder() + "Playdeck\\Input\\" + update.codec).c_str())) {}
+    ~Codec() { FreeLibrary(module); }
+    template <class Proc> Proc EntryPoint(const char* name) const {
+        return reinterpret_cast<Proc>(reinterpret_cast<void*>(GetProcAddress(module, name)));
+    }
+    HMODULE module;
+};
+
 // What the codec's DeleteAllTags makes of a tagged file: what an update cut short between its
 // two writes leaves.
 std::string WithoutTags(const UpdateCase& update, const ScratchFolder& folder) {
-    const HMODULE codec =
-        LoadLibraryA((FaultTreeFolder() + "Playdeck\\Input\\" + update.codec).c_str());
-    const auto deleteAllTags = reinterpret_cast<bool(__cdecl*)(const char*)>(
-        reinterpret_cast<void*>(GetProcAddress(codec, "DeleteAllTags")));
+    const Codec codec(update);
+    const auto deleteAllTags = codec.EntryPoint<bool(__cdecl*)(const char*)>("DeleteAllTags");
     const std::string path = folder.WriteFile(update.name, update.tagged());
     const bool deleted = deleteAllTags != nullptr && deleteAllTags(path.c_str());
-    FreeLibrary(codec);
     return deleted ? ReadWholeFile(path) : std::string();
+}
+
+// What SetTags makes of the tagged file with its own tags: an update whose DeleteAllTags could
+// not change the file, and whose SetTags merged the tags into the old ones.
+std::string Merged(const UpdateCase& update, const ScratchFolder& folder) {
+    const Codec codec(update);
+    const auto getTags = codec.EntryPoint<GetTagsProc>("GetTags");
+    const auto setTags = codec.EntryPoint<SetTagsProc>("SetTags");
+    const auto clearTags = codec.EntryPoint<ClearTagsProc>("ClearTags");
+    const std::string path = folder.WriteFile(update.name, update.tagged());
+    TagList list;
+    const bool merged = getTags(path.c_str(), &list, nullptr) && setTags(path.c_str(), &list);
+    clearTags(&list);
+    list.Clear();
+    return merged ? ReadWholeFile(path) : std::string();
+}
+
+// The journal beside a file, empty when there is none.
+std::string JournalIn(const ScratchFolder& folder) {
+    for (const std::string& entry : FolderEntries(folder.path())) {
+        if (entry.rfind("~swx", 0) == 0 && entry.size() > 5 &&
+            entry.compare(entry.size() - 5, 5, sideJournal) == 0) {
+            return folder.path() + entry;
+        }
+    }
+    return std::string();
+}
+
+// One loop of updates with the N-th file call failing, each from the file start (and beside it
+// journal, when not empty). Returns how often the failure left the file without tags and the
+// old tags in the journal, whose bytes go to *kept.
+int FailEachCallOfAnUpdate(Plugin& plugin, FaultPlan& plan, SharedDataBlock& channel,
+                           const UpdateCase& update, const ScratchFolder& folder,
+                           const std::string& start, const std::string& journal,
+                           const std::string& bare, const std::string& after,
+                           const std::string& merged, LONG mode, std::string* kept) {
+    const std::string path = folder.path() + update.name;
+    const std::vector<std::string> onlyTheFile{update.name};
+    char journalName[MAX_PATH];
+    EXPECT_TRUE(SideFilePath(path.c_str(), sideJournal, journalName, sizeof journalName));
+    bool reached = true;
+    int journaled = 0;
+    for (LONG n = 1; reached && n < 400; ++n) {
+        const std::string where = std::string(update.name) + (journal.empty() ? "" : " restored") +
+                                  ", " + FaultModeName(mode) + ", call " + std::to_string(n);
+        folder.WriteFile(update.name, start);
+        if (!journal.empty()) {
+            folder.WriteFile(std::string(journalName).substr(folder.path().size()), journal);
+        }
+        plan.Arm(n, mode);
+        const int32_t code = plugin.Update(path);
+        reached = plan.Struck();
+        plan.Disarm();
+        const std::string now = ReadWholeFile(path);
+        const std::string message = code == 0 ? std::string() : LastMessage(channel);
+        const std::string journalNow = JournalIn(folder);
+        const bool saysKept = message.find("old tags are kept in a journal") != std::string::npos;
+        if (code == 0) {
+            EXPECT_TRUE(now == after || now == merged) << where << ": ok but not the new file";
+        } else if (now == bare) {
+            EXPECT_FALSE(journalNow.empty()) << where << ": the tags are gone and not journaled";
+            // From the file without tags, a failure before the codec's first write leaves it
+            // and its journal as they were.
+            EXPECT_TRUE(saysKept ||
+                        (start == bare && message.find("left as it was") != std::string::npos))
+                << where << ": " << message;
+            ++journaled;
+            if (kept != nullptr && !journalNow.empty()) {
+                *kept = ReadWholeFile(journalNow);
+            }
+        } else {
+            EXPECT_TRUE(now == start || now == after) << where << ": neither old nor new";
+        }
+        if (saysKept) {
+            EXPECT_FALSE(journalNow.empty())
+                << where << ": said to be kept, but no journal: " << message;
+        }
+        if (mode != faultFromThenOn) {
+            // Litter only from a file system that fails every call from some point on. Beside
+            // the file stays what the next update needs or drops: the journal, and the codec's
+            // record of a write whose record could not be removed (its next open undoes that
+            // write).
+            for (const std::string& entry : FolderEntries(folder.path())) {
+                const bool forTheNextUpdate =
+                    folder.path() + entry == journalNow ||
+                    (entry.rfind("~swx", 0) == 0 && entry.find(".jrn") == entry.size() - 4);
+                EXPECT_TRUE(entry == update.name || forTheNextUpdate)
+                    << where << ": left " << entry;
+            }
+        }
+        EXPECT_EQ(plugin.Update(path), 0) << where << ": " << LastMessage(channel);
+        EXPECT_TRUE(ReadWholeFile(path) == after) << where << ": the next update";
+        EXPECT_EQ(FolderEntries(folder.path()), onlyTheFile) << where << ": the next update";
+        if (!reached) {
+            EXPECT_EQ(code, 0) << where;
+            EXPECT_GT(n, 10) << where << ": the job made too few file calls to be tested";
+        }
+    }
+    EXPECT_FALSE(reached) << update.name << ", " << FaultModeName(mode)
+                          << ": still failing after 400 calls";
+    return journaled;
 }
 
 } // namespace
 
-TEST(TagJobFaults, AnInterruptedUpdateLosesNoTagAndTheNextOnePutsThemBack) {
+// The fault tree's plug-in in update mode, and the hook's plan.
+class TagJobFaults : public testing::Test {
+protected:
+    void SetUp() override {
+        SavedTagMode::Set(0);
+        ASSERT_NE(plugin.module, nullptr);
+        ASSERT_TRUE(plan.IsReady());
+    }
+
     SavedTagMode savedMode;
-    SavedTagMode::Set(0);
-    SharedDataBlock channel(errorChannelName, errorChannelSize);
     Plugin plugin;
-    ASSERT_NE(plugin.module, nullptr);
     FaultPlan plan;
-    ASSERT_TRUE(plan.IsReady());
+};
+
+TEST_F(TagJobFaults, AnInterruptedUpdateLosesNoTagAndTheNextOnePutsThemBack) {
+    SharedDataBlock channel(errorChannelName, errorChannelSize);
     for (const UpdateCase& update : updateCases) {
         ScratchFolder folder;
         const std::string before = update.tagged();
         const std::string bare = WithoutTags(update, folder);
         ASSERT_FALSE(bare.empty()) << update.name;
+        const std::string merged = Merged(update, folder);
+        ASSERT_FALSE(merged.empty()) << update.name;
         const std::string path = folder.WriteFile(update.name, before);
         ASSERT_EQ(plugin.Update(path), 0) << update.name << ": " << LastMessage(channel);
         const std::string after = ReadWholeFile(path);
         ASSERT_NE(after, before) << update.name;
-        const std::vector<std::string> onlyTheFile{update.name};
-        ASSERT_EQ(FolderEntries(folder.path()), onlyTheFile);
-        const std::string keptSuffix = std::string(".kept") + std::strrchr(update.name, '.');
-
+        ASSERT_EQ(FolderEntries(folder.path()), std::vector<std::string>{update.name});
+        std::string journal;
         for (const LONG mode : {faultOnce, faultFromThenOn, faultShortWrite}) {
-            bool reached = true;
-            int kept = 0;
-            for (LONG n = 1; reached && n < 400; ++n) {
-                const std::string where = std::string(update.name) + ", " + FaultModeName(mode) +
-                                          ", call " + std::to_string(n);
-                folder.WriteFile(update.name, before);
-                plan.Arm(n, mode);
-                const int32_t code = plugin.Update(path);
-                reached = plan.Struck();
-                plan.Disarm();
-                const std::string now = ReadWholeFile(path);
-                const std::vector<std::string> entries = FolderEntries(folder.path());
-                std::string keptFile;
-                for (const std::string& entry : entries) {
-                    if (entry.rfind("~swx", 0) == 0 && entry.size() > keptSuffix.size() &&
-                        entry.compare(entry.size() - keptSuffix.size(), keptSuffix.size(),
-                                      keptSuffix) == 0) {
-                        keptFile = folder.path() + entry;
-                    }
-                }
-                if (code == 0) {
-                    EXPECT_TRUE(now == after) << where << ": ok but not the new file";
-                } else if (now == bare) {
-                    EXPECT_TRUE(!keptFile.empty() && ReadWholeFile(keptFile) == before)
-                        << where << ": the tags are gone and the old file was not kept";
-                    EXPECT_NE(LastMessage(channel).find("kept beside it and will be restored by "
-                                                        "the next update"),
-                              std::string::npos)
-                        << where << ": " << LastMessage(channel);
-                    ++kept;
-                } else {
-                    EXPECT_TRUE(now == before || now == after) << where << ": neither old nor new";
-                }
-                if (!keptFile.empty() &&
-                    LastMessage(channel).find("kept beside it") != std::string::npos) {
-                    EXPECT_EQ(ReadWholeFile(keptFile), before)
-                        << where << ": said to be kept, but the kept file is not the old one";
-                }
-                if (mode != faultFromThenOn) {
-                    // Litter only from a file system that fails every call from some point on.
-                    // Beside the file stays what the next update needs: the kept file, and with
-                    // it the codec's record of a write whose record could not be removed (its
-                    // next open undoes that write).
-                    for (const std::string& entry : entries) {
-                        const bool forTheNextUpdate =
-                            !keptFile.empty() && (folder.path() + entry == keptFile ||
-                                                  (entry.rfind("~swx", 0) == 0 &&
-                                                   entry.find(".jrn") == entry.size() - 4));
-                        EXPECT_TRUE(entry == update.name || forTheNextUpdate)
-                            << where << ": left " << entry;
-                    }
-                }
-                EXPECT_EQ(plugin.Update(path), 0) << where << ": " << LastMessage(channel);
-                EXPECT_TRUE(ReadWholeFile(path) == after) << where << ": the next update";
-                EXPECT_EQ(FolderEntries(folder.path()), onlyTheFile)
-                    << where << ": the next update";
-                if (!reached) {
-                    EXPECT_EQ(code, 0) << where;
-                    EXPECT_GT(n, 10) << where << ": the job made too few file calls to be tested";
-                }
-            }
-            EXPECT_FALSE(reached) << update.name << ", " << FaultModeName(mode)
-                                  << ": still failing after 400 calls";
-            EXPECT_GT(kept, 0) << update.name << ", " << FaultModeName(mode)
-                               << ": no failure fell between the two writes";
+            EXPECT_GT(FailEachCallOfAnUpdate(plugin, plan, channel, update, folder, before, "",
+                                             bare, after, merged, mode, &journal),
+                      0)
+                << update.name << ", " << FaultModeName(mode)
+                << ": no failure fell between the two writes";
+        }
+        ASSERT_FALSE(journal.empty()) << update.name;
+        for (const LONG mode : {faultOnce, faultFromThenOn, faultShortWrite}) {
+            FailEachCallOfAnUpdate(plugin, plan, channel, update, folder, bare, journal, bare,
+                                   after, merged, mode, nullptr);
         }
     }
 }
 
-// What a kill between the two writes leaves: the bare audio, and the old file under the kept name.
-TEST(TagJobFaults, WhatAnInterruptedUpdateKeptIsRestoredByAnUpdateAndDroppedByARemove) {
-    SavedTagMode savedMode;
-    SavedTagMode::Set(0);
-    Plugin plugin;
-    ASSERT_NE(plugin.module, nullptr);
+// What a kill between the two writes leaves: the bare audio, and the old tags in the journal.
+TEST_F(TagJobFaults, WhatAnInterruptedUpdateJournaledIsRestoredByAnUpdateAndDroppedByARemove) {
     ScratchFolder folder;
     const std::string path = folder.WriteFile("song.mp3", TaggedFile());
     ASSERT_EQ(plugin.Update(path), 0);
     const std::string after = ReadWholeFile(path);
     const std::string bare(sampleAudio.begin(), sampleAudio.end());
-    char kept[MAX_PATH];
-    ASSERT_TRUE(SideFilePath(path.c_str(), ".kept.mp3", kept, sizeof kept));
+    // A journal as an update cut short leaves it: every call from the codec's first write on
+    // fails, so the journal is made and the file keeps its tags; the journal stays with them.
+    char journal[MAX_PATH];
+    ASSERT_TRUE(SideFilePath(path.c_str(), sideJournal, journal, sizeof journal));
     const std::vector<std::string> onlyTheFile{"song.mp3"};
     for (const uint32_t mode : {0u, 1u}) {
+        folder.WriteFile("song.mp3", TaggedFile());
+        std::string journaled;
+        for (LONG n = 1; n < 400 && journaled.empty(); ++n) {
+            folder.WriteFile("song.mp3", TaggedFile());
+            plan.Arm(n, faultOnce);
+            plugin.Update(path);
+            plan.Disarm();
+            if (ReadWholeFile(path) == bare) {
+                journaled = ReadWholeFile(journal);
+            }
+        }
+        ASSERT_FALSE(journaled.empty());
         folder.WriteFile("song.mp3", bare);
-        folder.WriteFile(std::string(kept).substr(folder.path().size()), TaggedFile());
+        folder.WriteFile(std::string(journal).substr(folder.path().size()), journaled);
         SavedTagMode::Set(mode);
         // The plug-in reads the mode again at a thread attach.
         HANDLE thread = CreateThread(nullptr, 0, &DoNothing, nullptr, 0, nullptr);
@@ -241,5 +313,49 @@ TEST(TagJobFaults, WhatAnInterruptedUpdateKeptIsRestoredByAnUpdateAndDroppedByAR
         EXPECT_EQ(plugin.Update(path), 0) << mode;
         EXPECT_TRUE(ReadWholeFile(path) == (mode == 0 ? after : bare)) << mode;
         EXPECT_EQ(FolderEntries(folder.path()), onlyTheFile) << mode;
+        SavedTagMode::Set(0);
+        thread = CreateThread(nullptr, 0, &DoNothing, nullptr, 0, nullptr);
+        WaitForSingleObject(thread, INFINITE);
+        CloseHandle(thread);
     }
+}
+
+// A FLAC update with a large cover, counted by the file-call hook: the journal, the removal and
+// the new tags, each about the tags' size, and records that cost almost nothing; the file stays
+// the same file. A later change of one field to a value of the same length writes that field,
+// not the cover that stays where it is.
+TEST_F(TagJobFaults, AFlacUpdateWritesInPlaceAtMostThreeTimesItsTags) {
+    using namespace flactest;
+    Bytes cover(1u << 20);
+    for (std::size_t k = 0; k < cover.size(); ++k) {
+        cover[k] = uint8_t((k * 2654435761u) >> 13);
+    }
+    std::vector<std::string> fields;
+    for (int k = 0; k < 17; ++k) {
+        fields.push_back("FIELD" + std::to_string(k) + "=value number " + std::to_string(k));
+    }
+    const Bytes comments = Comments("vendor", fields);
+    const Bytes picture = PictureBody(3, "image/jpeg", "cover", cover);
+    const Bytes file =
+        Metadata({{0, StreamInfo()}, {4, comments}, {6, picture}, {1, Bytes(8192, 0)}}) +
+        flactest::Audio(200000);
+    const uint64_t tags = 2 * 4 + comments.size() + picture.size();
+    ScratchFolder folder;
+    const std::string path = folder.WriteFile("song.flac", std::string(file.begin(), file.end()));
+    const std::string identity = FileIdentity(path);
+    plan.Arm(0, faultOnce);
+    ASSERT_EQ(plugin.Update(path), 0);
+    const LONG written = plan.Written();
+    EXPECT_LE(uint64_t(written), 3 * tags + 65536) << "tags of " << tags << " bytes";
+    EXPECT_GE(uint64_t(written), 2 * tags) << "the count sees the writes";
+    EXPECT_EQ(FileIdentity(path), identity) << "not written in place";
+    EXPECT_EQ(ReadWholeFile(path).size(), file.size());
+
+    const Codec codec(updateCases[1]);
+    const auto setElement = codec.EntryPoint<SetIDTagElementProc>("SetIDTagElement");
+    plan.Arm(0, faultOnce);
+    ASSERT_TRUE(setElement(path.c_str(), "FIELD3", "VALUE NUMBER 3"));
+    EXPECT_LT(plan.Written(), 16384) << "more than the field was written";
+    EXPECT_EQ(FileIdentity(path), identity);
+    EXPECT_EQ(FolderEntries(folder.path()), std::vector<std::string>{"song.flac"});
 }

@@ -14,6 +14,7 @@
 #include "system/error_channel.h"
 #include "system/owned_handle.h"
 #include "system/shared_data_block.h"
+#include "system/side_files.h"
 #include "test_paths.h"
 
 namespace {
@@ -51,6 +52,16 @@ std::string HostLines(const std::string& output) {
         at = end + 1;
     }
     return lines;
+}
+
+// The tag journal beside a file.
+std::string JournalOf(const std::string& path) {
+    char journal[MAX_PATH];
+    return SideFilePath(path.c_str(), sideJournal, journal, sizeof journal) ? journal : "";
+}
+
+bool Exists(const std::string& path) {
+    return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 
 // The line swxhost gives a file that no codec can tag: why in its own words, then what the
@@ -328,20 +339,22 @@ TEST_F(TagJob, EveryFailureEndsItsFileWithResult3AndWhatIsKnownOfItsTags) {
         {"update",
          "!throw SetTags\n",
          {"GetTags", "DeleteAllTags", "SetTags", "GetTags", "ClearTags"},
-         "Error: The codec faulted while writing the tags of '%s'; the file has lost its tags.",
+         "Error: The codec faulted while writing the tags of '%s'; its old tags are kept in a "
+         "journal beside it and will be restored by the next update.",
          false},
         {"update",
          "!fail SetTags\n",
          {"GetTags", "DeleteAllTags", "SetTags", "ClearTags", "GetTags", "ClearTags"},
-         "Error: The tags of '%s' could not be written back; the file has lost its tags.",
+         "Error: The tags of '%s' could not be written back; its old tags are kept in a journal "
+         "beside it and will be restored by the next update.",
          false},
-        // A DeleteAllTags that left the file as it was: SetTags would only merge into the old
-        // tags, so the job stops there.
+        // A DeleteAllTags that left the file as it was is followed by SetTags all the same; the
+        // file keeps its tags, so no journal is kept for them.
         {"update",
          "!fail SetTags\n!fail DeleteAllTags\n",
-         {"GetTags", "DeleteAllTags", "ClearTags"},
-         "Error: The old tags of '%s' could not be removed to be rewritten; the file has been left "
-         "as it was.",
+         {"GetTags", "DeleteAllTags", "SetTags", "ClearTags", "GetTags", "ClearTags"},
+         "Error: The tags of '%s' could not be written back; the file still holds tags, perhaps "
+         "not all of its old ones.",
          true},
         {"update",
          "!fault ClearTags\n",
@@ -392,7 +405,114 @@ TEST_F(TagJob, EveryFailureEndsItsFileWithResult3AndWhatIsKnownOfItsTags) {
         calls.resize(std::min(calls.size(), c.calls.size()));
         EXPECT_EQ(c.calls, calls);
         EXPECT_EQ(c.keepsTags ? content + tags : content, ReadWholeFile(path));
+        EXPECT_EQ(std::string(message).find("kept in a journal") != std::string::npos,
+                  Exists(JournalOf(path)));
+        DeleteFileA(JournalOf(path).c_str());
     }
+}
+
+// A codec that changes files in place, its update cut short after the old tags are gone: by a
+// false answer of SetTags, by a fault in it, or by a kill of its host inside DeleteAllTags or
+// SetTags. The next update gives every tag back from the journal, which goes.
+TEST_F(TagJob, AnUpdateCutShortIsFinishedByTheNextFromItsJournal) {
+    const std::string tags = "TAG A=1\nTAG B=Zwei\nTAG C=\n";
+    const struct {
+        const char* directive;
+        bool kill;
+    } cases[] = {{"!fail SetTags", false},
+                 {"!throw SetTags", false},
+                 {"!hang DeleteAllTags", true},
+                 {"!hang SetTags", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.directive);
+        const std::string bare = std::string("AUDIO\n") + c.directive + "\n";
+        const std::string path = File("cut.fix", bare + tags);
+        const std::string hung = path + ".hung";
+        if (c.kill) {
+            const std::string command =
+                Quoted(install_.root() + "swxhost.exe") + " update " + Quoted(path);
+            StartedChild host(std::wstring(command.begin(), command.end()));
+            ASSERT_NE(host.process(), nullptr);
+            for (int k = 0; k < 3000 && !Exists(hung); ++k) {
+                Sleep(10);
+            }
+            ASSERT_TRUE(Exists(hung)) << "the codec did not reach the moment";
+            TerminateProcess(host.process(), 9);
+            host.Finish();
+            DeleteFileA(hung.c_str());
+        } else {
+            EXPECT_EQ(1u, install_.Host("update " + Quoted(path)).exitCode);
+        }
+        EXPECT_EQ(bare, ReadWholeFile(path));
+        EXPECT_TRUE(Exists(JournalOf(path)));
+        // What made the update fail is put right; the file stays without its tags.
+        File("cut.fix", "AUDIO\n");
+        const ChildResult next = install_.Host("update " + Quoted(path));
+        EXPECT_EQ("ok: " + path + "\n", HostLines(next.output));
+        EXPECT_EQ("AUDIO\n" + tags, ReadWholeFile(path));
+        EXPECT_EQ(std::vector<std::string>{"cut.fix"},
+                  FolderEntries(install_.scratch().path() + "files\\"));
+    }
+}
+
+// A journal that does not check out is never applied: it stays, the file is left as it was, and
+// the message says so. One made for the file is dropped by an update of the file with tags of
+// its own, and by a remove.
+TEST_F(TagJob, AJournalIsAppliedOnlyWhenItChecksOutAndTheFileHasLostItsTags) {
+    const std::string path = File("song.fix", "AUDIO\n!fail SetTags\nTAG A=1\n");
+    EXPECT_EQ(1u, install_.Host("update " + Quoted(path)).exitCode);
+    const std::string journal = ReadWholeFile(JournalOf(path));
+    ASSERT_FALSE(journal.empty());
+    const std::string other = File("other.fix", "AUDIO\n");
+    std::string damaged = journal;
+    damaged[damaged.size() / 2] ^= 0x40;
+    const struct {
+        const char* what;
+        std::string file, journal;
+        const char* says; // empty: done
+        std::string fileAfter;
+        bool journalStays;
+    } cases[] = {
+        {"applied", "AUDIO\n", journal, "", "AUDIO\nTAG A=1\n", false},
+        {"damaged", "AUDIO\n", damaged, "it is damaged or was cut short", "AUDIO\n", true},
+        {"cut short", "AUDIO\n", journal.substr(0, journal.size() - 1),
+         "it is damaged or was cut short", "AUDIO\n", true},
+        {"another file's", "AUDIO\n", journal, "it was made for another file", "AUDIO\n", true},
+        {"the file's tags are newer", "AUDIO\nTAG B=2\n", journal, "", "AUDIO\nTAG B=2\n", false},
+        {"damaged, the file has tags", "AUDIO\nTAG B=2\n", damaged,
+         "it is damaged or was cut short", "AUDIO\nTAG B=2\n", true},
+    };
+    SharedDataBlock channel(errorChannelName, errorChannelSize);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const bool foreign = std::string(c.what) == "another file's";
+        const std::string target = foreign ? other : path;
+        File(foreign ? "other.fix" : "song.fix", c.file);
+        install_.scratch().WriteFile(JournalOf(target).substr(install_.scratch().path().size()),
+                                     c.journal);
+        const ChildResult result = install_.Host("update " + Quoted(target));
+        if (*c.says == '\0') {
+            EXPECT_EQ("ok: " + target + "\n", HostLines(result.output));
+        } else {
+            EXPECT_EQ(1u, result.exitCode);
+            char message[errorChannelSize];
+            channel.Lock();
+            ASSERT_TRUE(channel.Read(message));
+            channel.Unlock();
+            EXPECT_NE(std::string::npos, std::string(message).find(c.says)) << message;
+            EXPECT_NE(std::string::npos, std::string(message).find("it was not applied but kept"))
+                << message;
+        }
+        EXPECT_EQ(c.fileAfter, ReadWholeFile(target));
+        EXPECT_EQ(c.journalStays, ReadWholeFile(JournalOf(target)) == c.journal);
+        EXPECT_EQ(c.journalStays, Exists(JournalOf(target)));
+        DeleteFileA(JournalOf(target).c_str());
+    }
+    // A remove drops the file's journal with the tags.
+    File("song.fix", "AUDIO\n");
+    install_.scratch().WriteFile(JournalOf(path).substr(install_.scratch().path().size()), journal);
+    EXPECT_EQ(0u, install_.Host("remove " + Quoted(path)).exitCode);
+    EXPECT_FALSE(Exists(JournalOf(path)));
 }
 
 TEST_F(TagJob, PathsThatNameNoFileAreRefusedWithoutAskingACodec) {
@@ -587,30 +707,43 @@ TEST(TagJobMp3, FilesTheCodecCannotWorkOnAreNotReportedOk) {
     const Bytes tag = Tag(3, {Frame23("TIT2", Latin1Text("Kept"))});
     const std::string tagged = ToText(tag + Audio(8));
     const std::string noAudio = ToText(tag + B(std::string(4000, 'x')));
+    enum Hold { notHeld, heldAlone, heldForReading };
     const struct {
         const char* command;
         std::string content;
-        bool hold;
+        Hold hold;
         const char* says;
     } cases[] = {
         // It cannot open the file to read it.
-        {"update", tagged, true, "could not be read"},
-        {"remove", tagged, true, "is in use by another program"},
-        {"update", noAudio, false, "could not be read"},
-        {"remove", noAudio, false, "could not be read back"},
+        {"update", tagged, heldAlone, "could not be read"},
+        {"remove", tagged, heldAlone, "is in use by another program"},
+        // It reads the tags but cannot write: the file keeps them, and no journal stays to bring
+        // them back should the other program strip them.
+        {"update", tagged, heldForReading, "could not be written back; the file still holds tags"},
+        {"update", noAudio, notHeld, "could not be read"},
+        {"remove", noAudio, notHeld, "could not be read back"},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(std::string(c.command) + (c.hold ? " held" : " no audio"));
+        SCOPED_TRACE(std::string(c.command) + " " + std::to_string(c.hold));
         const std::string path = install.scratch().WriteFile("song.mp3", c.content);
-        FileHandle held(
-            c.hold ? CreateFileA(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr)
-                   : INVALID_HANDLE_VALUE);
+        FileHandle held(c.hold != notHeld
+                            ? CreateFileA(path.c_str(), GENERIC_READ,
+                                          c.hold == heldForReading ? FILE_SHARE_READ : 0, nullptr,
+                                          OPEN_EXISTING, 0, nullptr)
+                            : INVALID_HANDLE_VALUE);
         const ChildResult result = install.Host(std::string(c.command) + " " + Quoted(path));
         held.Reset();
         EXPECT_EQ(1u, result.exitCode);
         EXPECT_EQ(0u, result.output.find("failed (3): " + path + ": Error: ")) << result.output;
         EXPECT_NE(std::string::npos, result.output.find(c.says)) << result.output;
         EXPECT_TRUE(c.content == ReadWholeFile(path));
+        std::vector<std::string> files;
+        for (const std::string& entry : FolderEntries(install.scratch().path())) {
+            if (entry.rfind("~swx", 0) == 0) {
+                files.push_back(entry);
+            }
+        }
+        EXPECT_TRUE(files.empty()) << files.front();
     }
 }
 } // namespace

@@ -1,0 +1,220 @@
+// The tag journal on its own: what a codec's list holds comes back form for form, a journal that
+// does not check out is refused with its reason, and a list or a folder the journal cannot be
+// made for leaves nothing behind.
+#include <cstdlib>
+#include <cstring>
+#include <cwchar>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "codec/tag_element.h"
+#include "codec/tag_journal.h"
+#include "support/scratch.h"
+
+namespace {
+
+wchar_t* Wide(const wchar_t* text) {
+    const std::size_t size = (std::wcslen(text) + 1) * sizeof(wchar_t);
+    return static_cast<wchar_t*>(std::memcpy(std::malloc(size), text, size));
+}
+
+char* Narrow(const char* text) {
+    return static_cast<char*>(
+        std::memcpy(std::malloc(std::strlen(text) + 1), text, std::strlen(text) + 1));
+}
+
+// A text with only the forms given, as a codec may fill it.
+DualText* Text(const wchar_t* wide, const char* narrow, const char* utf8 = nullptr) {
+    DualText* text = NewTagText();
+    text->Clear();
+    text->wide = wide ? Wide(wide) : nullptr;
+    text->narrow = narrow ? Narrow(narrow) : nullptr;
+    text->utf8 = utf8 ? Narrow(utf8) : nullptr;
+    return text;
+}
+
+TagElement* Element(DualText* name, DualText* value, std::vector<uint8_t> data = {},
+                    int32_t dataLength = -1) {
+    TagElement* element = static_cast<TagElement*>(std::calloc(1, sizeof(TagElement)));
+    element->name = name;
+    element->value = value;
+    if (!data.empty()) {
+        element->data = static_cast<uint8_t*>(std::malloc(data.size()));
+        std::memcpy(element->data, data.data(), data.size());
+    }
+    element->dataLength = dataLength >= 0 ? dataLength : int32_t(data.size());
+    return element;
+}
+
+std::string Forms(const DualText* text) {
+    if (text == nullptr) {
+        return "null";
+    }
+    std::string out;
+    if (text->wide) {
+        out += "w:" + std::to_string(std::wcslen(text->wide)) + ":";
+        for (const wchar_t* c = text->wide; *c; ++c) {
+            out += std::to_string(unsigned(*c)) + ",";
+        }
+    }
+    out += text->narrow ? std::string(" n:") + text->narrow : " -";
+    out += text->utf8 ? std::string(" u:") + text->utf8 : " -";
+    return out;
+}
+
+std::string Describe(const TagList& list) {
+    std::string out;
+    for (int32_t k = 0; k < list.count; ++k) {
+        const TagElement* e = static_cast<const TagElement*>(list.items[k]);
+        out += Forms(e->name) + " = " + Forms(e->value) + " [" + std::to_string(e->dataLength) +
+               (e->data ? " data " : " null ");
+        if (e->data && e->dataLength > 0) {
+            out += std::to_string(std::hash<std::string>()(
+                std::string(reinterpret_cast<char*>(e->data), std::size_t(e->dataLength))));
+        }
+        out += "]\n";
+    }
+    return out;
+}
+
+// Every kind of element a codec may hand over: texts with some forms only, no name or no value,
+// a payload crossing the journal's gathering buffer, a length without a payload.
+void FillCodecList(TagList& list) {
+    std::vector<uint8_t> cover(300000);
+    for (std::size_t k = 0; k < cover.size(); ++k) {
+        cover[k] = uint8_t(k * 7 + (k >> 9));
+    }
+    list.Add(Element(Text(L"TITLE", "TITLE", "TITLE"),
+                     Text(L"\x041f\x0435\x0441\x043d\x044f", "?????")));
+    list.Add(Element(Text(L"APIC:3:", nullptr), Text(nullptr, "image/png"), cover));
+    list.Add(Element(nullptr, Text(L"", "")));
+    list.Add(Element(Text(L"EMPTY", "EMPTY"), nullptr, {}, 12));
+    list.Add(Element(Text(L"ALL", "ALL"), Text(L"v", "v"), std::vector<uint8_t>{0, 255, 0}));
+}
+
+// A file and the list a codec handed over for it.
+class TagJournalOfAList : public testing::Test {
+protected:
+    TagJournalOfAList() { FillCodecList(list); }
+    ~TagJournalOfAList() override { FreeTagList(&list); }
+
+    ScratchFolder folder;
+    const std::string path = folder.WriteFile("song.mp3", "audio");
+    TagList list;
+    TagJournal journal{path.c_str()};
+};
+
+TEST_F(TagJournalOfAList, WhatACodecHandedOverComesBackFormForForm) {
+    ASSERT_EQ(JournalWrite::written, journal.Write(list));
+    EXPECT_EQ((std::vector<std::string>{"song.mp3",
+                                        std::string(journal.Path()).substr(folder.path().size())}),
+              FolderEntries(folder.path()));
+    TagList back;
+    ASSERT_EQ(JournalCheck::valid, TagJournal(path.c_str()).Read(back));
+    EXPECT_EQ(Describe(list), Describe(back));
+    // A second journal for the file waits until the caller has decided about the first.
+    ASSERT_EQ(JournalWrite::exists, journal.Write(back));
+    EXPECT_EQ(JournalWrite::written, journal.PutInPlace(true));
+    EXPECT_TRUE(journal.NamesThisFile());
+    EXPECT_TRUE(journal.Remove());
+    EXPECT_EQ(std::vector<std::string>{"song.mp3"}, FolderEntries(folder.path()));
+    TagList none;
+    EXPECT_EQ(JournalCheck::none, journal.Read(none));
+    EXPECT_EQ(0, none.count);
+    FreeTagList(&back);
+}
+
+TEST_F(TagJournalOfAList, AJournalThatDoesNotCheckOutIsRefusedWithItsReason) {
+    ASSERT_EQ(JournalWrite::written, journal.Write(list));
+    const std::string whole = ReadWholeFile(journal.Path());
+    std::string version = whole;
+    version[8] = 2;
+    std::string flipped = whole;
+    flipped[whole.size() - 20] ^= 1;
+    const struct {
+        std::string bytes;
+        const char* reason;
+    } cases[] = {
+        {whole.substr(0, whole.size() - 1), "it is damaged or was cut short"},
+        {flipped, "it is damaged or was cut short"},
+        {whole + "x", "it is damaged or was cut short"},
+        {version, "it is of a version this plug-in does not know"},
+        {"ID3 not a journal at all, but long enough", "it is damaged or no tag journal"},
+    };
+    for (const auto& c : cases) {
+        folder.WriteFile(std::string(journal.Path()).substr(folder.path().size()), c.bytes);
+        TagList back;
+        EXPECT_EQ(JournalCheck::doesNotPass, journal.Read(back)) << c.reason;
+        EXPECT_STREQ(c.reason, journal.FailureReason());
+        EXPECT_EQ(0, back.count);
+    }
+    folder.WriteFile(std::string(journal.Path()).substr(folder.path().size()), whole);
+    // Another file's journal under this file's name: a file renamed after its update was cut
+    // short, or another whose name hashes the same.
+    const std::string other = folder.WriteFile("other.mp3", "audio");
+    TagJournal otherJournal(other.c_str());
+    folder.WriteFile(std::string(otherJournal.Path()).substr(folder.path().size()), whole);
+    TagList back;
+    EXPECT_EQ(JournalCheck::doesNotPass, otherJournal.Read(back));
+    EXPECT_STREQ("it was made for another file", otherJournal.FailureReason());
+    EXPECT_FALSE(otherJournal.NamesThisFile());
+    EXPECT_TRUE(journal.NamesThisFile());
+}
+
+TEST(TagJournal, WhatCannotBeJournaledLeavesNothingBehind) {
+    ScratchFolder folder;
+    const std::string path = folder.WriteFile("song.mp3", "audio");
+    // A page the process may not read, where a codec's element points.
+    uint8_t* page = static_cast<uint8_t*>(
+        VirtualAlloc(nullptr, 8192, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE));
+    ASSERT_NE(nullptr, page);
+    DWORD old = 0;
+    ASSERT_TRUE(VirtualProtect(page + 4096, 4096, PAGE_NOACCESS, &old));
+    // A narrow text whose terminator would lie on the page that cannot be read.
+    std::memset(page + 4096 - 3, 'x', 3);
+    TagElement* pointsNowhere = Element(Text(L"A", "A"), Text(L"v", nullptr));
+    std::free(pointsNowhere->value->narrow);
+    pointsNowhere->value->narrow = reinterpret_cast<char*>(page + 4096 - 3);
+    TagElement* payloadNowhere = Element(Text(L"B", "B"), nullptr);
+    payloadNowhere->data = page + 4000;
+    payloadNowhere->dataLength = 200;
+    for (void* item : {static_cast<void*>(pointsNowhere), static_cast<void*>(payloadNowhere),
+                       static_cast<void*>(page + 4096)}) {
+        TagList list;
+        list.Add(Element(Text(L"OK", "OK"), Text(L"1", "1")));
+        list.Add(item);
+        TagJournal journal(path.c_str());
+        EXPECT_EQ(JournalWrite::refused, journal.Write(list));
+        EXPECT_STREQ("the codec handed over an element that cannot be read",
+                     journal.FailureReason());
+        EXPECT_EQ(std::vector<std::string>{"song.mp3"}, FolderEntries(folder.path()));
+        TagElement* first = static_cast<TagElement*>(list.items[0]);
+        FreeTagElement(first);
+        std::free(first);
+        list.Clear();
+    }
+    pointsNowhere->value->narrow = nullptr;
+    payloadNowhere->data = nullptr;
+    FreeTagElement(pointsNowhere);
+    FreeTagElement(payloadNowhere);
+    std::free(pointsNowhere);
+    std::free(payloadNowhere);
+    VirtualFree(page, 0, MEM_RELEASE);
+
+    // A short name in a folder nearLimit the path limit: the journal's name would pass it.
+    const std::string deep = folder.Make(std::string(250 - folder.path().size(), 'd') + "\\");
+    const std::string nearLimit =
+        folder.WriteFile(deep.substr(folder.path().size()) + "a.mp3", "x");
+    ASSERT_LT(nearLimit.size(), 260u);
+    TagJournal journal(nearLimit.c_str());
+    TagList list;
+    list.Add(Element(Text(L"OK", "OK"), Text(L"1", "1")));
+    EXPECT_EQ(JournalWrite::refused, journal.Write(list));
+    EXPECT_STREQ("its name would pass the path limit", journal.FailureReason());
+    EXPECT_EQ(std::vector<std::string>{"a.mp3"}, FolderEntries(deep));
+    FreeTagList(&list);
+}
+
+} // namespace
