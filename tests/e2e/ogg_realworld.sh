@@ -19,23 +19,14 @@ mapfile -t names < <(cd "$corpus" && ls -- *.ogg *.opus)
 # run_pass NAME MODE FROM VERDICT: copies FROM's files into SCRATCH/NAME, runs `swxhost MODE` on
 # all of them and judges each against the corpus.
 run_pass() {
-    local pass=$1 mode=$2 from=$3 verdict=$4 dir="$scratch/$1" name line result
+    local pass=$1 mode=$2 from=$3 verdict=$4 dir="$scratch/$1" name
     step "ogg real world: $pass: $mode ${#names[@]} files from ${from##*/}"
     rm -rf "$dir"
     mkdir -p "$dir"
     for name in "${names[@]}"; do cp "$from/$name" "$dir/$name"; done
-    (cd "$dir" && wine "$stage/swxhost.exe" "$mode" "${names[@]}" 2>&1 | tr -d '\r') >"$dir.host" || true
+    (cd "$dir" && swxhost "$mode" "${names[@]}" 2>&1 | tr -d '\r') >"$dir.host" || true
     "$py" "$here/ogg_check.py" "$verdict" "$corpus" "$dir" "${names[@]}" >"$dir.check" 2>&1 || true
-    for name in "${names[@]}"; do
-        line=$(grep -F -- " $name" "$dir.host" | head -n 1) || true
-        result=$(awk -v n="$name" '$2 == n { print $1 }' "$dir.check")
-        [ "$line" = "ok: $name" ] || result=FAILED
-        [ "$result" = checked ] && continue
-        failed "$pass $name"
-        printf '   host: %s\n' "$line"
-        [ -n "$result" ] || tail -n 5 "$dir.check"
-        awk -v n="$name" '$1 ~ /^(checked|FAILED)$/ { on = ($2 == n); next } on' "$dir.check"
-    done
+    report_verdicts "$pass" "$dir.host" "$dir.check" "${names[@]}"
 }
 
 rm -rf "$scratch"
