@@ -206,7 +206,7 @@ bool IsExtensionHandled(const char* extension) {
 
 bool IsFileHandled(const char* path) {
     char extension[pathBufferSize];
-    GetExtension(path, extension);
+    GetLongNameExtension(path, extension);
     return IsExtensionHandled(extension);
 }
 

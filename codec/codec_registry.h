@@ -99,6 +99,7 @@ CodecRegistry* GetCodecRegistry();
 // The module of the first format (in scan order) whose extension matches, ignoring case.
 CodecModule* FindCodecForExtension(const char* extension);
 bool IsExtensionHandled(const char* extension);
+// By the extension of the file's long name (GetLongNameExtension).
 bool IsFileHandled(const char* path);
 // Appends "*.ext" entries separated by ";" for every extension shorter than 7 characters and
 // returns the number of format records. The caller's buffer must hold its text, 8 characters per

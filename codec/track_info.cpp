@@ -94,7 +94,7 @@ void FillTrackInfo(TrackInfo* record, char* genre, bool useTagFunctions) {
     record->timeStamp = (static_cast<uint64_t>(now.dwHighDateTime) << 32) | now.dwLowDateTime;
 
     char extension[pathBufferSize];
-    GetExtension(record->path, extension);
+    GetLongNameExtension(record->path, extension);
     const CodecModule* codec = FindCodecForExtension(extension);
     TrackNumbers numbers = {};
     if (useTagFunctions && codec != nullptr && codec->GetTags != nullptr &&

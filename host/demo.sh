@@ -160,7 +160,8 @@ show() {
             frames_before[$name]=$state
             ;;
         updated)
-            [ "$listed" = "${listed_before[$name]}" ] ||
+            # The update drops the ID3v1 tags, and with them the MP3 codec's element for one.
+            [ "$listed" = "$(grep -v '^ID3v1=' <<<"${listed_before[$name]}")" ] ||
                 fail "$name: swxhost tags lists other tags after the update than before"
             ;;
         removed)

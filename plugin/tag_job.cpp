@@ -19,11 +19,23 @@
 namespace {
 
 // The whole buffer crosses into the host's process, so it starts zeroed: no bytes of our stack
-// travel with the message, and a message too long for it is cut, never overrun.
-int32_t ReportFailure(const char* format, const char* subject, const char* state = "") {
+// travel with the message. A path too long for it is shortened in the middle, so that the file's
+// name and the reason still reach the host.
+int32_t ReportFailure(const char* format, const char* path, const char* state = "") {
+    char message[errorChannelSize];
+    FormatFileMessage(message, format, path, state);
+    ErrorChannel().Write(message);
+    return tagJobFailed;
+}
+
+// A message about an extension, which is cut where it does not fit.
+int32_t ReportNoCodec(const char* extension) {
     char message[errorChannelSize];
     std::memset(message, 0, sizeof message);
-    std::snprintf(message, sizeof message, format, subject, state);
+    std::snprintf(message, sizeof message,
+                  "Error: Codec for handling '%s' files has not been updated to new tagging "
+                  "standard (SWX R11 or above).",
+                  extension);
     ErrorChannel().Write(message);
     return tagJobFailed;
 }
@@ -216,6 +228,19 @@ int32_t UpdateTags(const CodecModule& codec, const char* path) {
     return tagJobDone;
 }
 
+// A remove after which the codec cannot read the file: one it left as it was is one it does not
+// take (not its format, or damaged), which is no reason to doubt its tags.
+int32_t ReportUnreadableAfterRemove(const char* path, const FileStamp& before) {
+    if (SameFileStamp(before, ReadFileStamp(path))) {
+        return ReportFailure("Error: The tags of '%s' could not be removed: the codec cannot read "
+                             "the file; it has been left as it was.",
+                             path);
+    }
+    return ReportFailure("Error: The tags of '%s' could not be read back after they were "
+                         "removed, so whether the file still holds tags is unknown.",
+                         path);
+}
+
 // Removes every tag, then asks the codec whether the file still holds any: DeleteAllTags gives
 // no answer of its own.
 int32_t RemoveTags(const CodecModule& codec, const char* path) {
@@ -228,6 +253,7 @@ int32_t RemoveTags(const CodecModule& codec, const char* path) {
     if (CheckFileCanBeWritten(path) != tagJobDone) {
         return tagJobFailed;
     }
+    const FileStamp before = ReadFileStamp(path);
     const bool returned = CallDeleteAllTags(codec.DeleteAllTags, path);
     const TagState state = AskTagState(codec, path);
     if (!returned) {
@@ -240,9 +266,7 @@ int32_t RemoveTags(const CodecModule& codec, const char* path) {
                              path);
     }
     if (state == TagState::unknown) {
-        return ReportFailure("Error: The tags of '%s' could not be read back after they were "
-                             "removed, so whether the file still holds tags is unknown.",
-                             path);
+        return ReportUnreadableAfterRemove(path, before);
     }
     return tagJobDone;
 }
@@ -297,8 +321,7 @@ private:
 // to the error channel.
 int32_t RunTagJob(const char* sourcePath) {
     if (std::strlen(sourcePath) >= static_cast<std::size_t>(pathBufferSize)) {
-        return ReportFailure("Error: The path of '%.200s...' is too long to be tagged.",
-                             sourcePath);
+        return ReportFailure("Error: The path of '%s' is too long to be tagged.", sourcePath);
     }
     // Taken before the attributes are read: another job may have cleared them for its work.
     const FileJobLock oneJobAtATime(sourcePath);
@@ -309,13 +332,12 @@ int32_t RunTagJob(const char* sourcePath) {
     if (attributes & FILE_ATTRIBUTE_DIRECTORY) {
         return ReportFailure("Error: '%s' is a folder, not a file.", sourcePath);
     }
+    // A name the code page cannot hold comes by its short name, whose extension is cut short.
     char extension[pathBufferSize];
-    GetExtension(sourcePath, extension);
+    GetLongNameExtension(sourcePath, extension);
     const CodecModule* codec = FindCodecForExtension(extension);
     if (!HasTagEntryPoints(codec)) {
-        return ReportFailure("Error: Codec for handling '%s' files has not been updated to new "
-                             "tagging standard (SWX R11 or above).",
-                             extension);
+        return ReportNoCodec(extension);
     }
     const FileAttributesForJob clearedForJob(sourcePath, attributes);
     // Read once: a thread attach elsewhere may store a new mode while this job runs.

@@ -123,6 +123,21 @@ bool HasSigned32BitSize(HANDLE file) {
     return !failed && size <= largestSigned32;
 }
 
+FileStamp ReadFileStamp(const char* path) {
+    FileStamp stamp;
+    WIN32_FILE_ATTRIBUTE_DATA data;
+    if (GetFileAttributesExA(path, GetFileExInfoStandard, &data)) {
+        stamp.known = true;
+        stamp.size = (int64_t(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
+        stamp.written = data.ftLastWriteTime;
+    }
+    return stamp;
+}
+
+bool SameFileStamp(const FileStamp& a, const FileStamp& b) {
+    return a.known && b.known && a.size == b.size && CompareFileTime(&a.written, &b.written) == 0;
+}
+
 int64_t FileSize(HANDLE file, bool* failed) {
     if (failed != nullptr) {
         *failed = false;

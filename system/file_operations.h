@@ -16,6 +16,17 @@
 // CreateFileA with normal attributes, no security attributes and no template.
 FileHandle OpenFile(const char* path, DWORD access, DWORD sharing, DWORD disposition);
 
+// A file's size and last-write time, which tell whether a call left it as it was; known is false
+// when they cannot be read.
+struct FileStamp {
+    bool known = false;
+    int64_t size = 0;
+    FILETIME written = {};
+};
+FileStamp ReadFileStamp(const char* path);
+// Both known and the same.
+bool SameFileStamp(const FileStamp& a, const FileStamp& b);
+
 // Size in bytes; 0 with *failed set (when given) when it cannot be read.
 int64_t FileSize(HANDLE file, bool* failed);
 int64_t FileSize(const char* path, bool* failed);

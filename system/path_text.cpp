@@ -1,6 +1,10 @@
 #include "system/path_text.h"
 
+#include "containers/dual_text.h"
+
 #include <cstring>
+#include <cwchar>
+#include <vector>
 
 #include <windows.h>
 
@@ -57,6 +61,35 @@ void GetBareFileName(const char* path, char* out) {
 void GetExtension(const char* path, char* out) {
     const char* dot = FileNameDot(path);
     CopyPath(AsPathBuffer(out), dot == nullptr ? "." : dot);
+}
+
+void GetLongNameExtension(const char* path, char* out) {
+    GetExtension(path, out);
+    const DualText wide(path);
+    if (wide.Wide() == nullptr) {
+        return;
+    }
+    const DWORD longSize = GetLongPathNameW(wide.Wide(), nullptr, 0);
+    if (longSize == 0) {
+        return;
+    }
+    std::vector<wchar_t> longName(longSize);
+    if (GetLongPathNameW(wide.Wide(), longName.data(), longSize) >= longSize) {
+        return;
+    }
+    const wchar_t* dot = std::wcsrchr(longName.data(), L'.');
+    const wchar_t* slash = std::wcsrchr(longName.data(), L'\\');
+    if (dot == nullptr || (slash != nullptr && dot < slash)) {
+        CopyPath(AsPathBuffer(out), ".");
+        return;
+    }
+    char narrow[pathBufferSize];
+    BOOL lossy = FALSE;
+    const int length = WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, dot, -1, narrow,
+                                           sizeof narrow, nullptr, &lossy);
+    if (length > 0 && !lossy) {
+        CopyPath(AsPathBuffer(out), narrow);
+    }
 }
 
 void GetFolderPart(const char* path, char* out) {

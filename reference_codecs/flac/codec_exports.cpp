@@ -41,7 +41,8 @@ struct ExportedCodec {
         const flac::FileNumbers n = flac::NumbersOf(scan);
         return {n.sampleRate, n.bitrateKbps, n.channels, n.durationMs, n.bitsPerSample};
     }
-    static bool ListsAsText(const std::string&) { return true; }
+    // Nor a picture without image data, whose value is its MIME type.
+    static bool ListsAsText(const std::string& name) { return !tags::IsPictureName(name); }
     // A picture cannot be written from a text.
     static bool WritableFromText(const std::string& name) { return !tags::IsPictureName(name); }
 };

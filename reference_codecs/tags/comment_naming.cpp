@@ -1,13 +1,20 @@
 #include "reference_codecs/tags/comment_naming.h"
 
 #include "reference_codecs/tags/ascii_case.h"
+#include "reference_codecs/tags/byte_source.h"
 #include "reference_codecs/tags/element_names.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <set>
 
 namespace tags {
 
 namespace {
+
+// The picture numbers element: width, height, depth and colours, 32-bit big-endian each.
+constexpr std::size_t pictureNumbersSize = 16;
+const char pictureNumbersPrefix[] = "PICTURE:";
 
 struct FieldName {
     const char* field;
@@ -100,10 +107,23 @@ const NumberPair* PairOfElement(const std::string& element) {
 // looks like an element name of ours ("TPE2", "TRACK", "TXXX:x", "YEAR") comes as "TXXX:" + it.
 std::string ItemNameOfField(const std::string& field) {
     const std::string element = ElementOfField(field);
-    if (element == field && (PairOfElement(field) || FieldOfElement(field) != field)) {
+    if (element == field && (PairOfElement(field) || FieldOfElement(field) != field ||
+                             IsPictureName(field) || IsPictureNumbersName(field))) {
         return UserTextName(field);
     }
     return element;
+}
+
+// "n/total" with one slash between two non-empty parts, as reading joins a number and its total.
+bool SplitJoined(const std::string& value, std::string& number, std::string& total) {
+    const std::size_t slash = value.find('/');
+    if (slash == 0 || slash == std::string::npos || slash + 1 == value.size() ||
+        value.find('/', slash + 1) != std::string::npos) {
+        return false;
+    }
+    number = value.substr(0, slash);
+    total = value.substr(slash + 1);
+    return true;
 }
 
 } // namespace
@@ -118,22 +138,30 @@ std::vector<TagItem> ItemsFromFields(const std::vector<std::string>& fields) {
         if (equals == std::string::npos || equals == 0) {
             continue; // no field name: nothing a reader or a writer can address
         }
-        split.push_back({field.substr(0, equals), field.substr(equals + 1)});
+        // What the codec interface can carry, which is what a write gives back: a name in the
+        // characters a field name may hold, a value up to its first NUL, and no empty value
+        // (the interface reads one as no value).
+        std::string value = field.substr(equals + 1);
+        value.erase(std::min(value.find('\0'), value.size()));
+        if (!value.empty()) {
+            split.push_back({FieldNameFrom(field.substr(0, equals)), std::move(value)});
+        }
     }
-    // A total joins its number only when each occurs once and the number has no total yet.
+    // A number takes its total as "n/total" when each occurs once and neither holds a slash; the
+    // total stays an element of its own, so that a write can tell the two fields from one.
     std::set<std::string> joined;
     for (const NumberPair& pair : numberPairs) {
         int numbers = 0, totals = 0;
-        bool numberHasTotal = false;
+        bool slashes = false;
         for (const Field& f : split) {
-            if (SameIgnoringAsciiCase(f.name, pair.number)) {
-                ++numbers;
-                numberHasTotal = f.value.find('/') != std::string::npos;
-            }
-            totals += SameIgnoringAsciiCase(f.name, pair.total) ? 1 : 0;
+            const bool number = SameIgnoringAsciiCase(f.name, pair.number),
+                       total = SameIgnoringAsciiCase(f.name, pair.total);
+            numbers += number ? 1 : 0;
+            totals += total ? 1 : 0;
+            slashes = slashes || ((number || total) && f.value.find('/') != std::string::npos);
         }
-        if (numbers == 1 && totals == 1 && !numberHasTotal) {
-            joined.insert(pair.total);
+        if (numbers == 1 && totals == 1 && !slashes) {
+            joined.insert(pair.number);
         }
     }
     std::vector<TagItem> items;
@@ -143,19 +171,13 @@ std::vector<TagItem> ItemsFromFields(const std::vector<std::string>& fields) {
             if (SameIgnoringAsciiCase(f.name, candidate.number)) {
                 pair = &candidate;
             }
-            if (SameIgnoringAsciiCase(f.name, candidate.total) && joined.count(candidate.total)) {
-                pair = &candidate;
-            }
         }
         if (pair == nullptr) {
             items.push_back({ItemNameOfField(f.name), f.value, {}});
             continue;
         }
-        if (!SameIgnoringAsciiCase(f.name, pair->number)) {
-            continue; // a joined total is written with its number
-        }
         std::string value = f.value;
-        if (joined.count(pair->total)) {
+        if (joined.count(pair->number)) {
             for (const Field& t : split) {
                 if (SameIgnoringAsciiCase(t.name, pair->total)) {
                     value += "/" + t.value;
@@ -168,34 +190,41 @@ std::vector<TagItem> ItemsFromFields(const std::vector<std::string>& fields) {
 }
 
 std::vector<std::string> FieldsFromItems(const std::vector<TagItem>& items) {
-    // "n/total" splits only where reading joins it back: one element of the name, a number
-    // before the slash, and no total of its own beside it.
-    std::set<const NumberPair*> whole;
+    // "n/total" is written as the number alone only where reading joined it: the one element of
+    // its name beside the one total, which holds the same total. Otherwise it goes as it came.
+    std::set<const NumberPair*> joined;
     for (const NumberPair& pair : numberPairs) {
-        int elements = 0;
+        const TagItem* number = nullptr;
+        const TagItem* total = nullptr;
+        int numbers = 0, totals = 0;
         for (const TagItem& item : items) {
-            elements += PairOfElement(item.name) == &pair ? 1 : 0;
-            if (SameIgnoringAsciiCase(FieldOfElement(item.name), pair.total)) {
-                whole.insert(&pair);
+            if (!item.payload.empty() || item.value.empty()) {
+                continue;
+            }
+            if (PairOfElement(item.name) == &pair) {
+                number = &item;
+                ++numbers;
+            } else if (SameIgnoringAsciiCase(FieldOfElement(item.name), pair.total)) {
+                total = &item;
+                ++totals;
             }
         }
-        if (elements > 1) {
-            whole.insert(&pair);
+        std::string n, t;
+        if (numbers == 1 && totals == 1 && SplitJoined(number->value, n, t) && t == total->value &&
+            total->value.find('/') == std::string::npos) {
+            joined.insert(&pair);
         }
     }
     std::vector<std::string> fields;
     for (const TagItem& item : items) {
-        if (!item.payload.empty() || item.value.empty()) {
+        // A picture without image data is still a picture, whose value is its MIME type.
+        if (!item.payload.empty() || item.value.empty() || IsPictureName(item.name)) {
             continue;
         }
         if (const NumberPair* pair = PairOfElement(item.name)) {
-            const std::size_t slash = whole.count(pair) || item.value[0] == '/'
-                                          ? std::string::npos
-                                          : item.value.find('/');
-            fields.push_back(std::string(pair->number) + "=" + item.value.substr(0, slash));
-            if (slash != std::string::npos) {
-                fields.push_back(std::string(pair->total) + "=" + item.value.substr(slash + 1));
-            }
+            fields.push_back(
+                std::string(pair->number) + "=" +
+                (joined.count(pair) ? item.value.substr(0, item.value.find('/')) : item.value));
             continue;
         }
         const std::string name = FieldNameFrom(FieldOfElement(item.name));
@@ -212,7 +241,8 @@ TagItem ItemFromPicture(const PictureBlock& picture) {
 
 bool PictureFromItem(const TagItem& item, PictureBlock& picture) {
     KeyedName keyed;
-    if (!ParseKeyedName(item.name, keyed) || keyed.id != "APIC" || item.payload.empty()) {
+    if (!ParseKeyedName(item.name, keyed) || keyed.id != "APIC" ||
+        (item.payload.empty() && item.value.empty())) {
         return false;
     }
     picture = PictureBlock();
@@ -223,26 +253,97 @@ bool PictureFromItem(const TagItem& item, PictureBlock& picture) {
     return true;
 }
 
-bool PictureToWrite(const TagItem& item, const std::vector<PictureBlock>& held,
-                    PictureBlock& picture) {
-    if (!PictureFromItem(item, picture)) {
+bool IsPictureNumbersName(const std::string& name) {
+    return name.compare(0, sizeof pictureNumbersPrefix - 1, pictureNumbersPrefix) == 0;
+}
+
+bool PictureNumbersDiffer(const PictureBlock& picture) {
+    PictureBlock measured;
+    ReadImageDimensions(picture.data, measured);
+    return picture.width != measured.width || picture.height != measured.height ||
+           picture.depth != measured.depth || picture.colors != measured.colors;
+}
+
+TagItem PictureNumbersItem(const PictureBlock& picture) {
+    std::vector<uint8_t> numbers;
+    for (uint32_t n : {picture.width, picture.height, picture.depth, picture.colors}) {
+        PutBigEndian32(n, numbers);
+    }
+    return {pictureNumbersPrefix + ItemFromPicture(picture).name.substr(5), std::string(),
+            std::move(numbers)};
+}
+
+bool TakePictureNumbers(const TagItem& numbers, const TagItem& pictureItem, PictureBlock& picture) {
+    if (!IsPictureNumbersName(numbers.name) || numbers.payload.size() != pictureNumbersSize ||
+        numbers.name.substr(sizeof pictureNumbersPrefix - 1) != pictureItem.name.substr(5)) {
         return false;
     }
-    for (const PictureBlock& old : held) {
-        if (old.pictureType == picture.pictureType && old.mime == picture.mime &&
-            old.description == picture.description && old.data == picture.data) {
-            picture = old;
-            return true;
+    const uint8_t* p = numbers.payload.data();
+    picture.width = ReadBigEndian32(p);
+    picture.height = ReadBigEndian32(p + 4);
+    picture.depth = ReadBigEndian32(p + 8);
+    picture.colors = ReadBigEndian32(p + 12);
+    return true;
+}
+
+std::vector<PictureBlock> PicturesToWrite(const std::vector<TagItem>& items,
+                                          const std::vector<PictureBlock>& held) {
+    std::vector<PictureBlock> pictures;
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        PictureBlock picture;
+        if (!PictureFromItem(items[i], picture)) {
+            continue;
+        }
+        bool known = i + 1 < items.size() && TakePictureNumbers(items[i + 1], items[i], picture);
+        for (const PictureBlock& old : held) {
+            if (!known && old.pictureType == picture.pictureType && old.mime == picture.mime &&
+                old.description == picture.description && old.data == picture.data) {
+                picture = old;
+                known = true;
+            }
+        }
+        if (!known) {
+            ReadImageDimensions(picture.data, picture);
+        }
+        pictures.push_back(std::move(picture));
+    }
+    return pictures;
+}
+
+void AppendPictureItems(const PictureBlock& picture, std::vector<TagItem>& items) {
+    items.push_back(ItemFromPicture(picture));
+    if (PictureNumbersDiffer(picture)) {
+        items.push_back(PictureNumbersItem(picture));
+    }
+}
+
+void AddMissingFields(const std::vector<TagItem>& foreign, std::vector<TagItem>& items) {
+    // The field an element is written as; pictures by type, as the MP3 codec's tags rank them.
+    auto key = [](const TagItem& item) {
+        if (IsPictureName(item.name)) {
+            return item.name.substr(0, item.name.find(':', 5));
+        }
+        const NumberPair* pair = PairOfElement(item.name);
+        return AsciiUpper(pair ? pair->number : FieldNameFrom(FieldOfElement(item.name)));
+    };
+    std::set<std::string> held;
+    for (const TagItem& item : items) {
+        held.insert(key(item));
+    }
+    for (const TagItem& item : foreign) {
+        if ((item.payload.empty() || IsPictureName(item.name)) && !held.count(key(item))) {
+            items.push_back(item);
         }
     }
-    ReadImageDimensions(picture.data, picture);
-    return true;
 }
 
 std::vector<TagItem> MergeCommentItems(const std::vector<TagItem>& existing,
                                        const std::vector<TagItem>& updates) {
+    // A picture from a text alone is one without image data, as the MP3 codec keeps it; its
+    // numbers are nothing without their bytes.
     return MergeItemsBy(
-        existing, updates, [](const std::string& name) { return AsciiUpper(name); }, IsPictureName);
+        existing, updates, [](const std::string& name) { return AsciiUpper(name); },
+        IsPictureNumbersName);
 }
 
 } // namespace tags

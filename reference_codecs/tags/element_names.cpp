@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
@@ -149,11 +150,13 @@ bool ParseKeyedName(const std::string& name, KeyedName& parts) {
     }
     if (parts.id == "APIC") {
         const std::size_t colon = name.find(':', 5);
+        // Up to the largest type a FLAC picture block holds.
         if (colon == std::string::npos || !IsDigits(name.substr(5, colon - 5), colon - 5) ||
-            colon == 5 || colon - 5 > 9) {
+            colon == 5 || colon - 5 > 10 ||
+            std::strtoull(name.c_str() + 5, nullptr, 10) > UINT32_MAX) {
             return false;
         }
-        parts.pictureType = uint32_t(std::strtoul(name.c_str() + 5, nullptr, 10));
+        parts.pictureType = uint32_t(std::strtoull(name.c_str() + 5, nullptr, 10));
         parts.description = name.substr(colon + 1);
         return true;
     }

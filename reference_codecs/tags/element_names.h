@@ -20,8 +20,9 @@ bool IsPictureName(const std::string& name);
 
 // The element names with parts: "TXXX:desc" and "WXXX:desc" (user texts and links by
 // description), "COMM:lng:desc" and "USLT:lng:desc" (comments and lyrics by a three-character
-// language and description), "APIC:type:desc" (pictures by a picture type of 1 to 9 digits,
-// which FLAC stores in 32 bits and ID3 in one byte). Ids are matched with their case.
+// language and description), "APIC:type:desc" (pictures by a picture type of up to 10 digits
+// and at most 4294967295, as FLAC stores it in 32 bits; ID3 has one byte for it). Ids are
+// matched with their case.
 struct KeyedName {
     std::string id; // TXXX, WXXX, COMM, USLT or APIC
     std::string language;

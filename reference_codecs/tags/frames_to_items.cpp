@@ -6,6 +6,9 @@
 #include "reference_codecs/tags/tag_precedence.h"
 #include "reference_codecs/tags/text_encoding.h"
 
+#include <algorithm>
+#include <set>
+
 namespace tags {
 
 namespace {
@@ -32,15 +35,16 @@ std::vector<std::string> DecodeTextList(const uint8_t* p, std::size_t size, Text
 
 // True for the elements the writer carries in PRIV frames, as they would be read back from
 // their own frames: frames that one version lacks (text frames among them only when their
-// encoding byte is bogus, as only then are they kept as bytes, and frames kept as stored whatever
-// their flags), and encrypted frames.
+// encoding byte is bogus, as only then are they kept as bytes), and frames kept as stored.
 bool IsCarriedElement(const std::string& name, const std::vector<uint8_t>& payload) {
     std::string id;
     uint8_t version, flags;
     if (ParseOpaqueName(name, id, version, flags)) {
+        // Flags that make the reader keep a frame as stored, whatever else they hold: the
+        // writer carries the frame when it cannot move them.
         const FrameFormat format = DecodeFrameFormat(version, flags);
-        return VersionLacksFrame(3, id) || VersionLacksFrame(4, id) ||
-               (format.encrypted && !format.unknown && !format.unsynchronised);
+        return VersionLacksFrame(3, id) || VersionLacksFrame(4, id) || format.encrypted ||
+               format.compressed;
     }
     if (!VersionLacksFrame(3, name) && !VersionLacksFrame(4, name)) {
         return false;
@@ -75,6 +79,27 @@ TagItem RawItem(const Id3Frame& frame) {
         item.payload = frame.body;
     }
     return item;
+}
+
+// The elements a write keeps: none with an empty text and no bytes (the codec interface reads
+// an empty value as no value), and the first value of a frame that holds one (TRCK, TDRC, ...).
+std::vector<TagItem> KeptByAWrite(std::vector<TagItem> items) {
+    std::set<std::string> seen;
+    auto frameOf = [](const TagItem& item) {
+        const std::string common = FrameOfCommonName(CanonicalName(item.name));
+        return common.empty() ? item.name : common;
+    };
+    items.erase(std::remove_if(items.begin(), items.end(),
+                               [&](const TagItem& item) {
+                                   if (!item.payload.empty()) {
+                                       return false;
+                                   }
+                                   const std::string id = frameOf(item);
+                                   return item.value.empty() ||
+                                          (IsSingleValueFrame(id) && !seen.insert(id).second);
+                               }),
+                items.end());
+    return items;
 }
 
 } // namespace
@@ -128,7 +153,8 @@ std::vector<TagItem> FramesToItems(const Id3v2Tag& tag) {
                 continue;
             }
             std::string name = id == "TORY" ? "TDOR" : id == "IPLS" ? "TIPL" : id;
-            if (id == "TDRC") {
+            // One without a value gives no year, which the one of TYER then is.
+            if (id == "TDRC" && !values.empty() && !values.front().empty()) {
                 haveTdrc = true;
             }
             if (id == "TCON") {
@@ -216,9 +242,10 @@ std::vector<TagItem> FramesToItems(const Id3v2Tag& tag) {
                 stamp += "T" + dates.time.substr(0, 2) + ":" + dates.time.substr(2, 2);
             }
             dateItems.push_back({"YEAR", stamp, {}});
-        } else if (!dates.year.empty()) {
-            // Nothing to combine with: keep what there is under names that write it back.
-            dateItems.push_back({haveTdrc ? "TYER" : "YEAR", dates.year, {}});
+        } else if (!dates.year.empty() && !haveTdrc) {
+            // Nothing to combine with: keep what there is under a name that writes it back. A
+            // TYER beside TDRC is a second year, which a write, keeping one, drops.
+            dateItems.push_back({"YEAR", dates.year, {}});
         }
         // Parts the stamp did not take keep their own frames.
         if (!fullDate && !dates.date.empty()) {
@@ -229,7 +256,7 @@ std::vector<TagItem> FramesToItems(const Id3v2Tag& tag) {
         }
         items.insert(items.begin() + std::ptrdiff_t(yearSlot), dateItems.begin(), dateItems.end());
     }
-    return CollapseDuplicates(items);
+    return KeptByAWrite(CollapseDuplicates(items));
 }
 
 bool ReadId3v2Items(ByteSource& source, uint64_t position, uint32_t size,

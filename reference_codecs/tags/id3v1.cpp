@@ -65,6 +65,14 @@ bool ParseId3v1(const uint8_t* tag, std::vector<TagItem>& items) {
     return true;
 }
 
+TagItem Id3v1Element() {
+    return {"ID3v1", std::string(), {'T', 'A', 'G'}};
+}
+
+bool IsId3v1Element(const TagItem& item) {
+    return item.name == "ID3v1" && !item.payload.empty();
+}
+
 std::vector<uint8_t> RenderId3v1(const std::vector<TagItem>& items) {
     std::vector<uint8_t> tag(id3v1Size, 0);
     std::memcpy(tag.data(), "TAG", 3);

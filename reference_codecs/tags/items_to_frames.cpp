@@ -228,8 +228,11 @@ std::vector<Id3Frame> ItemsToFrames(const std::vector<TagItem>& items, int versi
         KeyedName keyed;
         const bool isKeyed = ParseKeyedName(name, keyed);
 
-        const std::string commonFrame = FrameOfCommonName(name);
-        if (name == "YEAR" || (name == "TDRC" && !hasPayload)) {
+        // A frame of an id no version defines that is spelt like a common name ("YEAR") comes
+        // with its body, and is that frame again.
+        const std::string commonFrame =
+            hasPayload && IsFrameIdText(name) ? std::string() : FrameOfCommonName(name);
+        if ((name == "YEAR" || name == "TDRC") && !hasPayload) {
             if (value.empty()) {
                 continue;
             }

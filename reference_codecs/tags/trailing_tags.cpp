@@ -1,13 +1,20 @@
 #include "reference_codecs/tags/trailing_tags.h"
 
 #include "reference_codecs/tags/apev2.h"
+#include "reference_codecs/tags/frames_to_items.h"
 #include "reference_codecs/tags/id3v1.h"
 #include "reference_codecs/tags/id3v2_tag.h"
 #include "reference_codecs/tags/lyrics3.h"
+#include "reference_codecs/tags/tag_precedence.h"
 
 #include <cstring>
 
 namespace tags {
+
+namespace {
+// Beyond what an ID3v2 tag can measure, a trailing tag is not read into memory.
+constexpr uint64_t maxTrailingTag = uint64_t(1) << 28;
+} // namespace
 
 bool FindTrailingTags(ByteSource& source, uint64_t bodyStart, TrailingTags& tags) {
     tags = TrailingTags();
@@ -32,7 +39,15 @@ bool FindTrailingTags(ByteSource& source, uint64_t bodyStart, TrailingTags& tags
             if (!source.Read(end - id3v1Size, block, id3v1Size)) {
                 return false;
             }
-            if (std::memcmp(block, "TAG", 3) == 0) {
+            // An APE tag ending here that reaches over these bytes owns them: a tag of 131 bytes
+            // has the "TAG" of its header's "APETAGEX" 128 bytes from the end.
+            uint64_t apeSize = 0;
+            if (std::memcmp(block, "TAG", 3) == 0 &&
+                std::memcmp(block + id3v1Size - apeFooterSize, "APETAGEX", 8) == 0 &&
+                !MeasureApe(source, bodyStart, end, apeSize)) {
+                return false;
+            }
+            if (std::memcmp(block, "TAG", 3) == 0 && apeSize < id3v1Size) {
                 std::memcpy(tags.id3v1.data(), block, id3v1Size);
                 tags.hasId3v1 = true;
                 tags.id3v1At = end - id3v1Size;
@@ -74,6 +89,37 @@ bool FindTrailingTags(ByteSource& source, uint64_t bodyStart, TrailingTags& tags
     }
     tags.bodyEnd = end;
     return true;
+}
+
+bool ReadTrailingItems(ByteSource& source, const TrailingTags& t, std::vector<TagItem>& items) {
+    bool readable = !t.repeatedKind;
+    if (t.hasAppendedId3v2 &&
+        !ReadId3v2Items(source, t.appendedAt, uint32_t(t.appendedSize), items)) {
+        readable = false;
+    }
+    using Reader = bool (*)(const uint8_t*, std::size_t, std::vector<TagItem>&);
+    const struct {
+        bool present;
+        uint64_t at, size;
+        Reader read;
+    } poorer[] = {
+        {t.hasApe, t.apeAt, t.apeSize, ReadApeItems},
+        {t.hasLyrics3, t.lyrics3At, t.lyrics3Size, ReadLyrics3Items},
+    };
+    for (const auto& tag : poorer) {
+        if (!tag.present) {
+            continue;
+        }
+        std::vector<TagItem> fallback;
+        const std::vector<uint8_t> bytes = tag.size <= maxTrailingTag
+                                               ? ReadBytes(source, tag.at, std::size_t(tag.size))
+                                               : std::vector<uint8_t>();
+        if (bytes.empty() || !tag.read(bytes.data(), bytes.size(), fallback)) {
+            readable = false;
+        }
+        AddMissingItems(fallback, items);
+    }
+    return readable;
 }
 
 } // namespace tags

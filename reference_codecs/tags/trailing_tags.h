@@ -2,10 +2,12 @@
 
 #include "reference_codecs/tags/byte_source.h"
 #include "reference_codecs/tags/id3v1.h"
+#include "reference_codecs/tags/tag_item.h"
 
 #include <array>
 
 #include <cstdint>
+#include <vector>
 
 namespace tags {
 
@@ -31,5 +33,10 @@ struct TrailingTags {
 
 // Never looks before bodyStart (the end of the leading tags). False on a read failure.
 bool FindTrailingTags(ByteSource& source, uint64_t bodyStart, TrailingTags& tags);
+
+// Adds the elements of the appended ID3v2 tag, then those of APEv2 and Lyrics3 for names the
+// tags before them lack (ID3v1, the poorest, is the caller's). False when one of them, or a
+// second tag of a kind, cannot be read in full.
+bool ReadTrailingItems(ByteSource& source, const TrailingTags& tags, std::vector<TagItem>& items);
 
 } // namespace tags

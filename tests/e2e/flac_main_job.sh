@@ -57,6 +57,10 @@ flac -s -f --no-padding -S 1s -o bare-v1.flac audio.wav
 flac -s -f --padding=4096 -T "ALBUM=Comment album" -T "GENRE=Jazz" \
     --picture="3|image/png|cover||front.png" -o id3.flac audio.wav
 "$py" "$here/flac_samples.py" id3 id3.flac
+flac -s -f --padding=4096 -T "TITLE=Odd ones" -o odd.flac audio.wav
+"$py" "$here/flac_samples.py" odd odd.flac front.png
+flac -s -f --padding=4096 -T "TITLE=With APEv2" -o ape.flac audio.wav
+"$py" "$here/flac_samples.py" ape ape.flac
 
 # An update with room in the padding is written in place: the removal turns the tags into
 # padding, and the tags go back into it.
@@ -68,6 +72,12 @@ run_case v1 bare-v1.flac update rewrite --no-pictures \
 # of it in place.
 run_case id3 id3.flac update in-place \
     --extra "TITLE=Заголовок из ID3" --extra "ARTIST=ID3 Artist"
+# What other writers leave comes back as it was: one field with number and total, a field named
+# like a picture element, and every field of pictures whose image says other numbers.
+run_case odd odd.flac update in-place
+# An APEv2 tag at the end: its items become comments, and it goes.
+run_case ape ape.flac update in-place \
+    --extra "ALBUMARTIST=APE album artist" --extra "REPLAYGAIN_TRACK_GAIN=-1.50 dB"
 run_case rich rich.flac remove in-place --removed
 run_case id3 id3.flac remove in-place --removed
 

@@ -6,6 +6,11 @@
   application FILE             inserts an APPLICATION block after STREAMINFO
   id3 FILE                     mutagen puts an ID3v2.3 tag in front (TIT2, TPE1, TALB)
   id3v1 FILE                   appends an ID3v1 tag (title, artist, year)
+  odd FILE PNG                 mutagen adds what other writers leave: a track and a disc number
+                               with their totals in one field, a field named like a picture
+                               element, and pictures whose stated numbers are not their image's
+                               (a link, no image data, the largest type, a PNG stated as 1x2x3)
+  ape FILE                     mutagen's APEv2 writer appends an APEv2 tag (album artist, gain)
   check SOURCE RESULT [--removed] [--extra NAME=VALUE ...] [--no-pictures]
                                judges RESULT against SOURCE with metaflac, flac -t and mutagen
   damage IN OUT audio|picture  a copy with one audio byte changed, or without its first picture
@@ -38,8 +43,12 @@ def blocks(data):
 
 
 def audio_of(data):
+    """The audio frames: what follows the metadata, without an ID3v1 or APEv2 tag at the end."""
     _, start = blocks(data)
     end = len(data) - (128 if data[-128:-125] == b"TAG" else 0)
+    if data[end - 32:end - 24] == b"APETAGEX":
+        size, flags = struct.unpack("<I4xI", data[end - 20:end - 8])
+        end -= size + (32 if flags & 0x80000000 else 0)
     return data[start:end]
 
 
@@ -98,6 +107,34 @@ def add_id3v1(path):
         f.write(bytes(tag))
 
 
+def add_odd(path, png):
+    import mutagen.flac
+    f = mutagen.flac.FLAC(path)
+    f["TRACKNUMBER"] = "4/11"
+    f["DISCNUMBER"] = "1/2"
+    f["APIC:3:x"] = "a field, not a picture"
+    image = open(png, "rb").read()
+    for kind, mime, desc, data, numbers in [
+        (3, "image/png", "stated", image, (1, 2, 3, 0)),
+        (3, "-->", "link", b"http://example.org/cover.png", (1, 1, 24, 0)),
+        (4, "image/jpeg", "no data", b"", (0, 0, 0, 0)),
+        (4294967295, "image/png", "largest type", image, (40, 30, 24, 0)),
+    ]:
+        picture = mutagen.flac.Picture()
+        picture.type, picture.mime, picture.desc, picture.data = kind, mime, desc, data
+        picture.width, picture.height, picture.depth, picture.colors = numbers
+        f.add_picture(picture)
+    f.save()
+
+
+def add_ape(path):
+    import mutagen.apev2
+    tag = mutagen.apev2.APEv2()
+    tag["Album Artist"] = "APE album artist"
+    tag["REPLAYGAIN_TRACK_GAIN"] = "-1.50 dB"
+    tag.save(path)
+
+
 def exported_tags(path):
     out = subprocess.run(["metaflac", "--export-tags-to=-", path], check=True,
                          capture_output=True).stdout.decode("utf-8")
@@ -138,6 +175,8 @@ def check(source, result, removed, extra, no_pictures):
         problems.append("the file does not start with fLaC")
     if res[-128:-125] == b"TAG":
         problems.append("an ID3v1 tag is left at the end")
+    if res[-32:-24] == b"APETAGEX":
+        problems.append("an APEv2 tag is left at the end")
     if audio_of(src) != res[blocks(res)[1]:]:
         problems.append("the audio frames changed")
     # SEEKTABLE, CUESHEET, APPLICATION and STREAMINFO byte for byte, in order.
@@ -198,6 +237,10 @@ def main(argv):
         insert_application(argv[2])
     elif cmd == "id3":
         add_id3(argv[2])
+    elif cmd == "odd":
+        add_odd(argv[2], argv[3])
+    elif cmd == "ape":
+        add_ape(argv[2])
     elif cmd == "id3v1":
         add_id3v1(argv[2])
     elif cmd == "check":

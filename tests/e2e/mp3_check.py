@@ -5,7 +5,8 @@
       AFTER is BEFORE with its tags rewritten as ID3v2.VERSION: every frame of BEFORE is there
       with the same value (v2.3's TYER/TDAT/TIME, TORY and IPLS as their v2.4 equivalents, the
       frames v2.3 lacks as TXXX named by their id), the picture's bytes are identical, the audio
-      bytes are those of AUDIO, and an ID3v1 tag follows them only with --v1.
+      bytes are those of AUDIO, and an ID3v1 tag follows them only with --v1 or when BEFORE had
+      one (brought up to date).
   mp3_check.py removed AFTER AUDIO
       AFTER is AUDIO byte for byte: no ID3v2, ID3v1 or APEv2 tag is left, and neither reader
       finds one.
@@ -13,7 +14,8 @@
       For each real-world file NAME: after an update, every element it had (ID3v2 first, APEv2
       filling what ID3v2 lacks, then Lyrics3, ID3v1 last) is in its new ID3v2.VERSION tag,
       duplicates collapsed and nothing joined, in frames the version has; its audio is
-      unchanged, with an ID3v1 tag behind it only when V1 is 1. After a remove, it is its
+      unchanged, with an ID3v1 tag behind it only when V1 is 1 or the file had one. After a
+      remove, it is its
       audio alone. One line per file. --via-v23: the file was written as v2.3 in between.
   mp3_check.py show FILE...
       What mutagen reads in each file, one frame a line (for the demo).
@@ -104,6 +106,11 @@ def file_layout(data):
         trailing.insert(0, (kind, tail[len(tail) - size :]))
         end -= size
     return Layout(leading, data[start:end], trailing)
+
+
+def had_id3v1(layout):
+    """An update brings an ID3v1 tag the file had up to date, configured or not."""
+    return any(kind == "ID3v1" for kind, _ in layout.trailing)
 
 
 def timestamp(text):
@@ -317,7 +324,8 @@ def check_audio(after, audio, v1):
 
 def check_written(after_path, after_data, audio, version, v1, exif_after, after_tags):
     """What holds for every updated file: the configured version and nothing else, the audio
-    untouched, ID3v1 only when configured and then in step with the ID3v2 tag."""
+    untouched, ID3v1 only when configured or the file had one (v1), and then in step with the
+    ID3v2 tag."""
     if after_data[:3] != b"ID3" or after_data[3] != version:
         fail("the file does not start with an ID3v2.%d header" % version)
         return False
@@ -330,9 +338,9 @@ def check_written(after_path, after_data, audio, version, v1, exif_after, after_
         fail("exiftool finds the groups %s, expected ID3v2_%d" % (sorted(groups), version))
     v1_found = {name: value for group, name, value in exif_after if group == "ID3v1"}
     if v1 and not v1_found:
-        fail("exiftool finds no ID3v1 tag although it was configured")
+        fail("exiftool finds no ID3v1 tag although it was configured or in the file")
     elif not v1 and v1_found:
-        fail("exiftool finds an ID3v1 tag although none was configured: %r" % v1_found)
+        fail("exiftool finds an ID3v1 tag although none was configured or in the file: %r" % v1_found)
     if v1_found:
         check_id3v1(v1_found, after_tags)
     return True
@@ -344,6 +352,7 @@ def check_updated(before_path, after_path, audio_path, version, v1):
     # mutagen would add the ID3v1 fields it finds no frame for; ID3v1 is checked on its own.
     before_tags = ID3(before_path, load_v1=False)
     after_tags = ID3(after_path, load_v1=False) if after_data[:3] == b"ID3" else None
+    v1 = v1 or had_id3v1(file_layout(read_file(before_path)))
     if not check_written(after_path, after_data, audio, version, v1, exif_after, after_tags):
         return
     joined = version == 3 or before_tags.version[1] == 3
@@ -632,6 +641,7 @@ def check_corpus_updated(before, after, exif_after, version, v1, via_v23):
     before_data, after_data = read_file(before), read_file(after)
     layout = file_layout(before_data)
     after_tags = ID3(after, load_v1=False) if after_data[:3] == b"ID3" else None
+    v1 = v1 or had_id3v1(layout)
     if not check_written(after, after_data, layout.audio, version, v1, exif_after, after_tags):
         return
     raw_before = [f for _, tag in layout.leading for f in raw_frames(tag)]

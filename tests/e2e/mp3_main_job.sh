@@ -23,10 +23,13 @@ for kind in rich23 rich24; do
     "$py" "$here/mp3_samples.py" tag "$scratch/$kind.mp3" "$audio" "$kind" --v1
 done
 "$py" "$here/mp3_samples.py" tag "$scratch/ape.mp3" "$audio" rich23 --v1 --ape
+"$py" "$here/mp3_samples.py" tag "$scratch/rich24-no-v1.mp3" "$audio" rich24
 
-# source tag, "WriteVersion", "WriteID3v1" (-: not set, so ID3v2.4 and no ID3v1)
+# source tag, "WriteVersion", "WriteID3v1" (-: not set, so ID3v2.4 and no new ID3v1; an ID3v1 tag
+# the file has is brought up to date whatever the setting)
 cases=(
     "rich23 4 0"
+    "rich24-no-v1 4 0"
     "rich23 3 1"
     "rich24 3 0"
     "rich24 4 1"

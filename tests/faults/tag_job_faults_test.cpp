@@ -66,7 +66,8 @@ std::string TaggedFile() {
     return std::string(file.begin(), file.end());
 }
 
-// Tags with room to spare, so that the codec writes them back in place after the removal.
+// Tags with room to spare, so that the codec writes them back in place after the removal, and
+// an ID3v1 tag at the end, whose fields the update moves into the comments: the file changes.
 std::string TaggedFlacFile() {
     using namespace flactest;
     const Bytes file =
@@ -74,7 +75,7 @@ std::string TaggedFlacFile() {
                   {4, Comments("vendor", {"TITLE=Title", "ARTIST=Artist", "ARTIST=Second"})},
                   {6, PictureBody(3, "image/png", "cover", pngBytes)},
                   {1, Bytes(1500, 0)}}) +
-        flactest::Audio(6000);
+        flactest::Audio(6000) + mp3test::Id3v1("Title", "Artist", "2001", 1, 1);
     return std::string(file.begin(), file.end());
 }
 
@@ -146,6 +147,27 @@ std::string Merged(const UpdateCase& update, const ScratchFolder& folder) {
     return merged ? ReadWholeFile(path) : std::string();
 }
 
+// Whether the codec's side file of this kind is beside the file.
+bool SideFileExists(const std::string& path, const char* kind) {
+    char side[MAX_PATH];
+    return SideFilePath(path.c_str(), kind, side, sizeof side) &&
+           GetFileAttributesA(side) != INVALID_FILE_ATTRIBUTES;
+}
+
+// The file as the codec finds it when it next opens it, faults disarmed: a write it left
+// unfinished is put right first.
+std::string AsTheCodecOpensIt(const UpdateCase& update, const std::string& path) {
+    const Codec codec(update);
+    const auto getTags = codec.EntryPoint<GetTagsProc>("GetTags");
+    const auto clearTags = codec.EntryPoint<ClearTagsProc>("ClearTags");
+    TagList list;
+    if (getTags(path.c_str(), &list, nullptr)) {
+        clearTags(&list);
+    }
+    list.Clear();
+    return ReadWholeFile(path);
+}
+
 // The journal beside a file, empty when there is none.
 std::string JournalIn(const ScratchFolder& folder) {
     for (const std::string& entry : FolderEntries(folder.path())) {
@@ -199,8 +221,18 @@ int FailEachCallOfAnUpdate(Plugin& plugin, FaultPlan& plan, SharedDataBlock& cha
             if (kept != nullptr && !journalNow.empty()) {
                 *kept = ReadWholeFile(journalNow);
             }
-        } else {
-            EXPECT_TRUE(now == start || now == after) << where << ": neither old nor new";
+        } else if (now != start && now != after) {
+            // A write in place cut short is put right by the codec's next open, from the record
+            // it left beside the file; until then no reader may be promised either file.
+            const bool recorded = SideFileExists(path, sideRollback);
+            EXPECT_TRUE(recorded) << where << ": neither old nor new, and no record beside it";
+            const std::string opened = recorded ? AsTheCodecOpensIt(update, path) : now;
+            EXPECT_TRUE(opened == start || opened == after || opened == bare)
+                << where << ": neither old nor new once the codec opened it";
+            if (opened == bare) {
+                EXPECT_FALSE(journalNow.empty())
+                    << where << ": the tags are gone and not journaled";
+            }
         }
         if (saysKept) {
             EXPECT_FALSE(journalNow.empty())

@@ -1,5 +1,6 @@
 #include "flac/flac_bytes.h"
 #include "mp3/read_counting_source.h"
+#include "mp3/trailing_tag_bytes.h"
 #include "reference_codecs/flac/core/flac_file.h"
 #include "reference_codecs/tags/comment_naming.h"
 
@@ -88,9 +89,10 @@ TEST(FlacFile, ReadsNumbersCommentsPicturesAndEveryOtherBlock) {
     EXPECT_EQ(scan.audioEnd, file.size());
     EXPECT_EQ(scan.vendor, "reference libFLAC 1.4.2");
     EXPECT_TRUE(scan.tagsReadable);
-    EXPECT_EQ(Describe(scan.items), "TITLE=Песня;ARTIST=a1;ARTIST=a2;TRACK=3/9;YEAR=2001;"
-                                    "CUSTOM=c;APIC:3:front=image/png+bytes;"
-                                    "APIC:4:back=image/png+bytes;");
+    EXPECT_EQ(Describe(scan.items),
+              "TITLE=Песня;ARTIST=a1;ARTIST=a2;TRACK=3/9;TRACKTOTAL=9;YEAR=2001;"
+              "CUSTOM=c;APIC:3:front=image/png+bytes;"
+              "APIC:4:back=image/png+bytes;");
     ASSERT_EQ(scan.pictures.size(), 2u);
     EXPECT_EQ(scan.pictures[1].width, 64u);
     EXPECT_EQ(scan.pictures[1].data, pngBytes);
@@ -251,21 +253,40 @@ TEST(FlacFile, TagJobRoundTripIsLosslessAndStaysInPlace) {
     EXPECT_EQ(AudioOf(written, back), sampleAudio);
 }
 
-TEST(FlacFile, PicturesStillInTheFileKeepTheirOwnNumbers) {
-    // Numbers no image header gives (an image we cannot read, a writer's own values).
-    const Bytes body = PictureBody(3, "image/webp", "d", B("RIFF....WEBP"), 11, 22);
-    const Bytes file = Metadata({{0, StreamInfo()}, {6, body}, {1, Bytes(100, 0)}}) + sampleAudio;
-    flac::FlacScan scan;
-    ASSERT_TRUE(Scan(file, scan));
-    std::vector<TagItem> items = scan.items;
-    items.push_back({"TITLE", "new", {}});
-    flac::WritePlan plan;
-    ASSERT_TRUE(flac::PlanTagWrite(scan, items, -1, plan));
-    flac::FlacScan back;
-    ASSERT_TRUE(Scan(Apply(file, plan), back));
-    ASSERT_EQ(back.pictures.size(), 1u);
-    EXPECT_EQ(tags::RenderPicture(back.pictures[0]), body);
-    EXPECT_EQ(back.vendor, "swxtag");
+// Every field of a picture block is what the file states, also numbers no image header gives,
+// both for a write over the file and for the tag job's write after DeleteAllTags.
+TEST(FlacFile, PicturesKeepEveryFieldTheFileStates) {
+    const struct {
+        const char* what;
+        Bytes body;
+    } cases[] = {
+        {"an image the codec cannot measure",
+         PictureBody(3, "image/webp", "d", B("RIFF....WEBP"), 11, 22)},
+        {"a PNG whose header says otherwise", PictureBody(3, "image/png", "", pngBytes, 1, 2)},
+        {"a link", PictureBody(3, "-->", "", B("http://example.org/c.png"), 1, 1)},
+        {"no image data", PictureBody(4, "image/jpeg", "back", {})},
+        {"the largest type", PictureBody(4294967295u, "image/png", "", pngBytes, 64, 32)},
+    };
+    for (const auto& c : cases) {
+        const Bytes file =
+            Metadata({{0, StreamInfo()}, {6, c.body}, {1, Bytes(100, 0)}}) + sampleAudio;
+        flac::FlacScan scan, removed, back;
+        ASSERT_TRUE(Scan(file, scan)) << c.what;
+        flac::WritePlan plan;
+        ASSERT_TRUE(flac::PlanRemoval(scan, -1, plan));
+        const Bytes cleared = Apply(file, plan);
+        ASSERT_TRUE(Scan(cleared, removed));
+        std::vector<TagItem> items = scan.items;
+        items.insert(items.begin(), {"TITLE", "new", {}});
+        for (const auto& [before, old] : {std::pair{&file, &scan}, std::pair{&cleared, &removed}}) {
+            ASSERT_TRUE(
+                flac::PlanTagWrite(*old, tags::MergeCommentItems(old->items, items), -1, plan));
+            ASSERT_TRUE(Scan(Apply(*before, plan), back));
+            ASSERT_EQ(back.pictures.size(), 1u) << c.what;
+            EXPECT_EQ(tags::RenderPicture(back.pictures[0]), c.body) << c.what;
+            EXPECT_EQ(Describe(back.items), Describe(items)) << c.what;
+        }
+    }
 }
 
 TEST(FlacFile, WritesInPlaceWhenThePaddingFitsOtherwiseRewrites) {
@@ -332,12 +353,15 @@ TEST(FlacFile, LargePaddingIsSplitIntoBlocksItsLengthFieldCanHold) {
     EXPECT_EQ(AudioOf(Apply(file, plan), back), sampleAudio);
 }
 
-TEST(FlacFile, TagsAtTheEndAreReadAndOnlyApeStaysOnAWrite) {
+// The tag job on a file with foreign tags at its end: the appended ID3v2, APEv2 and ID3v1 tags
+// fill names the comments lack, and their elements come back as comments once the tags are gone.
+TEST(FlacFile, TagsAtTheEndAreReadAndCarriedIntoTheComments) {
     const Bytes appended = mp3test::Wrap(4, 0x10,
                                          mp3test::Frame24("TPE1", Bytes{3} + B("appended artist")) +
                                              B("3DI") + Bytes{4, 0, 0x10} + mp3test::Syncsafe(26),
                                          10);
-    const Bytes ape = mp3test::Ape(true);
+    const Bytes ape =
+        mp3test::ApeTag({{"Title", B("ape title")}, {"REPLAYGAIN_TRACK_GAIN", B("-1 dB")}});
     const Bytes v1 = mp3test::Id3v1("v1 title", "v1 artist", "1999", 0, 255);
     const Bytes file =
         Metadata({{0, StreamInfo()}, {4, Comments("v", {"ALBUM=a"})}, {1, Bytes(300, 0)}}) +
@@ -345,24 +369,29 @@ TEST(FlacFile, TagsAtTheEndAreReadAndOnlyApeStaysOnAWrite) {
     flac::FlacScan scan;
     ASSERT_TRUE(Scan(file, scan));
     EXPECT_EQ(scan.audioEnd, file.size() - appended.size() - ape.size() - v1.size());
-    EXPECT_EQ(Describe(scan.items), "ALBUM=a;ARTIST=appended artist;TITLE=v1 title;YEAR=1999;");
-    EXPECT_EQ(scan.apeTag, ape);
+    const char* const elements = "ALBUM=a;ARTIST=appended artist;TITLE=ape title;"
+                                 "REPLAYGAIN_TRACK_GAIN=-1 dB;YEAR=1999;";
+    EXPECT_EQ(Describe(scan.items), elements);
 
     flac::WritePlan plan;
-    ASSERT_TRUE(flac::PlanTagWrite(scan, scan.items, -1, plan));
-    EXPECT_TRUE(plan.inPlace);
-    const Bytes written = Apply(file, plan);
-    EXPECT_EQ(Bytes(written.end() - std::ptrdiff_t(ape.size()), written.end()), ape);
-    flac::FlacScan back;
-    ASSERT_TRUE(Scan(written, back));
-    EXPECT_EQ(Describe(back.items), Describe(scan.items));
-    EXPECT_EQ(AudioOf(written, back), sampleAudio);
-
     ASSERT_TRUE(flac::PlanRemoval(scan, -1, plan));
     const Bytes removed = Apply(file, plan);
+    flac::FlacScan back;
     ASSERT_TRUE(Scan(removed, back));
     EXPECT_EQ(removed.size(), back.audioStart + sampleAudio.size());
     EXPECT_TRUE(back.items.empty());
+
+    for (const Bytes* before : {&file, &removed}) {
+        flac::FlacScan old;
+        ASSERT_TRUE(Scan(*before, old));
+        ASSERT_TRUE(flac::PlanTagWrite(old, scan.items, -1, plan));
+        EXPECT_TRUE(plan.inPlace);
+        const Bytes written = Apply(*before, plan);
+        ASSERT_TRUE(Scan(written, back));
+        EXPECT_EQ(Describe(back.items), elements);
+        EXPECT_EQ(written.size(), back.audioStart + sampleAudio.size());
+        EXPECT_EQ(AudioOf(written, back), sampleAudio);
+    }
 }
 
 // The search for the trailing tags has the ID3v1 tag's bytes in hand; the scan reads them no

@@ -59,6 +59,7 @@ const std::vector<CodecElement> richElements = {
     {"ALBUM", "Debut", {}},
     {"YEAR", "1993", {}},
     {"TRACK", "4/11", {}},
+    {"TRACKTOTAL", "11", {}},
     {"GENRE", "Pop", {}},
     {"TPE2", "Various", {}},
     {"CUSTOM", "c", {}},
@@ -305,6 +306,15 @@ TEST(FlacCodec, PerElementInterfaceCarriesTextOnly) {
     const auto seen = ElementsOneByOne(TheCodec(), path, 20);
     EXPECT_EQ(seen.size(), richElements.size() - 2) << "pictures are not offered as text";
     EXPECT_EQ(seen[5].first + "=" + seen[5].second, "TRACK=4/11");
+    // Nor is a picture without image data, whose value is its MIME type.
+    const std::string noData = folder.WriteFile(
+        "nodata.flac", Text(Metadata({{0, StreamInfo()},
+                                      {4, Comments("v", {"TITLE=t"})},
+                                      {6, PictureBody(4, "image/jpeg", "none", {})}}) +
+                            sampleAudio));
+    const auto listed = ElementsOneByOne(TheCodec(), noData, 20);
+    ASSERT_EQ(listed.size(), 1u);
+    EXPECT_EQ(listed[0].first + "=" + listed[0].second, "TITLE=t");
 
     EXPECT_FALSE(TheCodec().setElement(path.c_str(), "APIC:3:front", "image/jpeg"));
     EXPECT_TRUE(TheCodec().setElement(path.c_str(), "ARTIST", "Caf\xE9"));
@@ -312,9 +322,9 @@ TEST(FlacCodec, PerElementInterfaceCarriesTextOnly) {
     std::vector<CodecElement> elements;
     ASSERT_TRUE(ReadTags(TheCodec(), path, elements));
     std::vector<CodecElement> expected = richElements;
-    expected.erase(expected.begin() + 8); // CUSTOM
+    expected.erase(expected.begin() + 9); // CUSTOM
     expected.erase(expected.begin() + 1, expected.begin() + 3);
-    expected.insert(expected.begin() + 6, CodecElement{"ARTIST", "Caf\xC3\xA9", {}});
+    expected.insert(expected.begin() + 7, CodecElement{"ARTIST", "Caf\xC3\xA9", {}});
     EXPECT_EQ(elements, expected);
 }
 

@@ -2,6 +2,7 @@
 #include "mp3/tag_items.h"
 #include "mp3/trailing_tag_bytes.h"
 #include "reference_codecs/tags/apev2.h"
+#include "reference_codecs/tags/id3v1.h"
 #include "test_paths.h"
 
 #include <fstream>
@@ -159,7 +160,8 @@ TEST(Apev2, Id3v2WinsApeFillsWhatItLacksId3v1ComesLast) {
                                {"COMM:eng:", "ape comment", {}},
                                {"APIC:4:", "image/jpeg", jpegBytes},
                                {"PRIV", "", Object("Other", B("ape"))},
-                               {"YEAR", "1999", {}}})));
+                               {"YEAR", "1999", {}},
+                               tags::Id3v1Element()})));
 }
 
 // Files written by mp3gain and by mutagen's APEv2 writer: every item is read, and an update that
@@ -170,9 +172,10 @@ TEST(Apev2, WriterSamplesSurviveAnUpdate) {
         std::vector<std::string> elements;
     } samples[] = {
         {"ape-mp3gain.mp3",
-         {"ARTIST=Lame", "GENRE=Rock", "TITLE=Tone", "TRACK=3", "TXXX:MP3GAIN_MINMAX=134,212",
-          "TXXX:MP3GAIN_UNDO=-002,-002,N", "TXXX:REPLAYGAIN_TRACK_GAIN=+0.690000 dB",
-          "TXXX:REPLAYGAIN_TRACK_PEAK=0.168128", "YEAR=2001"}},
+         {"ARTIST=Lame", "GENRE=Rock", "ID3v1= +544147", "TITLE=Tone", "TRACK=3",
+          "TXXX:MP3GAIN_MINMAX=134,212", "TXXX:MP3GAIN_UNDO=-002,-002,N",
+          "TXXX:REPLAYGAIN_TRACK_GAIN=+0.690000 dB", "TXXX:REPLAYGAIN_TRACK_PEAK=0.168128",
+          "YEAR=2001"}},
         {"ape-mutagen.mp3",
          {"ALBUM=\xC3\x81lbum \xE2\x88\x9E",
           "APIC:3:cover.png=image/png +89504e470d0a1a0a0000000d"
@@ -180,7 +183,7 @@ TEST(Apev2, WriterSamplesSurviveAnUpdate) {
           "49444154789c6360000002000154a24f5d0000000049454e44"
           "ae426082",
           "APIC:4:=image/jpeg +ffd8ffe000104a46494600010100000100010000ffd9", "ARTIST=First",
-          "ARTIST=Second", "COMM:eng:=ape comment", "GENRE=Jazz", "TCOM=Composer",
+          "ARTIST=Second", "COMM:eng:=ape comment", "GENRE=Jazz", "ID3v1= +544147", "TCOM=Composer",
           "TITLE=ID3 title", "TPOS=1/2", "TRACK=3/12", "TXXX:MP3GAIN_UNDO=-002,-002,N",
           "TXXX:REPLAYGAIN_ALBUM_GAIN=-1.25 dB", "TXXX:Related=http://example.org/related",
           "TXXX:replaygain_track_gain=-3.00 dB", "USLT:eng:=line one\nline two", "YEAR=2004"}},

@@ -52,8 +52,9 @@ TEST(ElementNames, KeyedNamesParseIntoPartsAndFormatBack) {
         {"USLT:XXX:verse: one", "USLT", "XXX", 0, "verse: one"},
         {"APIC:3:front", "APIC", "", 3, "front"},
         {"APIC:0:", "APIC", "", 0, ""},
-        // FLAC stores a picture type in 32 bits: nine digits are one.
+        // FLAC stores a picture type in 32 bits, up to ten digits.
         {"APIC:123456789:x:y", "APIC", "", 123456789, "x:y"},
+        {"APIC:4294967295:", "APIC", "", 4294967295u, ""},
     };
     for (const auto& c : keyed) {
         tags::KeyedName parts;
@@ -64,9 +65,9 @@ TEST(ElementNames, KeyedNamesParseIntoPartsAndFormatBack) {
         EXPECT_EQ(parts.description, c.description) << c.name;
         EXPECT_EQ(tags::FormatKeyedName(parts), c.name);
     }
-    for (const char* other :
-         {"TXXX", "txxx:x", "COMM:en", "COMM:engl", "APIC:3", "APIC::x", "APIC:x:front",
-          "APIC:1234567890:x", "APIC:-1:x", "TIT2", "PRIV", "ARTIST", "TPE1:x"}) {
+    for (const char* other : {"TXXX", "txxx:x", "COMM:en", "COMM:engl", "APIC:3", "APIC::x",
+                              "APIC:x:front", "APIC:4294967296:x", "APIC:12345678901:x",
+                              "APIC:-1:x", "TIT2", "PRIV", "ARTIST", "TPE1:x"}) {
         tags::KeyedName parts;
         EXPECT_FALSE(tags::ParseKeyedName(other, parts)) << other;
     }

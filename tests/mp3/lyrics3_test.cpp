@@ -58,7 +58,7 @@ TEST(Lyrics3, RanksBelowApeAndAboveId3v1) {
                        Id3v1("v1 title", "v1 artist", "1999", 0, 255);
     EXPECT_EQ(Sorted(Describe(Scan(file).items)),
               Sorted({"TITLE=v2 title", "ARTIST=ape artist", "ALBUM=lyrics album",
-                      "COMM:eng:=lyrics comment", "YEAR=1999"}));
+                      "COMM:eng:=lyrics comment", "YEAR=1999", "ID3v1= +544147"}));
 }
 
 TEST(Lyrics3, OnlyWhatMeasuresExactlyIsTaken) {

@@ -50,6 +50,8 @@ TEST(Mp3File, FindsEveryTrailingTagAndKeepsOnlyAudioOnRemoval) {
     const Bytes lyrics2 = Lyrics3v2({{"IND", "10"}, {"LYR", "la la"}});
     const Bytes lyrics1 = Lyrics3v1("la la LYRICSEND");
     const Bytes withHeader = Ape(true);
+    // 131 bytes with its header, whose "APETAGEX" puts a "TAG" 128 bytes from the end.
+    const Bytes ape131 = ApeTag({{"Album", Bytes(53, 'C')}});
     const struct {
         const char* what;
         Bytes tail;
@@ -63,6 +65,8 @@ TEST(Mp3File, FindsEveryTrailingTagAndKeepsOnlyAudioOnRemoval) {
          Bytes(withHeader.begin() + 32, withHeader.end()) + v1},
         {"ID3v1, then APEv2", v1 + Ape(true)},
         {"APEv2 alone", Ape(false)},
+        {"APEv2 of 131 bytes", ape131},
+        {"APEv2 of 131 bytes, then ID3v1", ape131 + v1},
         {"APEv2, Lyrics3v2, ID3v1", Ape(true) + lyrics2 + v1},
         {"Lyrics3v2, APEv2, ID3v1", lyrics2 + Ape(false) + v1},
         {"Lyrics3v1, ID3v1", lyrics1 + v1},
@@ -78,6 +82,10 @@ TEST(Mp3File, FindsEveryTrailingTagAndKeepsOnlyAudioOnRemoval) {
             EXPECT_EQ(scan.headEnd, head.size()) << c.what;
             EXPECT_EQ(scan.trailing.bodyEnd, head.size() + sampleAudio.size()) << c.what;
             EXPECT_EQ(scan.audio.firstFrame, head.size()) << c.what;
+            EXPECT_EQ(ValueOf(scan, "ALBUM"), std::string(c.what).find("131") != std::string::npos
+                                                  ? std::string(53, 'C')
+                                                  : "<none>")
+                << c.what;
             const mp3::WritePlan plan = mp3::PlanRemoval(scan);
             EXPECT_EQ(plan.inPlace, head.empty()) << c.what;
             EXPECT_EQ(Apply(file, plan), sampleAudio) << c.what;
@@ -244,7 +252,8 @@ TEST(Mp3File, Id3v1IsWrittenWhenConfiguredAndRefreshedWhenPresent) {
 }
 
 // The tag job reads the elements, removes every tag and writes the elements back: a file whose
-// only tags were trailing ones ends up with all their elements in its new ID3v2 tag.
+// only tags were trailing ones ends up with all their elements in its new ID3v2 tag, and its
+// ID3v1 tag, which the removal took, comes back brought up to date without being configured.
 TEST(Mp3File, TheTagJobCarriesTrailingTagsIntoId3v2) {
     const Bytes file =
         sampleAudio +
@@ -254,10 +263,11 @@ TEST(Mp3File, TheTagJobCarriesTrailingTagsIntoId3v2) {
         Lyrics3v2({{"LYR", "words"}, {"EAL", "An album"}}) +
         Id3v1("v1 title", "v1 artist", "1999", 2, 17);
     const mp3::Mp3Scan before = Scan(file);
-    EXPECT_EQ(Sorted(Describe(before.items)),
-              Sorted({"TITLE=ape title", "TXXX:REPLAYGAIN_TRACK_GAIN=-2 dB",
-                      "APIC:3:c.png=image/png +89504e470d0a1a0a", "USLT:eng:=words",
-                      "ALBUM=An album", "ARTIST=v1 artist", "YEAR=1999", "TRACK=2", "GENRE=Rock"}));
+    EXPECT_EQ(
+        Sorted(Describe(before.items)),
+        Sorted({"TITLE=ape title", "TXXX:REPLAYGAIN_TRACK_GAIN=-2 dB",
+                "APIC:3:c.png=image/png +89504e470d0a1a0a", "USLT:eng:=words", "ALBUM=An album",
+                "ARTIST=v1 artist", "YEAR=1999", "TRACK=2", "GENRE=Rock", "ID3v1= +544147"}));
     const Bytes removed = Apply(file, mp3::PlanRemoval(before));
     ASSERT_EQ(removed, sampleAudio);
     for (int version : {3, 4}) {
@@ -268,7 +278,12 @@ TEST(Mp3File, TheTagJobCarriesTrailingTagsIntoId3v2) {
         const Bytes written = Apply(removed, plan);
         EXPECT_EQ(Sorted(Describe(Scan(written).items)), Sorted(Describe(before.items)))
             << "v2." << version;
-        EXPECT_EQ(Bytes(written.end() - std::ptrdiff_t(sampleAudio.size()), written.end()),
-                  sampleAudio);
+        ASSERT_GT(written.size(), sampleAudio.size() + 128);
+        const Bytes v1(written.end() - 128, written.end());
+        EXPECT_EQ(v1, tags::RenderId3v1(before.items)) << "v2." << version;
+        EXPECT_EQ(std::string(v1.begin() + 3, v1.begin() + 12), "ape title");
+        EXPECT_EQ(
+            Bytes(written.end() - std::ptrdiff_t(128 + sampleAudio.size()), written.end() - 128),
+            sampleAudio);
     }
 }

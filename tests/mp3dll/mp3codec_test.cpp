@@ -34,7 +34,7 @@ const Bytes sampleAudio = Audio(40);
 
 // A v2.3 file as common tools write it: Latin-1 and UTF-16 texts, the v2.3 date frames, COMM,
 // TXXX, a picture, POPM and PRIV, with an ID3v1 tag after the audio.
-Bytes RichV23File() {
+Bytes RichV23File(bool withV1 = true) {
     return Tag(3,
                {Frame23("TIT2", Bytes{1, 0xFF, 0xFE, 0x1F, 0x04, 0x40, 0x04, 0x38, 0x04}),
                 Frame23("TPE1", Latin1Text("Bj\xF6rk")), Frame23("TALB", Latin1Text("Debut")),
@@ -47,7 +47,7 @@ Bytes RichV23File() {
                 Frame23("POPM", B("me@example.org") + Bytes{0, 200, 0, 0, 0, 9}),
                 Frame23("PRIV", B("com.example") + Bytes{0, 1, 2, 3, 0xFF})},
                256) +
-           sampleAudio + Id3v1("Pri", "Bjork", "1993", 4, 13);
+           sampleAudio + (withV1 ? Id3v1("Pri", "Bjork", "1993", 4, 13) : Bytes());
 }
 
 const std::vector<CodecElement> richElements = {
@@ -91,15 +91,21 @@ TEST(Mp3Codec, AnnouncesMp3Only) {
 TEST(Mp3Codec, UpdateRewritesInTheConfiguredVersionWithoutLoss) {
     ScratchFolder folder;
     Id3Settings settings;
-    for (const auto& [version, withV1] : {std::pair{4, false}, std::pair{3, true}}) {
+    // An ID3v1 tag is created when configured and brought up to date when the file has one.
+    for (const auto& [version, configured, hadV1] :
+         {std::tuple{4, false, false}, std::tuple{3, true, false}, std::tuple{4, false, true}}) {
         settings.Set("WriteVersion", DWORD(version));
-        settings.Set("WriteID3v1", withV1 ? 1 : 0);
-        const Bytes file = RichV23File();
+        settings.Set("WriteID3v1", configured ? 1 : 0);
+        const Bytes file = RichV23File(hadV1);
         const std::string path =
             folder.WriteFile("rich.mp3", std::string(file.begin(), file.end()));
-        std::vector<CodecElement> before, after;
+        const bool withV1 = configured || hadV1;
+        std::vector<CodecElement> elements = richElements, before, after;
+        if (withV1) {
+            elements.push_back({"ID3v1", "", B("TAG")});
+        }
         ASSERT_TRUE(ReadTags(TheCodec(), path, before));
-        EXPECT_EQ(before, richElements);
+        EXPECT_EQ(before, hadV1 ? elements : richElements);
 
         ASSERT_TRUE(Update(TheCodec(), path)) << version;
         const std::string bytes = ReadWholeFile(path);
@@ -108,7 +114,7 @@ TEST(Mp3Codec, UpdateRewritesInTheConfiguredVersionWithoutLoss) {
         EXPECT_EQ(bytes.size() >= 128 && bytes.compare(bytes.size() - 128, 3, "TAG") == 0, withV1);
         EXPECT_EQ(AudioOf(bytes, withV1), sampleAudio) << version;
         ASSERT_TRUE(ReadTags(TheCodec(), path, after));
-        EXPECT_EQ(after, richElements) << version;
+        EXPECT_EQ(after, elements) << version;
     }
 }
 

@@ -98,8 +98,10 @@ TEST(OggFile, ReadsEveryFieldAndPictureOfBothKinds) {
                                              "COMMENT=c",
                                              "TRACKNUMBER=3",
                                              "TRACKTOTAL=9"};
+    // The picture states numbers its image does not have: they follow it as an element of their
+    // own.
     const char* expected = "TITLE=Песня;ARTIST=a1;ARTIST=a2;MusicBrainz_TrackId=m;COMM:XXX:=c;"
-                           "TRACK=3/9;APIC:4:back=image/png+69;";
+                           "TRACK=3/9;TRACKTOTAL=9;APIC:4:back=image/png+69;PICTURE:4:back=+16;";
     for (const auto& made :
          {WithCommentHeader("vorbis_ffmpeg.ogg", VorbisHeader(Comments("Xiph", fields))),
           WithCommentHeader("opus_ffmpeg.opus", OpusHeader(Comments("Xiph", fields)))}) {
@@ -114,7 +116,8 @@ TEST(OggFile, ReadsEveryFieldAndPictureOfBothKinds) {
     EXPECT_EQ(Describe(ScanFile(ReadSample("vorbis_oggenc.ogg")).items),
               "COMM:XXX:=x;TITLE=Title;ARTIST=Artist one;");
     const ogg::OggScan spanning = ScanFile(ReadSample("vorbis_spanning_comment.ogg"));
-    EXPECT_EQ(Describe(spanning.items), "TITLE=Big;APIC:3:front=image/png+51000;");
+    EXPECT_EQ(Describe(spanning.items),
+              "TITLE=Big;APIC:3:front=image/png+51000;PICTURE:3:front=+16;");
     EXPECT_EQ(spanning.vendor.compare(0, 6, "Xiph.O"), 0);
 }
 

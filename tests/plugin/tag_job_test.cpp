@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include "flac/flac_bytes.h"
 #include "mp3/mp3_bytes.h"
 #include "support/saved_tag_mode.h"
 #include "support/scratch_install.h"
@@ -259,7 +260,8 @@ TEST_F(TagJob, CodecWithoutSetTagsIsRefusedInBothModes) {
 
 TEST_F(TagJob, OverlongPathIsRefusedBeforeAnyCodecIsAsked) {
     const std::string folder = install_.scratch().path() + "files\\";
-    const std::string path = folder + std::string(260 - folder.size(), 'p') + ".fix";
+    const std::string name = "a song named at some length.fix";
+    const std::string path = folder + std::string(260 - folder.size(), 'p') + "\\" + name;
     ASSERT_GE(path.size(), 260u);
     SharedDataBlock channel(errorChannelName, errorChannelSize);
     const ChildResult result = install_.Host("update " + Quoted(path));
@@ -268,8 +270,64 @@ TEST_F(TagJob, OverlongPathIsRefusedBeforeAnyCodecIsAsked) {
     char message[errorChannelSize];
     ASSERT_TRUE(channel.Read(message));
     EXPECT_LT(std::strlen(message), static_cast<std::size_t>(errorChannelSize));
-    EXPECT_EQ(0, std::strncmp(message, "Error: ", 7)) << message;
+    const std::string text = message;
+    EXPECT_EQ(0u, text.find("Error: The path of '" + folder.substr(0, 20))) << text;
+    EXPECT_NE(std::string::npos, text.find("...\\" + name + "' is too long to be tagged.")) << text;
     EXPECT_TRUE(install_.LogLines().empty()) << "not even the folder scan ran";
+}
+
+// A path just short of the limit has no room for the update's side file, whose name is longer
+// than this file's, so the update is refused; the message is shortened in the path, not in the
+// name or the reason.
+TEST_F(TagJob, MessageAboutAPathNearTheLimitKeepsTheNameAndTheReason) {
+    const std::string folder = install_.scratch().path() + "files\\";
+    const std::string name = "s.fix";
+    const std::string sub = std::string(255 - folder.size() - name.size() - 1, 'p');
+    install_.scratch().Make("files\\" + sub + "\\");
+    const std::string path = folder + sub + "\\" + name;
+    ASSERT_EQ(255u, path.size());
+    File(sub + "\\" + name, "AUDIO\nTAG A=1\n");
+    SharedDataBlock channel(errorChannelName, errorChannelSize);
+    const ChildResult result = install_.Host("update " + Quoted(path));
+    EXPECT_EQ(1u, result.exitCode);
+    char message[errorChannelSize];
+    ASSERT_TRUE(channel.Read(message));
+    const std::string text = message;
+    EXPECT_EQ(0u, text.find("Error: The old tags of '" + folder.substr(0, 20))) << text;
+    const std::string reason = "the file has been left as it was.";
+    EXPECT_NE(std::string::npos, text.find("...\\" + name + "' could not be ")) << text;
+    EXPECT_EQ(text.size() - reason.size(), text.rfind(reason)) << text;
+    EXPECT_EQ("AUDIO\nTAG A=1\n", ReadWholeFile(path));
+}
+
+// A name the ANSI code page cannot hold reaches the plug-in by its short name, whose extension
+// is cut to three characters: the codec is the one of the long name's extension, and it gets
+// the path the host gave.
+TEST_F(TagJob, ShortNameFindsTheCodecOfTheLongNamesExtension) {
+    const std::string folder = install_.scratch().path() + "files\\";
+    File("placeholder.fix", "");
+    const std::wstring longName =
+        std::wstring(folder.begin(), folder.end()) + L"\u03A9mega.playlist";
+    {
+        const FileHandle file(CreateFileW(longName.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                          FILE_ATTRIBUTE_NORMAL, nullptr));
+        ASSERT_TRUE(file.IsValid());
+        DWORD written = 0;
+        WriteFile(file.Get(), "AUDIO\nTAG A=1\n", 14, &written, nullptr);
+    }
+    wchar_t shortWide[MAX_PATH] = L"";
+    ASSERT_GT(GetShortPathNameW(longName.c_str(), shortWide, MAX_PATH), 0u);
+    if (longName == shortWide) {
+        GTEST_SKIP() << "the file system gives no short names";
+    }
+    char shortName[MAX_PATH];
+    WideCharToMultiByte(CP_ACP, 0, shortWide, -1, shortName, sizeof shortName, nullptr, nullptr);
+    const ChildResult result = install_.Host("remove " + Quoted(shortName));
+    EXPECT_EQ(0u, result.exitCode) << result.output;
+    EXPECT_EQ(0u, result.output.find("ok: ")) << result.output;
+    EXPECT_NE(std::string::npos,
+              CallLine("DeleteAllTags").find("DeleteAllTags " + std::string(shortName)))
+        << CallLine("DeleteAllTags");
 }
 
 TEST_F(TagJob, VeryLongExtensionMessageIsCutAndALaterOneReplacesItWhole) {
@@ -697,35 +755,49 @@ TEST(TagJobThreads, FirstJobsOnManyThreadsAtOnceAllSucceed) {
 } // namespace
 
 namespace {
-// The MP3 codec on files it cannot work on: each gives 3, and the file stays as it was.
+// The reference codecs on files they cannot work on: each gives 3, and the file stays as it was.
 TEST(TagJobMp3, FilesTheCodecCannotWorkOnAreNotReportedOk) {
     using namespace mp3test;
     SavedTagMode savedMode;
     ScratchInstall install({});
-    ASSERT_TRUE(CopyFileA(SWX_STAGE_DIR "\\Playdeck\\Input\\mp3codec.dll",
-                          (install.codecFolder() + "mp3codec.dll").c_str(), FALSE));
+    for (const char* codec : {"mp3codec.dll", "flaccodec.dll"}) {
+        ASSERT_TRUE(CopyFileA((SWX_STAGE_DIR "\\Playdeck\\Input\\" + std::string(codec)).c_str(),
+                              (install.codecFolder() + codec).c_str(), FALSE));
+    }
     const Bytes tag = Tag(3, {Frame23("TIT2", Latin1Text("Kept"))});
     const std::string tagged = ToText(tag + Audio(8));
     const std::string noAudio = ToText(tag + B(std::string(4000, 'x')));
+    // A second STREAMINFO, which the FLAC codec refuses as `flac -t` does.
+    const std::string twoStreamInfos =
+        ToText(flactest::Metadata({{0, flactest::StreamInfo()},
+                                   {0, flactest::StreamInfo()},
+                                   {4, flactest::Comments("v", {"TITLE=Kept"})}}) +
+               flactest::Audio());
     enum Hold { notHeld, heldAlone, heldForReading };
     const struct {
         const char* command;
+        const char* name;
         std::string content;
         Hold hold;
         const char* says;
     } cases[] = {
         // It cannot open the file to read it.
-        {"update", tagged, heldAlone, "could not be read"},
-        {"remove", tagged, heldAlone, "is in use by another program"},
+        {"update", "song.mp3", tagged, heldAlone, "could not be read"},
+        {"remove", "song.mp3", tagged, heldAlone, "is in use by another program"},
         // It reads the tags but cannot write: the file keeps them, and no journal stays to bring
         // them back should the other program strip them.
-        {"update", tagged, heldForReading, "could not be written back; the file still holds tags"},
-        {"update", noAudio, notHeld, "could not be read"},
-        {"remove", noAudio, notHeld, "could not be read back"},
+        {"update", "song.mp3", tagged, heldForReading,
+         "could not be written back; the file still holds tags"},
+        {"update", "song.mp3", noAudio, notHeld, "could not be read"},
+        {"remove", "song.mp3", noAudio, notHeld,
+         "could not be removed: the codec cannot read the file; it has been left as it was."},
+        {"update", "song.flac", twoStreamInfos, notHeld, "could not be read"},
+        {"remove", "song.flac", twoStreamInfos, notHeld,
+         "could not be removed: the codec cannot read the file; it has been left as it was."},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(std::string(c.command) + " " + std::to_string(c.hold));
-        const std::string path = install.scratch().WriteFile("song.mp3", c.content);
+        SCOPED_TRACE(std::string(c.command) + " " + c.name + " " + std::to_string(c.hold));
+        const std::string path = install.scratch().WriteFile(c.name, c.content);
         FileHandle held(c.hold != notHeld
                             ? CreateFileA(path.c_str(), GENERIC_READ,
                                           c.hold == heldForReading ? FILE_SHARE_READ : 0, nullptr,

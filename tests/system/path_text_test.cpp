@@ -3,8 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <windows.h>
+
 #include "support/guarded_buffer.h"
 #include "support/scratch.h"
+#include "system/owned_handle.h"
 #include "system/path_text.h"
 
 namespace {
@@ -34,6 +37,9 @@ const PathCase pathCases[] = {
     {"ExtensionOnlyDotInFolder", GetExtension, "C:\\My.Music\\song", "."},
     {"ExtensionNoDotAtAll", GetExtension, "song", "."},
     {"ExtensionTrailingDot", GetExtension, "C:\\Music\\song.", "."},
+    // A path that names no file has no long name: its own extension.
+    {"LongNameExtensionOfMissingFile", GetLongNameExtension, "C:\\nowhere\\SONG~1.FLA", ".FLA"},
+    {"LongNameExtensionOnlyDotInFolder", GetLongNameExtension, "C:\\My.Music\\song", "."},
     {"FolderPartKeepsBackslash", GetFolderPart, "C:\\Music\\song.mp3", "C:\\Music\\"},
     {"FolderPartOfBareName", GetFolderPart, "song.mp3", "song.mp3"},
     {"LastFolderNameWithBackslash", GetLastFolderName, "C:\\Music\\Rock\\", "Rock"},
@@ -89,6 +95,40 @@ TEST(PathText, OverlongInputIsCutToBuffer) {
         char* out = static_cast<char*>(buffer.data());
         function(longName.c_str(), out);
         EXPECT_LT(std::strlen(out), static_cast<std::size_t>(pathBufferSize));
+    }
+}
+
+// The short name Wine (like NTFS) gives a name the ANSI code page cannot hold cuts the extension
+// to three characters; the long name has it whole. An extension the code page cannot hold
+// itself stays the short name's.
+TEST(PathText, LongNameExtensionIsTheLongNamesOwn) {
+    ScratchFolder scratch;
+    const struct {
+        const wchar_t* name;
+        const char* expected;
+    } cases[] = {{L"\u03A9mega.flac", ".flac"}, {L"\u03A9mega.\u03A9x", nullptr}};
+    for (const auto& c : cases) {
+        const std::wstring path =
+            std::wstring(scratch.path().begin(), scratch.path().end()) + c.name;
+        const FileHandle file(CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                          FILE_ATTRIBUTE_NORMAL, nullptr));
+        ASSERT_TRUE(file.IsValid());
+        wchar_t shortWide[MAX_PATH] = L"";
+        ASSERT_GT(GetShortPathNameW(path.c_str(), shortWide, MAX_PATH), 0u);
+        if (path == shortWide) {
+            GTEST_SKIP() << "the file system gives no short names";
+        }
+        char shortName[MAX_PATH];
+        ASSERT_GT(WideCharToMultiByte(CP_ACP, 0, shortWide, -1, shortName, sizeof shortName,
+                                      nullptr, nullptr),
+                  0);
+        char own[pathBufferSize], extension[pathBufferSize];
+        GetExtension(shortName, own);
+        GetLongNameExtension(shortName, extension);
+        EXPECT_STREQ(c.expected ? c.expected : own, extension) << shortName;
+        if (c.expected) {
+            EXPECT_STRNE(c.expected, own) << "the short name's extension is cut";
+        }
     }
 }
 

@@ -53,6 +53,18 @@ bool ReadBlocks(tags::ByteSource& source, FlacScan& scan) {
     return ParseStreamInfo(scan.blocks.front().body, scan.info);
 }
 
+// The elements as a read gives them back once they are written: what GetTags hands out is what
+// the tag job keeps (foreign names become fields, a joined number its parts, and elements that
+// have no field go).
+std::vector<tags::TagItem> ElementsAsWritten(const FlacScan& scan,
+                                             const std::vector<tags::TagItem>& items) {
+    std::vector<tags::TagItem> written = tags::ItemsFromFields(tags::FieldsFromItems(items));
+    for (const tags::PictureBlock& picture : tags::PicturesToWrite(items, scan.pictures)) {
+        tags::AppendPictureItems(picture, written);
+    }
+    return written;
+}
+
 // The comments and pictures of the blocks, in block order.
 void ReadTagBlocks(FlacScan& scan) {
     std::vector<tags::TagItem> pictures;
@@ -75,7 +87,7 @@ void ReadTagBlocks(FlacScan& scan) {
                 scan.tagsReadable = false;
                 continue;
             }
-            pictures.push_back(tags::ItemFromPicture(picture));
+            tags::AppendPictureItems(picture, pictures);
             scan.pictures.push_back(std::move(picture));
         }
     }
@@ -159,11 +171,10 @@ uint64_t FreshPadding(const FlacScan& scan, int64_t configuredPadding) {
 // In place when the blocks fit the old space with a gap that padding can fill and that is not
 // more than keepLimit; otherwise a rewrite with fresh padding.
 bool Plan(const FlacScan& scan, std::vector<MetadataBlock> blocks, uint64_t keepLimit,
-          int64_t configuredPadding, const std::vector<uint8_t>& tail, WritePlan& plan) {
+          int64_t configuredPadding, WritePlan& plan) {
     plan = WritePlan();
     plan.keepFrom = scan.audioStart;
     plan.keepTo = scan.audioEnd;
-    plan.tail = tail;
     const uint64_t size = MetadataSize(blocks);
     const uint64_t gap = scan.audioStart >= size ? scan.audioStart - size : 1;
     plan.inPlace = gap == 0 || (gap >= blockHeaderSize && gap - blockHeaderSize <= keepLimit);
@@ -184,16 +195,15 @@ bool ScanFlac(tags::ByteSource& source, FlacScan& scan) {
         return false;
     }
     tags::TrailingTags trailing;
-    if (!tags::FindTrailingTags(source, scan.audioStart, trailing)) {
-        return false;
-    }
-    if (trailing.hasId3v1 && !PlausibleId3v1(trailing.id3v1.data())) {
-        // Audio, and so is what was taken for tags before it.
-        const uint64_t v1End = trailing.id3v1At + tags::id3v1Size;
-        trailing.hasId3v1 = false;
-        trailing.hasApe = trailing.hasApe && trailing.apeAt >= v1End;
-        trailing.hasAppendedId3v2 = trailing.hasAppendedId3v2 && trailing.appendedAt >= v1End;
-        trailing.bodyEnd = v1End;
+    for (uint64_t floor = scan.audioStart;;) {
+        if (!tags::FindTrailingTags(source, floor, trailing)) {
+            return false;
+        }
+        if (!trailing.hasId3v1 || PlausibleId3v1(trailing.id3v1.data())) {
+            break;
+        }
+        // Audio, and so is what was taken for tags below it: only tags after it are looked for.
+        floor = trailing.id3v1At + tags::id3v1Size;
     }
     scan.audioEnd = trailing.bodyEnd;
     uint8_t sync[2];
@@ -204,24 +214,18 @@ bool ScanFlac(tags::ByteSource& source, FlacScan& scan) {
         return false;
     }
     ReadTagBlocks(scan);
-    tags::AddMissingItems(id3Items, scan.items);
-    if (trailing.hasAppendedId3v2 &&
-        !tags::ReadId3v2Items(source, trailing.appendedAt, uint32_t(trailing.appendedSize),
-                              scan.items)) {
+    std::vector<tags::TagItem>& foreign = id3Items;
+    if (!tags::ReadTrailingItems(source, trailing, foreign)) {
         scan.tagsReadable = false;
-    }
-    if (trailing.hasApe) {
-        scan.apeTag = tags::ReadBytes(source, trailing.apeAt, std::size_t(trailing.apeSize));
-        if (scan.apeTag.size() != trailing.apeSize) {
-            return false;
-        }
     }
     if (trailing.hasId3v1) {
         std::vector<tags::TagItem> fallback;
         if (tags::ParseId3v1(trailing.id3v1.data(), fallback)) {
-            tags::AddMissingItems(fallback, scan.items);
+            tags::AddMissingId3v1Items(std::move(fallback), foreign);
         }
     }
+    tags::AddMissingFields(foreign, scan.items);
+    scan.items = ElementsAsWritten(scan, scan.items);
     return true;
 }
 
@@ -242,11 +246,7 @@ bool PlanTagWrite(const FlacScan& scan, const std::vector<tags::TagItem>& items,
     if (!fields.empty() || scan.hasComments) {
         blocks.push_back(CommentBlock(scan.hasComments ? scan.vendor : vendorText, fields));
     }
-    for (const tags::TagItem& item : items) {
-        tags::PictureBlock picture;
-        if (!tags::PictureToWrite(item, scan.pictures, picture)) {
-            continue;
-        }
+    for (const tags::PictureBlock& picture : tags::PicturesToWrite(items, scan.pictures)) {
         MetadataBlock block;
         block.type = Picture;
         block.body = tags::RenderPicture(picture);
@@ -255,7 +255,7 @@ bool PlanTagWrite(const FlacScan& scan, const std::vector<tags::TagItem>& items,
     const uint64_t keepLimit = configuredPadding >= 0
                                    ? uint64_t(configuredPadding)
                                    : 65536 + (scan.audioEnd - scan.audioStart) / 40;
-    return Plan(scan, std::move(blocks), keepLimit, configuredPadding, scan.apeTag, plan);
+    return Plan(scan, std::move(blocks), keepLimit, configuredPadding, plan);
 }
 
 bool PlanRemoval(const FlacScan& scan, int64_t configuredPadding, WritePlan& plan) {
@@ -263,7 +263,7 @@ bool PlanRemoval(const FlacScan& scan, int64_t configuredPadding, WritePlan& pla
     if (scan.hasComments) {
         blocks.push_back(CommentBlock(scan.vendor, {}));
     }
-    return Plan(scan, std::move(blocks), UINT64_MAX, configuredPadding, {}, plan);
+    return Plan(scan, std::move(blocks), UINT64_MAX, configuredPadding, plan);
 }
 
 } // namespace flac

@@ -13,7 +13,7 @@ namespace flac {
 
 // What a file holds: ID3v2 tags some programs put in front, "fLaC" at metadataStart, the
 // metadata blocks up to audioStart, the audio frames up to audioEnd, then foreign tags at the
-// end: ID3v1, APEv2, an appended ID3v2 tag.
+// end: ID3v1, APEv2, Lyrics3, an appended ID3v2 tag.
 struct FlacScan {
     uint64_t fileSize = 0;
     uint64_t metadataStart = 0;
@@ -26,11 +26,9 @@ struct FlacScan {
     std::string vendor;
     std::vector<tags::PictureBlock> pictures;
     bool tagsReadable = true; // every comment, picture and ID3v2 tag was read in full
-    // The Vorbis comments and pictures, then what the ID3v2 tags (in front, then appended) and
-    // the ID3v1 tag add for names the comments lack.
+    // The Vorbis comments and pictures, then what the ID3v2 tags (in front, then appended), the
+    // APEv2 and Lyrics3 tags and the ID3v1 tag add for names the comments lack.
     std::vector<tags::TagItem> items;
-    // An APEv2 tag at the end, whose items the codec does not read: a tag write keeps it.
-    std::vector<uint8_t> apeTag;
 };
 
 // False for a file that is not FLAC: no "fLaC" after the ID3v2 tags, a STREAMINFO that does not
@@ -55,13 +53,13 @@ struct WritePlan {
     std::vector<uint8_t> tail;
 };
 
-// The file with items as its comments and pictures; every other block stays byte for byte, the
-// ID3v2 and ID3v1 tags go and an APEv2 tag stays at the end. In place when the new metadata fits
-// the old space (ID3v2 tags included) and the padding left over is not more than the rule keeps: 64
-// KiB + 1/40 of the audio (encoders leave 8 KiB and more, which small files should keep), or a
-// configured padding (negative: none configured). Otherwise a rewrite with 1 KiB + 1/200 of the
-// audio as padding (at most 1 MiB), or the configured padding. False when a block would be too long
-// for its length field.
+// The file with items as its comments and pictures; every other block stays byte for byte, and
+// the foreign tags (ID3v2, APEv2, Lyrics3, ID3v1), whose elements are in items by then, go. In
+// place when the new metadata fits the old space (ID3v2 tags included) and the padding left over is
+// not more than the rule keeps: 64 KiB + 1/40 of the audio (encoders leave 8 KiB and more, which
+// small files should keep), or a configured padding (negative: none configured). Otherwise a
+// rewrite with 1 KiB + 1/200 of the audio as padding (at most 1 MiB), or the configured padding.
+// False when a block would be too long for its length field.
 bool PlanTagWrite(const FlacScan& scan, const std::vector<tags::TagItem>& items,
                   int64_t configuredPadding, WritePlan& plan);
 

@@ -1,19 +1,14 @@
 #include "reference_codecs/mp3/core/mp3_file.h"
 
-#include "reference_codecs/tags/apev2.h"
+#include "reference_codecs/tags/element_names.h"
 #include "reference_codecs/tags/frames_to_items.h"
 #include "reference_codecs/tags/id3v1.h"
 #include "reference_codecs/tags/id3v2_writer.h"
 #include "reference_codecs/tags/items_to_frames.h"
-#include "reference_codecs/tags/lyrics3.h"
-#include "reference_codecs/tags/tag_precedence.h"
+
+#include <algorithm>
 
 namespace mp3 {
-
-namespace {
-// Beyond what an ID3v2 tag can measure, a trailing tag is not read into memory.
-constexpr uint64_t maxTrailingTag = uint64_t(1) << 28;
-} // namespace
 
 bool ScanMp3(tags::ByteSource& source, Mp3Scan& scan) {
     scan = Mp3Scan();
@@ -29,42 +24,18 @@ bool ScanMp3(tags::ByteSource& source, Mp3Scan& scan) {
         return false;
     }
     const tags::TrailingTags& t = scan.trailing;
-    if (t.repeatedKind) {
+    if (!tags::ReadTrailingItems(source, t, scan.items)) {
         scan.tagsReadable = false;
-    }
-    if (t.hasAppendedId3v2) {
-        if (!tags::ReadId3v2Items(source, t.appendedAt, uint32_t(t.appendedSize), scan.items)) {
-            scan.tagsReadable = false;
-        }
-    }
-    using Reader = bool (*)(const uint8_t*, std::size_t, std::vector<tags::TagItem>&);
-    const struct {
-        bool present;
-        uint64_t at, size;
-        Reader read;
-    } poorer[] = {
-        {t.hasApe, t.apeAt, t.apeSize, tags::ReadApeItems},
-        {t.hasLyrics3, t.lyrics3At, t.lyrics3Size, tags::ReadLyrics3Items},
-    };
-    for (const auto& tag : poorer) {
-        if (!tag.present) {
-            continue;
-        }
-        std::vector<tags::TagItem> fallback;
-        const std::vector<uint8_t> bytes =
-            tag.size <= maxTrailingTag ? tags::ReadBytes(source, tag.at, std::size_t(tag.size))
-                                       : std::vector<uint8_t>();
-        if (bytes.empty() || !tag.read(bytes.data(), bytes.size(), fallback)) {
-            scan.tagsReadable = false;
-        }
-        tags::AddMissingItems(fallback, scan.items);
     }
     if (t.hasId3v1) {
         std::vector<tags::TagItem> fallback;
         if (tags::ParseId3v1(t.id3v1.data(), fallback)) {
             tags::AddMissingId3v1Items(std::move(fallback), scan.items);
         }
+        scan.items.push_back(tags::Id3v1Element());
     }
+    // Exact repeats from different tags are one element, as a write makes them.
+    scan.items = tags::CollapseDuplicates(scan.items);
     return true;
 }
 
@@ -79,7 +50,8 @@ bool PlanTagWrite(const Mp3Scan& scan, const std::vector<tags::TagItem>& items,
     const tags::TrailingTags& t = scan.trailing;
     plan.keepFrom = scan.headEnd;
     plan.keepTo = t.bodyEnd;
-    if (!settings.dropId3v1 && (t.hasId3v1 || settings.writeId3v1)) {
+    if (!settings.dropId3v1 && (t.hasId3v1 || settings.writeId3v1 ||
+                                std::any_of(items.begin(), items.end(), tags::IsId3v1Element))) {
         plan.tail = tags::RenderId3v1(items);
     }
     const tags::PaddingChoice choice = tags::ChoosePadding(

@@ -23,8 +23,9 @@ struct Mp3Scan {
 };
 
 // Reads the layout and the elements. Each tag only adds names the ones before it lack, in this
-// order: the leading ID3v2 tags, an appended ID3v2 tag, APEv2, Lyrics3, ID3v1. False when there
-// is no MPEG audio (or a leading tag claims more bytes than the file has).
+// order: the leading ID3v2 tags, an appended ID3v2 tag, APEv2, Lyrics3, ID3v1, which also adds
+// the ID3v1 element (tags::Id3v1Element). False when there is no MPEG audio (or a leading tag
+// claims more bytes than the file has).
 bool ScanMp3(tags::ByteSource& source, Mp3Scan& scan);
 
 // The new file is head + old bytes [keepFrom, keepTo) + tail. In place, head replaces exactly
@@ -38,7 +39,8 @@ struct WritePlan {
 };
 
 // The file with items as its tag, in the configured version, followed by an ID3v1 tag when one is
-// configured or the file had one. The other trailing tags (an appended ID3v2 tag, APEv2, Lyrics3),
+// configured, the file has one, or items hold the ID3v1 element (the file had one before the
+// tag job's DeleteAllTags). The other trailing tags (an appended ID3v2 tag, APEv2, Lyrics3),
 // whose elements the scan read into items, go: a second copy would bring back names the update
 // removed, and could not all stay where readers look for them. False when the tag cannot be
 // rendered.

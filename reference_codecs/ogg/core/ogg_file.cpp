@@ -117,7 +117,7 @@ ScanError ScanOggFile(tags::ByteSource& source, OggScan& scan) {
     ReadPictures(fields, scan.pictures);
     scan.items = tags::ItemsFromFields(fields);
     for (const tags::PictureBlock& picture : scan.pictures) {
-        scan.items.push_back(tags::ItemFromPicture(picture));
+        tags::AppendPictureItems(picture, scan.items);
     }
     return ScanError::none;
 }
@@ -150,12 +150,9 @@ bool PlanTagWrite(const OggScan& scan, const std::vector<tags::TagItem>& items,
     header.comments.vendor = scan.vendor;
     header.comments.fields = tags::FieldsFromItems(items);
     header.keptData = scan.header.keptData;
-    for (const tags::TagItem& item : items) {
-        tags::PictureBlock picture;
-        if (tags::PictureToWrite(item, scan.pictures, picture)) {
-            header.comments.fields.push_back(std::string(pictureField) + "=" +
-                                             EncodeBase64(tags::RenderPicture(picture)));
-        }
+    for (const tags::PictureBlock& picture : tags::PicturesToWrite(items, scan.pictures)) {
+        header.comments.fields.push_back(std::string(pictureField) + "=" +
+                                         EncodeBase64(tags::RenderPicture(picture)));
     }
     CommentLayout layout;
     layout.canPad = CanPad(scan.stream.kind, header);

@@ -20,8 +20,8 @@ struct OggScan {
     CommentHeader header;     // when tagsReadable
     std::string vendor;       // also when the fields cannot be read; ours when it cannot either
     // The fields, then the pictures: METADATA_BLOCK_PICTURE fields, and the old COVERART ones
-    // (base64 images, with COVERARTMIME) as front covers. A picture field that does not decode
-    // stays a field.
+    // (base64 images, with COVERARTMIME) as front covers, each followed by its numbers where its
+    // image says otherwise. A picture field that does not decode stays a field.
     std::vector<tags::TagItem> items;
     std::vector<tags::PictureBlock> pictures;
 };

@@ -1,5 +1,6 @@
 // libFuzzer target over the FLAC tag core: parse any bytes as a file and its blocks, then check
-// that both write plans give a FLAC file again, with the same audio, that reads back stably.
+// that both write plans give a FLAC file again, with the same audio, that the tag job (read,
+// remove, write) gives back every element it read, and that a write reads back stably.
 #include "reference_codecs/flac/core/flac_file.h"
 #include "reference_codecs/tags/comment_naming.h"
 
@@ -44,8 +45,7 @@ flac::FlacScan CheckPlan(const uint8_t* data, const flac::FlacScan& scan,
               std::equal(data + scan.audioStart, data + scan.audioEnd,
                          out.begin() + std::ptrdiff_t(again.audioStart)),
           "audio bytes unchanged");
-    Check(plan.tail.empty() || again.apeTag == plan.tail || audioLooksLikeTags,
-          "an APEv2 tag stays at the end");
+    Check(plan.tail.empty(), "no foreign tag is written at the end");
     return again;
 }
 
@@ -81,15 +81,31 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
 
     std::vector<uint8_t> removed;
     flac::WritePlan plan;
-    if (flac::PlanRemoval(scan, -1, plan)) {
-        const flac::FlacScan after = CheckPlan(data, scan, plan, removed);
-        Check(after.items.empty() || after.audioEnd < removed.size(), "removal leaves no tags");
-        if (!after.tagsReadable) {
-            return 0; // audio that looks like an unreadable tag: the codec refuses to write
-        }
+    if (!flac::PlanRemoval(scan, -1, plan)) {
+        return 0;
     }
-    if (!scan.tagsReadable) {
+    const flac::FlacScan bare = CheckPlan(data, scan, plan, removed);
+    Check(bare.items.empty() || bare.audioEnd < removed.size(), "removal leaves no tags");
+    if (!bare.tagsReadable || !scan.tagsReadable) {
         return 0; // the codec refuses to write over tags it could not read
+    }
+    // The tag job: what was read, written into the file without tags, reads back the same, as
+    // long as the audio does not itself end like a tag.
+    std::vector<uint8_t> rewritten;
+    if (bare.items.empty() &&
+        flac::PlanTagWrite(bare, tags::MergeCommentItems(bare.items, scan.items), -1, plan)) {
+        const flac::FlacScan job = CheckPlan(removed.data(), bare, plan, rewritten);
+        const std::vector<tags::TagItem>& read = scan.items;
+        if (job.items != scan.items) {
+            for (const auto& [label, list] :
+                 {std::pair{"read", &read}, std::pair{"written", &job.items}}) {
+                for (const tags::TagItem& item : *list) {
+                    std::fprintf(stderr, "%s: %s=%s (%zu bytes)\n", label, item.name.c_str(),
+                                 item.value.substr(0, 60).c_str(), item.payload.size());
+                }
+            }
+        }
+        Check(job.items == scan.items, "the tag job keeps every element");
     }
     for (int64_t padding : {int64_t(-1), int64_t(0)}) {
         std::vector<uint8_t> once, twice;

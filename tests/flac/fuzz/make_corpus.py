@@ -50,8 +50,8 @@ def appended_id3v2():
     return b"ID3\x04\x00\x10" + size + frame + b"3DI\x04\x00\x10" + size
 
 
-def ape():
-    item = struct.pack("<II", 5, 0) + b"Title\0hello"
+def ape(key=b"Title", value=b"hello"):
+    item = struct.pack("<II", len(value), 0) + key + b"\0" + value
     size = len(item) + 32
     footer = b"APETAGEX" + struct.pack("<IIII", 2000, size, 1, 0x80000000) + bytes(8)
     header = b"APETAGEX" + struct.pack("<IIII", 2000, size, 1, 0xA0000000) + bytes(8)
@@ -89,6 +89,17 @@ CASES = {
     "not_flac.bin": b"OggS" + bytes(60),
     "ape_and_appended_id3v2.bin": b"fLaC" + SI + block(4, comments(b"v", [b"ALBUM=a"]), True) + AUDIO +
                                   appended_id3v2() + ape() + id3v1(),
+    "two_streaminfo.bin": b"fLaC" + SI + block(0, streaminfo()) + block(4, comments(b"v", [b"A=1"]), True) + AUDIO,
+    "picture_without_data.bin": b"fLaC" + SI + block(6, picture(data=b""), True) + AUDIO,
+    "picture_type_ten_digits.bin": b"fLaC" + SI + block(6, picture(kind=0xFFFFFFFF), True) + AUDIO,
+    "track_in_one_field.bin": b"fLaC" + SI + block(4, comments(b"v", [b"TRACKNUMBER=4/11", b"DISCNUMBER=1",
+                                                                     b"DISCTOTAL=2"]), True) + AUDIO,
+    "field_names_the_interface_cannot_carry.bin":
+        b"fLaC" + SI + block(4, comments(b"v", [b"TI\0TLE=x", b"APIC:3:x=v", b"PICTURE:3:=n", b"EMPTY=",
+                                                b"TITLE=a\0b", b"N\xc3\x85ME=v"]), True) + AUDIO,
+    # 131 bytes with its header, whose "TAG" lies 128 bytes from the end.
+    "ape_131_bytes_at_end.bin": b"fLaC" + SI + block(4, comments(b"v", [b"ALBUM=a"]), True) + AUDIO +
+                                ape(b"Album", b"C" * 53),
 }
 
 

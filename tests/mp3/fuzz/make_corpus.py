@@ -118,6 +118,8 @@ cases = {
     "ape-key-without-nul": AUDIO + ape_items([(b"Title", b"", 0)])[:-33] + b"x"
                            + ape_items([(b"Title", b"", 0)])[-32:],
     "ape-header-flag-no-header": AUDIO + ape_items([(b"Title", b"t", 0)])[32:] + v1(),
+    # 131 bytes with its header: the header's "TAG" lies 128 bytes from the end.
+    "ape-131-bytes": AUDIO + ape_items([(b"Album", b"C" * 53, 0)]),
     "ape-size-below-footer": AUDIO + b"APETAGEX" + struct.pack("<IIII", 2000, 8, 1, 0) + b"\0" * 8,
     "lyrics3-v2-ape-v1": AUDIO + ape_items([(b"Album", b"x", 0)])
                          + lyrics3v2([(b"IND", b"10"), (b"LYR", b"la\r\nla"), (b"ETT", b"T")]) + v1(),

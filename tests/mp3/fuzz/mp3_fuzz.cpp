@@ -8,8 +8,10 @@
 #include "reference_codecs/tags/id3v2_writer.h"
 #include "reference_codecs/tags/items_to_frames.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 
 namespace {
 void Check(bool condition, const char* what) {
@@ -26,6 +28,64 @@ std::vector<uint8_t> Render(const std::vector<tags::TagItem>& items, int version
         tag.clear();
     }
     return tag;
+}
+
+// The elements as a multiset: the order frames are written in is the writer's.
+std::vector<std::string> Elements(const std::vector<tags::TagItem>& items) {
+    std::vector<std::string> out;
+    for (const tags::TagItem& item : items) {
+        std::string id;
+        uint8_t version, flags;
+        out.push_back(tags::ParseOpaqueName(item.name, id, version, flags)
+                          ? id + "#"
+                          : item.name + '\n' + item.value + '\n' +
+                                std::string(item.payload.begin(), item.payload.end()));
+    }
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+std::vector<uint8_t> Apply(const std::vector<uint8_t>& file, const mp3::WritePlan& plan) {
+    std::vector<uint8_t> out = plan.head;
+    out.insert(out.end(), file.begin() + std::ptrdiff_t(plan.keepFrom),
+               file.begin() + std::ptrdiff_t(plan.keepTo));
+    out.insert(out.end(), plan.tail.begin(), plan.tail.end());
+    return out;
+}
+
+// The tag job as the codec sees it: read, remove every tag, write what was read into the file
+// without tags, read again, with the settings of a fresh install (ID3v2.4). What a user relies
+// on: the same elements come back. A frame kept as stored is compared by its id: its version and
+// flags are converted to the written version's.
+void CheckTagJobKeepsElements(const std::vector<uint8_t>& file, const mp3::Mp3Scan& scan) {
+    tags::MemorySource source(file);
+    const std::vector<uint8_t> removed = Apply(file, mp3::PlanRemoval(scan));
+    tags::MemorySource removedSource(removed);
+    mp3::Mp3Scan bare;
+    Check(mp3::ScanMp3(removedSource, bare), "file without tags still has its audio");
+    if (bare.trailing.bodyEnd != removed.size()) {
+        return; // audio that itself ends like a tag, which is read as one once the tags are gone
+    }
+    Check(bare.items.empty(), "removal leaves no elements");
+    const tags::WriteSettings settings;
+    mp3::WritePlan plan;
+    if (!mp3::PlanTagWrite(bare, tags::MergeItems(bare.items, scan.items), settings, plan)) {
+        return;
+    }
+    const std::vector<uint8_t> written = Apply(removed, plan);
+    tags::MemorySource writtenSource(written);
+    mp3::Mp3Scan again;
+    Check(mp3::ScanMp3(writtenSource, again), "written file still has its audio");
+    const std::vector<std::string> before = Elements(scan.items), after = Elements(again.items);
+    if (before != after) {
+        for (const auto& [label, list] :
+             {std::pair{"read", &before}, std::pair{"written", &after}}) {
+            for (const std::string& element : *list) {
+                std::fprintf(stderr, "%s: %s\n", label, element.substr(0, 80).c_str());
+            }
+        }
+    }
+    Check(before == after, "the tag job keeps every element");
 }
 
 // render(read(render(items))) == render(items): a second trip through the codec changes nothing.
@@ -67,6 +127,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     if (!scan.tagsReadable) {
         return 0; // the codec refuses to write over tags it could not read
     }
+    CheckTagJobKeepsElements(std::vector<uint8_t>(data, data + size), scan);
 
     for (int version : {3, 4}) {
         tags::WriteSettings settings;

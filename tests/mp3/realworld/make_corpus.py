@@ -423,6 +423,16 @@ def cases(audio, work):
         tags.add(TXXX(encoding=3, desc="replaygain_track_gain", text=["-1.00 dB"]))
         tags.save(out, v2_version=4, v1=0)
 
+    def ape_131(out):
+        # Header, one item of 67 bytes and footer: the header's "APETAGEX" puts "TAG" 128 bytes
+        # from the end, where an ID3v1 tag would start.
+        on_audio(out)
+        ape = APEv2()
+        ape["Album"] = "C" * 53
+        ape.save(out)
+        if os.path.getsize(out) - os.path.getsize(audio) != 131:
+            sys.exit("ape-131-bytes.mp3: the APEv2 tag is not 131 bytes")
+
     v = "mutagen " + mutagen.version_string
     own = "bytes written by make_corpus.py"
     return [
@@ -469,6 +479,8 @@ def cases(audio, work):
         ("empty-apic-v23.mp3", v, "ID3v2.3 APIC without image data", empty_apic),
         ("replaygain-id3-and-ape.mp3", v, "TXXX replaygain_track_gain and APEv2 REPLAYGAIN_TRACK_GAIN",
          replaygain_both),
+        ("ape-131-bytes.mp3", "APEv2 writer of " + v,
+         "APEv2 only, 131 bytes with its header: \"TAG\" 128 bytes from the end", ape_131),
         ("id3-ape-v1-precedence.mp3", v + " and " + own, "ID3v2.3, APEv2, ID3v1 naming the same things",
          id3_and_ape),
     ]
