@@ -191,14 +191,15 @@ def image_numbers(data):
 
 
 def same_field(e, a):
-    """A picture keeps its type, MIME type, description and data, and its numbers unless the
-    tag job wrote it anew after the removal: then they are its image's own."""
+    """A picture keeps every field; one that came as the old COVERART pair, which states no
+    numbers, gets its image's own."""
     if e[0] != a[0] or e[0] != "METADATA_BLOCK_PICTURE":
         return e == a
     e, a = e[1], a[1]
-    if (e[0], e[2], e[7]) != (a[0], a[2], a[7]) or (e[1] is not None and e[1] != a[1]):
-        return False
-    return e[3:7] == a[3:7] or image_numbers(e[7]) == a[3:7]
+    if e[3] is not None:
+        return e == a
+    return (e[0], e[2], e[7]) == (a[0], a[2], a[7]) and e[1] in (None, a[1]) and \
+        image_numbers(e[7]) == a[3:7]
 
 
 def same_fields(expected, actual):
