@@ -139,11 +139,15 @@ void ScanCodecFolder(CodecRegistry& registry) {
     enumerator.Close();
 }
 
+// The C runtime's own allocation: a refused operator new, even the nothrow one, goes through a
+// thrown bad_alloc, whose unwinding overruns the stack when no memory is left.
 CodecRegistry* CreateCodecRegistry() {
-    CodecRegistry* registry = new (std::nothrow) CodecRegistry;
-    if (registry != nullptr) {
-        ScanCodecFolder(*registry);
+    void* storage = std::malloc(sizeof(CodecRegistry));
+    if (storage == nullptr) {
+        return nullptr;
     }
+    CodecRegistry* registry = new (storage) CodecRegistry;
+    ScanCodecFolder(*registry);
     return registry;
 }
 
@@ -274,5 +278,6 @@ void DestroyCodecRegistry(CodecRegistry* registry) {
         processRegistry = nullptr;
         InterlockedExchange(&registryState, registryUnset);
     }
-    delete registry;
+    registry->~CodecRegistry();
+    std::free(registry);
 }

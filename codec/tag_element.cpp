@@ -8,7 +8,16 @@
 
 DualText* NewTagText() {
     void* storage = std::malloc(sizeof(DualText));
-    return storage == nullptr ? nullptr : new (storage) DualText();
+    if (storage == nullptr) {
+        return nullptr;
+    }
+    DualText* text = new (storage) DualText();
+    // A text without its empty forms is no text: callers set and read it as a whole one.
+    if (text->narrow == nullptr || text->wide == nullptr) {
+        DeleteTagText(text);
+        return nullptr;
+    }
+    return text;
 }
 
 void DeleteTagText(DualText* text) {
@@ -20,8 +29,14 @@ void DeleteTagText(DualText* text) {
 
 TagElement* NewTagElement() {
     TagElement* element = static_cast<TagElement*>(std::malloc(sizeof(TagElement)));
-    if (element != nullptr) {
-        InitTagElement(element);
+    if (element == nullptr) {
+        return nullptr;
+    }
+    InitTagElement(element);
+    if (element->name == nullptr || element->value == nullptr) {
+        FreeTagElement(element);
+        std::free(element);
+        return nullptr;
     }
     return element;
 }

@@ -26,7 +26,7 @@ static_assert(offsetof(TagElement, value) == 12, "TagElement layout is shared wi
 // codec may be handed.
 DualText* NewTagText();
 void DeleteTagText(DualText* text);
-// A malloc'd element set up by InitTagElement.
+// A malloc'd element set up by InitTagElement; null unless both its texts are there.
 TagElement* NewTagElement();
 
 // Releases the payload, the name and the value; the record itself stays the caller's.

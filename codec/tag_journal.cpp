@@ -4,8 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <cwchar>
-#include <string>
-#include <vector>
+#include <memory>
 
 #include <windows.h>
 
@@ -20,6 +19,14 @@ constexpr char journalMagic[8] = {'S', 'W', 'X', 'T', 'A', 'G', 'S', 0x1A};
 constexpr uint32_t journalVersion = 1;
 constexpr std::size_t headerSize = 8 + 3 * 4 + 8;
 constexpr std::size_t checksumSize = 8;
+// An element's flags and dataLength, before any of its texts.
+constexpr std::size_t minimumElementSize = 8;
+
+// Blocks of the C runtime: what the journal sizes by a codec's word or a file's size is taken
+// from malloc, whose refusal is a null pointer, never a throw out of the host's call.
+struct FreeBlock {
+    void operator()(void* block) const { std::free(block); }
+};
 
 // Which parts of an element the journal holds.
 enum ElementFlag : uint32_t {
@@ -171,7 +178,7 @@ bool MeasureElement(const void* item, ElementParts& parts) {
         return false;
     }
     parts.element = element;
-    parts.size = 8;
+    parts.size = minimumElementSize;
     if (element->name != nullptr) {
         parts.flags |= hasName;
         if (!MeasureText(element->name, nameForms, parts.lengths[0], parts)) {
@@ -197,20 +204,28 @@ bool MeasureElement(const void* item, ElementParts& parts) {
 }
 
 // The journal's bytes on their way to the file: small parts gathered, payloads written from the
-// codec's memory as they are, everything hashed on the way.
+// codec's memory as they are, everything hashed on the way. Its buffer comes from the C runtime,
+// so that a process short of memory refuses the journal rather than throwing out of the host's
+// call.
 class JournalStream {
 public:
-    explicit JournalStream(HANDLE file) : file_(file) { buffer_.reserve(gatherSize); }
+    explicit JournalStream(HANDLE file)
+        : file_(file), buffer_(static_cast<uint8_t*>(std::malloc(gatherSize))),
+          ok_(buffer_ != nullptr) {}
+    ~JournalStream() { std::free(buffer_); }
+    JournalStream(const JournalStream&) = delete;
+    JournalStream& operator=(const JournalStream&) = delete;
+
     void Put(const void* data, std::size_t size) {
         hash_.Add(data, size);
-        if (buffer_.size() + size > gatherSize) {
+        if (used_ + size > gatherSize) {
             Drain();
         }
         if (size >= gatherSize) {
             WriteOut(static_cast<const uint8_t*>(data), size);
-        } else {
-            const uint8_t* bytes = static_cast<const uint8_t*>(data);
-            buffer_.insert(buffer_.end(), bytes, bytes + size);
+        } else if (ok_) {
+            std::memcpy(buffer_ + used_, data, size);
+            used_ += size;
         }
     }
     void Put32(uint32_t value) {
@@ -224,22 +239,31 @@ public:
         Put32(uint32_t(value));
         Put32(uint32_t(value >> 32));
     }
-    // The checksum last, then everything out; false when a write failed.
+    // The checksum last, then everything out; false when a write failed or there was no buffer.
     bool Finish() {
         const uint64_t sum = hash_.Finish();
+        uint8_t bytes[8];
         for (int k = 0; k < 8; ++k) {
-            buffer_.push_back(uint8_t(sum >> (8 * k)));
+            bytes[k] = uint8_t(sum >> (8 * k));
+        }
+        if (used_ + sizeof bytes > gatherSize) {
+            Drain();
+        }
+        if (ok_) {
+            std::memcpy(buffer_ + used_, bytes, sizeof bytes);
+            used_ += sizeof bytes;
         }
         Drain();
         return ok_;
     }
+    bool HasBuffer() const { return buffer_ != nullptr; }
 
 private:
     static constexpr std::size_t gatherSize = 64u << 10;
 
     void Drain() {
-        WriteOut(buffer_.data(), buffer_.size());
-        buffer_.clear();
+        WriteOut(buffer_, used_);
+        used_ = 0;
     }
     // A write that takes part of its bytes goes on with the rest: on a full volume the next
     // one says so.
@@ -255,8 +279,9 @@ private:
 
     HANDLE file_;
     JournalHash hash_;
-    std::vector<uint8_t> buffer_;
-    bool ok_ = true;
+    uint8_t* buffer_;
+    std::size_t used_ = 0;
+    bool ok_;
 };
 
 void PutText(JournalStream& out, const DualText* text, const uint32_t (&lengths)[3], uint32_t flags,
@@ -269,15 +294,21 @@ void PutText(JournalStream& out, const DualText* text, const uint32_t (&lengths)
     }
 }
 
-// The wide form of a narrow path, upper-cased as the file system compares names.
-std::wstring FoldedWidePath(const char* path) {
-    const int units = MultiByteToWideChar(CP_ACP, 0, path, -1, nullptr, 0);
-    std::wstring wide(units > 0 ? std::size_t(units) : 1, L'\0');
-    MultiByteToWideChar(CP_ACP, 0, path, -1, &wide[0], units);
-    wide.resize(std::wcslen(wide.c_str()));
-    CharUpperBuffW(&wide[0], DWORD(wide.size()));
-    return wide;
-}
+// The wide form of a narrow path shorter than pathBufferSize, upper-cased as the file system
+// compares names. Held in place: nothing of the journal's bookkeeping may throw out of the host's
+// call.
+struct FoldedWidePath {
+    explicit FoldedWidePath(const char* path) {
+        const int units = MultiByteToWideChar(CP_ACP, 0, path, -1, text, pathBufferSize);
+        size = units > 0 ? std::wcslen(text) : 0;
+        text[size] = L'\0';
+        CharUpperBuffW(text, DWORD(size));
+    }
+    const wchar_t* data() const { return text; }
+
+    wchar_t text[pathBufferSize] = {};
+    std::size_t size = 0;
+};
 
 uint32_t Get32(const uint8_t* at) {
     return uint32_t(at[0]) | uint32_t(at[1]) << 8 | uint32_t(at[2]) << 16 | uint32_t(at[3]) << 24;
@@ -403,11 +434,27 @@ JournalWrite TagJournal::Write(const TagList& list) {
         reason_ = "its name would pass the path limit";
         return JournalWrite::refused;
     }
-    std::vector<ElementParts> parts(std::size_t(list.count > 0 ? list.count : 0));
-    const std::wstring path = FoldedWidePath(file_);
-    uint64_t size = headerSize + path.size() * 2 + checksumSize;
-    for (std::size_t k = 0; k < parts.size(); ++k) {
-        if (!Readable(&list.items[k], sizeof(void*)) || !MeasureElement(list.items[k], parts[k])) {
+    // The count is the codec's word: it is bounded before anything is sized by it, as each
+    // element takes at least minimumElementSize bytes of the journal.
+    const std::size_t count = std::size_t(list.count > 0 ? list.count : 0);
+    if (count > journalSizeLimit / minimumElementSize) {
+        reason_ = "the tags are larger than a journal may be";
+        return JournalWrite::refused;
+    }
+    if (!Readable(list.items, count * sizeof(void*))) {
+        reason_ = "the codec handed over an element that cannot be read";
+        return JournalWrite::refused;
+    }
+    const std::unique_ptr<ElementParts[], FreeBlock> parts(
+        static_cast<ElementParts*>(std::calloc(count > 0 ? count : 1, sizeof(ElementParts))));
+    if (parts == nullptr) {
+        reason_ = "there is not enough memory for it";
+        return JournalWrite::refused;
+    }
+    const FoldedWidePath path(file_);
+    uint64_t size = headerSize + path.size * 2 + checksumSize;
+    for (std::size_t k = 0; k < count; ++k) {
+        if (!MeasureElement(list.items[k], parts[k])) {
             reason_ = "the codec handed over an element that cannot be read";
             return JournalWrite::refused;
         }
@@ -431,13 +478,20 @@ JournalWrite TagJournal::Write(const TagList& list) {
         return JournalWrite::refused;
     }
     JournalStream stream(out.Get());
+    if (!stream.HasBuffer()) {
+        out.Reset();
+        CallDeleteFile(temporary_);
+        reason_ = "there is not enough memory for it";
+        return JournalWrite::refused;
+    }
     stream.Put(journalMagic, sizeof journalMagic);
     stream.Put32(journalVersion);
-    stream.Put32(uint32_t(path.size()));
-    stream.Put32(uint32_t(parts.size()));
+    stream.Put32(uint32_t(path.size));
+    stream.Put32(uint32_t(count));
     stream.Put64(size);
-    stream.Put(path.data(), path.size() * 2);
-    for (const ElementParts& element : parts) {
+    stream.Put(path.data(), path.size * 2);
+    for (std::size_t k = 0; k < count; ++k) {
+        const ElementParts& element = parts[k];
         stream.Put32(element.flags);
         stream.Put32(uint32_t(element.element->dataLength));
         if (element.flags & hasName) {
@@ -504,7 +558,8 @@ JournalCheck TagJournal::Read(TagList& list) {
     if (!named_) {
         return JournalCheck::none;
     }
-    std::vector<uint8_t> bytes;
+    std::unique_ptr<uint8_t[], FreeBlock> bytes;
+    std::size_t byteCount = 0;
     {
         FileHandle in(CallCreateFile(journal_, GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING,
                                      FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN));
@@ -522,11 +577,18 @@ JournalCheck TagJournal::Read(TagList& list) {
             reason_ = failed ? "it cannot be read" : "it is larger than a journal may be";
             return JournalCheck::doesNotPass;
         }
-        bytes.resize(std::size_t(size));
-        for (std::size_t done = 0; done < bytes.size();) {
+        // A journal of up to journalSizeLimit in a 32-bit process whose address space is in use:
+        // the C runtime's refusal keeps the journal for an update with room, never throws.
+        byteCount = std::size_t(size);
+        bytes.reset(static_cast<uint8_t*>(std::malloc(byteCount > 0 ? byteCount : 1)));
+        if (bytes == nullptr) {
+            reason_ = "there is not enough memory to read it";
+            return JournalCheck::doesNotPass;
+        }
+        for (std::size_t done = 0; done < byteCount;) {
             DWORD got = 0;
-            const std::size_t left = bytes.size() - done;
-            if (!CallReadFile(in.Get(), bytes.data() + done,
+            const std::size_t left = byteCount - done;
+            if (!CallReadFile(in.Get(), bytes.get() + done,
                               left > (1u << 30) ? 1u << 30 : DWORD(left), &got) ||
                 got == 0) {
                 reason_ = "it cannot be read";
@@ -535,8 +597,8 @@ JournalCheck TagJournal::Read(TagList& list) {
             done += got;
         }
     }
-    if (bytes.size() < headerSize + checksumSize ||
-        std::memcmp(bytes.data(), journalMagic, sizeof journalMagic) != 0) {
+    if (byteCount < headerSize + checksumSize ||
+        std::memcmp(bytes.get(), journalMagic, sizeof journalMagic) != 0) {
         reason_ = "it is damaged or no tag journal";
         return JournalCheck::doesNotPass;
     }
@@ -545,19 +607,19 @@ JournalCheck TagJournal::Read(TagList& list) {
         return JournalCheck::doesNotPass;
     }
     JournalHash hash;
-    const std::size_t body = bytes.size() - checksumSize;
-    hash.Add(bytes.data(), body);
-    if (Get64(&bytes[20]) != bytes.size() || hash.Finish() != Get64(&bytes[body])) {
+    const std::size_t body = byteCount - checksumSize;
+    hash.Add(bytes.get(), body);
+    if (Get64(&bytes[20]) != byteCount || hash.Finish() != Get64(&bytes[body])) {
         reason_ = "it is damaged or was cut short";
         return JournalCheck::doesNotPass;
     }
-    JournalReader in(bytes.data() + headerSize, body - headerSize);
+    JournalReader in(bytes.get() + headerSize, body - headerSize);
     const uint32_t pathUnits = Get32(&bytes[12]);
     const uint32_t count = Get32(&bytes[16]);
-    const std::wstring path = FoldedWidePath(file_);
+    const FoldedWidePath path(file_);
     const uint8_t* stored;
-    if (!in.Take(std::size_t(pathUnits) * 2, stored) || pathUnits != path.size() ||
-        std::memcmp(stored, path.data(), path.size() * 2) != 0) {
+    if (!in.Take(std::size_t(pathUnits) * 2, stored) || pathUnits != path.size ||
+        std::memcmp(stored, path.data(), path.size * 2) != 0) {
         reason_ = "it was made for another file";
         return JournalCheck::doesNotPass;
     }
@@ -590,12 +652,13 @@ bool TagJournal::NamesThisFile() {
         got != sizeof header || std::memcmp(header, journalMagic, sizeof journalMagic) != 0) {
         return false;
     }
-    const std::wstring path = FoldedWidePath(file_);
-    std::vector<uint8_t> stored(path.size() * 2);
-    return Get32(&header[12]) == path.size() &&
-           (stored.empty() ||
-            (CallReadFile(in.Get(), stored.data(), DWORD(stored.size()), &got) &&
-             got == stored.size() && std::memcmp(stored.data(), path.data(), stored.size()) == 0));
+    const FoldedWidePath path(file_);
+    uint8_t stored[sizeof path.text];
+    const DWORD storedSize = DWORD(path.size * 2);
+    return Get32(&header[12]) == path.size &&
+           (storedSize == 0 ||
+            (CallReadFile(in.Get(), stored, storedSize, &got) && got == storedSize &&
+             std::memcmp(stored, path.data(), storedSize) == 0));
 }
 
 bool TagJournal::Remove() {

@@ -52,28 +52,36 @@ char* NarrowFromWide(const wchar_t* text) {
     const int n = WideCharToMultiByte(CP_ACP, 0, text, -1, nullptr, 0, nullptr, nullptr);
     // Zero-filled, so a failed conversion still leaves a terminated text.
     char* narrow = static_cast<char*>(std::calloc(n + 4, 1));
-    WideCharToMultiByte(CP_ACP, 0, text, -1, narrow, n + 4, nullptr, nullptr);
+    if (narrow != nullptr) {
+        WideCharToMultiByte(CP_ACP, 0, text, -1, narrow, n + 4, nullptr, nullptr);
+    }
     return narrow;
 }
 
 wchar_t* CopyWide(const wchar_t* text) {
     const std::size_t length = std::wcslen(text);
     wchar_t* copy = static_cast<wchar_t*>(std::malloc((length + 2) * sizeof(wchar_t)));
-    std::memcpy(copy, text, (length + 1) * sizeof(wchar_t));
+    if (copy != nullptr) {
+        std::memcpy(copy, text, (length + 1) * sizeof(wchar_t));
+    }
     return copy;
 }
 
 char* CopyNarrow(const char* text) {
     const std::size_t length = std::strlen(text);
     char* copy = static_cast<char*>(std::malloc(length + 2));
-    std::memcpy(copy, text, length + 1);
+    if (copy != nullptr) {
+        std::memcpy(copy, text, length + 1);
+    }
     return copy;
 }
 
 wchar_t* WideFromNarrow(const char* text) {
     const int limit = static_cast<int>(std::strlen(text)) + 2;
     wchar_t* wide = static_cast<wchar_t*>(std::calloc(limit, sizeof(wchar_t)));
-    MultiByteToWideChar(CP_ACP, 0, text, -1, wide, limit);
+    if (wide != nullptr) {
+        MultiByteToWideChar(CP_ACP, 0, text, -1, wide, limit);
+    }
     return wide;
 }
 

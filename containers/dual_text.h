@@ -21,7 +21,7 @@ struct DualText {
     DualText& operator=(const DualText&) = delete;
 
     // The source may be one of the value's own forms: the new forms are built before the old
-    // ones are released.
+    // ones are released. A form the process has no memory for is left null.
     void SetWide(const wchar_t* text);
     void SetNarrow(const char* text);
     // Decoded as UTF-8 when IsUtf8 accepts the bytes, taken as ANSI otherwise.

@@ -101,13 +101,14 @@ int32_t CheckFileCanBeWritten(const char* path) {
 }
 
 // The end of a message about an update that stopped after the old tags were deleted, or meant
-// to be: what GetTags reads now, and whether a journal keeps the old tags for the next update.
-// The journal of a file that still holds tags goes, as the next update would drop it: had another
-// program stripped those tags meanwhile, a later update would bring back the old ones.
+// to be: what GetTags reads now, and whether a journal keeps the old tags for the next update
+// (none is kept only for a file that had no tags to lose). The journal of a file that still holds
+// tags goes, as the next update would drop it: had another program stripped those tags meanwhile,
+// a later update would bring back the old ones.
 const char* StateAfterFailure(TagJournal* journal, const CodecModule& codec, const char* path) {
     const TagState state = AskTagState(codec, path);
     if (journal == nullptr) {
-        return DescribeTagState(state, true);
+        return DescribeTagState(state, false);
     }
     switch (state) {
     case TagState::none:
@@ -244,15 +245,17 @@ int32_t ReportUnreadableAfterRemove(const char* path, const FileStamp& before) {
 // Removes every tag, then asks the codec whether the file still holds any: DeleteAllTags gives
 // no answer of its own.
 int32_t RemoveTags(const CodecModule& codec, const char* path) {
+    // A file left as it was keeps its journal too: it may hold the only copy of its tags.
+    if (CheckFileCanBeWritten(path) != tagJobDone) {
+        return tagJobFailed;
+    }
     // A remove drops the journal an interrupted update left with the tags: it holds them too.
+    // Before DeleteAllTags, so that a remove cut short never has them brought back.
     TagJournal journal(path);
     if (journal.NamesThisFile()) {
         journal.Remove();
     }
     journal.RemoveTemporary();
-    if (CheckFileCanBeWritten(path) != tagJobDone) {
-        return tagJobFailed;
-    }
     const FileStamp before = ReadFileStamp(path);
     const bool returned = CallDeleteAllTags(codec.DeleteAllTags, path);
     const TagState state = AskTagState(codec, path);

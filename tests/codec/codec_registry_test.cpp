@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include "codec/codec_registry.h"
+#include "support/no_memory.h"
 #include "support/scratch_install.h"
 
 namespace {
@@ -188,4 +190,24 @@ TEST(CodecRegistry, DestroyUnloadsAndTheNextUseScansAgain) {
     ScratchInstall install({"full_codec.dll", "not_a_codec.dll"});
     EXPECT_EQ("before=2 after=2\n", Probe(install, "destroy"));
 }
+// A process with no memory left gets no registry, and the next call tries again; creating it
+// must not end the process.
+TEST(CodecRegistryWithoutMemory, IsNullAndTheProcessGoesOn) {
+    const ChildResult child = RunSuiteWithoutMemory("CodecRegistryWithoutMemoryChild");
+    EXPECT_EQ(0u, child.exitCode) << child.output;
+    EXPECT_NE(std::string::npos, child.output.find("no memory: no registry\n")) << child.output;
+}
+
+// Runs only in the child started above.
+TEST(CodecRegistryWithoutMemoryChild, GetCodecRegistry) {
+    if (!InChildWithoutMemory()) {
+        GTEST_SKIP() << "runs in a child process only";
+    }
+    if (!TakeAllMemory()) {
+        EndChildWithReport("memory could not all be taken\n");
+    }
+    EndChildWithReport(GetCodecRegistry() == nullptr ? "no memory: no registry\n"
+                                                     : "no memory: a registry\n");
+}
+
 } // namespace

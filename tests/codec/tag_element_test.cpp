@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/no_memory.h"
+
 namespace {
 
 // An element as the library builds them; a null name or value leaves that field null.
@@ -145,4 +147,26 @@ TEST(TagElement, CopyTagListMakesDeepCopiesAndSkipsDuplicatesOnlyWhenAsked) {
     original->data[0] = 0;
     EXPECT_EQ(0xA0, cover->data[0]);
     EXPECT_EQ(6, source.count);
+}
+
+// A process with memory for a text's record but not for its forms: the library gives no text
+// rather than one written through a block it never got.
+TEST(TagElementWithoutMemory, NoTextWhereItsFormsFindNoMemory) {
+    const ChildResult child = RunSuiteWithoutMemory("TagElementWithoutMemoryChild");
+    EXPECT_EQ(0u, child.exitCode) << child.output;
+    EXPECT_NE(std::string::npos, child.output.find("no memory: no text\n")) << child.output;
+}
+
+// Runs only in the child started above.
+TEST(TagElementWithoutMemoryChild, NewTagText) {
+    if (!InChildWithoutMemory()) {
+        GTEST_SKIP() << "runs in a child process only";
+    }
+    // Room for the record alone, given back once everything else is taken.
+    void* record = std::malloc(sizeof(DualText));
+    if (record == nullptr || !TakeAllMemory()) {
+        EndChildWithReport("memory could not all be taken\n");
+    }
+    std::free(record);
+    EndChildWithReport(NewTagText() == nullptr ? "no memory: no text\n" : "no memory: a text\n");
 }

@@ -12,6 +12,7 @@
 #include "codec/tag_element.h"
 #include "codec/tag_journal.h"
 #include "support/scratch.h"
+#include "system/owned_handle.h"
 
 namespace {
 
@@ -215,6 +216,89 @@ TEST(TagJournal, WhatCannotBeJournaledLeavesNothingBehind) {
     EXPECT_STREQ("its name would pass the path limit", journal.FailureReason());
     EXPECT_EQ(std::vector<std::string>{"a.mp3"}, FolderEntries(deep));
     FreeTagList(&list);
+}
+
+// Reserves the address space in ranges of at least minimum bytes, as long as the system gives
+// them, for its lifetime: the process of a host that has its address space in use, where small
+// blocks are still given and large ones are not.
+class CrowdedAddressSpace {
+public:
+    explicit CrowdedAddressSpace(std::size_t minimum) {
+        for (std::size_t size = std::size_t(256) << 20; size >= minimum; size /= 2) {
+            while (void* taken = VirtualAlloc(nullptr, size, MEM_RESERVE, PAGE_NOACCESS)) {
+                taken_.push_back(taken);
+            }
+        }
+    }
+    ~CrowdedAddressSpace() {
+        for (void* range : taken_) {
+            VirtualFree(range, 0, MEM_RELEASE);
+        }
+    }
+    CrowdedAddressSpace(const CrowdedAddressSpace&) = delete;
+    CrowdedAddressSpace& operator=(const CrowdedAddressSpace&) = delete;
+
+private:
+    std::vector<void*> taken_;
+};
+
+// A codec's count is its word, and a journal may be larger than the memory a host has left: either
+// refuses the journal with its reason and throws nothing out of the host's call.
+TEST(TagJournal, ALyingCountOrTooLittleMemoryRefusesTheJournal) {
+    ScratchFolder folder;
+    const std::string path = folder.WriteFile("song.mp3", "audio");
+    // One readable page of element pointers, the rest of the range reserved only.
+    void** items = static_cast<void**>(VirtualAlloc(nullptr, 1 << 20, MEM_RESERVE, PAGE_NOACCESS));
+    ASSERT_NE(nullptr, items);
+    ASSERT_NE(nullptr, VirtualAlloc(items, 4096, MEM_COMMIT, PAGE_READWRITE));
+    TagElement* element = Element(Text(L"OK", "OK"), Text(L"1", "1"));
+    for (std::size_t k = 0; k < 4096 / sizeof(void*); ++k) {
+        items[k] = element;
+    }
+    const struct {
+        int32_t count;
+        const char* reason;
+    } lies[] = {
+        {0x7FFFFFFF, "the tags are larger than a journal may be"},
+        {4000000, "the codec handed over an element that cannot be read"},
+    };
+    for (const auto& lie : lies) {
+        TagList list;
+        list.items = items;
+        list.count = lie.count;
+        list.capacity = lie.count;
+        TagJournal journal(path.c_str());
+        EXPECT_EQ(JournalWrite::refused, journal.Write(list)) << lie.count;
+        EXPECT_STREQ(lie.reason, journal.FailureReason());
+        EXPECT_EQ(std::vector<std::string>{"song.mp3"}, FolderEntries(folder.path()));
+        list.items = nullptr;
+        list.count = list.capacity = 0;
+    }
+    FreeTagElement(element);
+    std::free(element);
+    VirtualFree(items, 0, MEM_RELEASE);
+
+    // A journal of 200 MB (as a few covers make), read where no range of that size is free.
+    TagJournal journal(path.c_str());
+    {
+        const FileHandle large(CreateFileA(journal.Path(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                           FILE_ATTRIBUTE_NORMAL, nullptr));
+        ASSERT_TRUE(large.IsValid());
+        LARGE_INTEGER end;
+        end.QuadPart = 200ll << 20;
+        ASSERT_TRUE(SetFilePointerEx(large.Get(), end, nullptr, FILE_BEGIN));
+        ASSERT_TRUE(SetEndOfFile(large.Get()));
+    }
+    TagList back;
+    JournalCheck check;
+    {
+        const CrowdedAddressSpace crowded(16u << 20);
+        check = journal.Read(back);
+    }
+    EXPECT_EQ(JournalCheck::doesNotPass, check);
+    EXPECT_STREQ("there is not enough memory to read it", journal.FailureReason());
+    EXPECT_EQ(0, back.count);
+    EXPECT_TRUE(journal.Remove());
 }
 
 } // namespace

@@ -2,7 +2,6 @@
 // the test program, so every tag job finds no codec.
 #include <cstdint>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -13,8 +12,8 @@
 
 #include "codec/codec_interface.h"
 #include "codec/plugin_interface.h"
-#include "support/child_process.h"
 #include "support/guarded_buffer.h"
+#include "support/no_memory.h"
 #include "system/error_channel.h"
 #include "system/owned_handle.h"
 #include "system/shared_data_block.h"
@@ -78,50 +77,9 @@ TEST_F(PluginExports, ObjectIsReturnedAlsoWhenTheJobFails) {
     Export<DeleteCompressionObjectProc>("DeleteCompressionObject")(object);
 }
 
-const char* const noMemoryVariable = "SWX_EXPORTS_NO_MEMORY";
-
-// Every free range of the address space reserved, then every block the C runtime's heap can still
-// give taken: what is left is no memory at all. True when even one byte is refused at the end.
-bool TakeAllMemory() {
-    const uintptr_t granularity = 0x10000;
-    MEMORY_BASIC_INFORMATION range;
-    for (uintptr_t at = 0;
-         VirtualQuery(reinterpret_cast<void*>(at), &range, sizeof range) == sizeof range;) {
-        const uintptr_t base = reinterpret_cast<uintptr_t>(range.BaseAddress);
-        const uintptr_t end = base + range.RegionSize;
-        const uintptr_t first = (base + granularity - 1) & ~(granularity - 1);
-        if (range.State == MEM_FREE && first < end) {
-            VirtualAlloc(reinterpret_cast<void*>(first), end - first, MEM_RESERVE, PAGE_NOACCESS);
-        }
-        if (end <= at) {
-            break;
-        }
-        at = end;
-    }
-    // Until a whole pass gets nothing: a heap may give back a little after a refusal.
-    for (int pass = 0; pass < 10; ++pass) {
-        bool took = false;
-        for (std::size_t size = 1 << 20; size > 0; size /= 2) {
-            while (std::malloc(size) != nullptr) {
-                took = true;
-            }
-        }
-        if (!took) {
-            return true;
-        }
-    }
-    return false;
-}
-
 // The host hears that a job that could not get its object failed, never that it was done.
 TEST(PluginWithoutMemory, NoObjectIsAFailureWithAMessage) {
-    char exe[MAX_PATH];
-    GetModuleFileNameA(nullptr, exe, sizeof exe);
-    ChildResult child;
-    {
-        const ScopedEnvironmentVariable inChild(noMemoryVariable, "1");
-        child = RunChild(std::string("\"") + exe + "\" --gtest_filter=PluginWithoutMemoryChild.*");
-    }
+    const ChildResult child = RunSuiteWithoutMemory("PluginWithoutMemoryChild");
     EXPECT_EQ(0u, child.exitCode) << child.output;
     const std::size_t report = child.output.find("no memory: ");
     ASSERT_NE(std::string::npos, report) << child.output;
@@ -131,9 +89,9 @@ TEST(PluginWithoutMemory, NoObjectIsAFailureWithAMessage) {
 }
 
 // Runs only in the child started above. Nothing here may need memory once it is all taken: the
-// report is formatted on the stack and the process ends without its exit handlers.
+// report is formatted on the stack.
 TEST(PluginWithoutMemoryChild, CreateNewCompressionObject) {
-    if (std::getenv(noMemoryVariable) == nullptr) {
+    if (!InChildWithoutMemory()) {
         GTEST_SKIP() << "runs in a child process only";
     }
     const LoadedLibrary plugin(LoadLibraryA(pluginPath));
@@ -156,10 +114,7 @@ TEST(PluginWithoutMemoryChild, CreateNewCompressionObject) {
                       static_cast<int>(result), object == nullptr ? "no object" : "an object",
                       message);
     }
-    DWORD written = 0;
-    WriteFile(GetStdHandle(STD_OUTPUT_HANDLE), report, static_cast<DWORD>(std::strlen(report)),
-              &written, nullptr);
-    TerminateProcess(GetCurrentProcess(), 0);
+    EndChildWithReport(report);
 }
 
 bool ErrorChannelExists() {

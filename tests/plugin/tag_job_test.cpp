@@ -370,6 +370,7 @@ TEST_F(TagJob, EveryFailureEndsItsFileWithResult3AndWhatIsKnownOfItsTags) {
         std::vector<std::string> calls;
         std::string message; // %s stands for the path
         bool keepsTags;
+        bool untagged = false; // the file holds no tags before the job
     } cases[] = {
         {"update",
          "!fail GetTags\n",
@@ -406,6 +407,13 @@ TEST_F(TagJob, EveryFailureEndsItsFileWithResult3AndWhatIsKnownOfItsTags) {
          "Error: The tags of '%s' could not be written back; its old tags are kept in a journal "
          "beside it and will be restored by the next update.",
          false},
+        // A file without tags had none to lose.
+        {"update",
+         "!fault DeleteAllTags\n",
+         {"GetTags", "DeleteAllTags", "ClearTags", "GetTags", "ClearTags"},
+         "Error: The codec faulted while removing the old tags of '%s'; the file holds no tags.",
+         true,
+         true},
         // A DeleteAllTags that left the file as it was is followed by SetTags all the same; the
         // file keeps its tags, so no journal is kept for them.
         {"update",
@@ -446,7 +454,7 @@ TEST_F(TagJob, EveryFailureEndsItsFileWithResult3AndWhatIsKnownOfItsTags) {
         SCOPED_TRACE(std::string(c.command) + " " + c.content);
         install_.ClearLog();
         const std::string content = "AUDIO\n" + c.content;
-        const std::string path = File("song.fix", content + tags);
+        const std::string path = File("song.fix", c.untagged ? content : content + tags);
         // The batch goes on after the file: the next one is done as usual.
         const std::string next = File("next.fix", "AUDIO\n" + tags);
         const ChildResult result =
@@ -462,7 +470,7 @@ TEST_F(TagJob, EveryFailureEndsItsFileWithResult3AndWhatIsKnownOfItsTags) {
         }
         calls.resize(std::min(calls.size(), c.calls.size()));
         EXPECT_EQ(c.calls, calls);
-        EXPECT_EQ(c.keepsTags ? content + tags : content, ReadWholeFile(path));
+        EXPECT_EQ(c.keepsTags && !c.untagged ? content + tags : content, ReadWholeFile(path));
         EXPECT_EQ(std::string(message).find("kept in a journal") != std::string::npos,
                   Exists(JournalOf(path)));
         DeleteFileA(JournalOf(path).c_str());
@@ -599,8 +607,13 @@ TEST_F(TagJob, PathsThatNameNoFileAreRefusedWithoutAskingACodec) {
 }
 
 TEST_F(TagJob, FileHeldOpenWithoutSharingIsLeftAloneAndNotReportedOk) {
+    // An update cut short left a journal, which a job that leaves the file alone leaves too.
+    const std::string path = File("held.fix", "AUDIO\n!fail SetTags\nTAG A=1\n");
+    EXPECT_EQ(1u, install_.Host("update " + Quoted(path)).exitCode);
+    const std::string journal = ReadWholeFile(JournalOf(path));
+    ASSERT_FALSE(journal.empty());
     const std::string content = "AUDIO\nTAG A=1\n";
-    const std::string path = File("held.fix", content);
+    File("held.fix", content);
     FileHandle held(CreateFileA(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr));
     ASSERT_TRUE(held.IsValid());
     // The fixture codec reads a file it cannot open as one without tags.
@@ -616,6 +629,7 @@ TEST_F(TagJob, FileHeldOpenWithoutSharingIsLeftAloneAndNotReportedOk) {
                   HostLines(result.output))
             << c.command;
         EXPECT_EQ(c.calls, Calls()) << c.command;
+        EXPECT_EQ(journal, ReadWholeFile(JournalOf(path))) << c.command;
     }
     held.Reset();
     EXPECT_EQ(content, ReadWholeFile(path));
