@@ -1,13 +1,14 @@
 #!/usr/bin/env bash
 # Updates that are cut short: the staged host is killed at every moment of the update of a
 # large MP3 file (judged by mutagen and exiftool), of a FLAC file with a large cover (judged by
-# metaflac, flac -t and mutagen) and of an Opus file whose audio pages each write renumbers
-# (judged by ogginfo, opusinfo, mutagen and the pages), the MP3 file also in a folder whose name the
-# ANSI code page cannot hold, and after the next update every tag of the source is there and
-# nothing else is left in the folder; then two hosts update the same files at once. Then what a
-# folder can refuse the tag journal: a folder in which no file can be made, and a full volume (a
-# tmpfs) with room for the tags but not for another copy of the file, and one without room even
-# for the journal. Runs inside ./run test as root (Wine prefix and server up).
+# metaflac, flac -t and mutagen), of an Opus file whose audio pages each write renumbers (judged
+# by ogginfo, opusinfo, mutagen and the pages) and of an MP4 file with a large cover (judged by
+# mutagen, AtomicParsley, exiftool and ffmpeg), the MP3 file also in a folder whose name the ANSI
+# code page cannot hold, and after the next update every tag of the source is there and nothing
+# else is left in the folder; then two hosts update the same files at once. Then what a folder can
+# refuse the tag journal: a folder in which no file can be made, and a full volume (a tmpfs) with
+# room for the tags but not for another copy of the file, and one without room even for the
+# journal. Runs inside ./run test as root (Wine prefix and server up).
 # Usage: interrupted_updates.sh STAGE SCRATCH
 set -euo pipefail
 # shellcheck source=tests/e2e/script_steps.sh
@@ -144,6 +145,15 @@ mkdir -p "$scratch/ogg-source" "$scratch/ogg"
 ogg_updated() { "$py" "$here/ogg_check.py" --large updated "${1%/*}" "${2%/*}" "${2##*/}"; }
 step "interrupted updates: kills at every moment of an update of the Opus file"
 kill_updates "$scratch/ogg-source/song.opus" "$scratch/ogg/song.opus" ogg_updated
+
+# An MP4 file whose moov, in front of the audio, holds the same cover, so that both writes of the
+# update carry it.
+step "interrupted updates: an MP4 file (ffmpeg AAC, 20 s, mutagen's items, a 16 MB cover in moov)"
+mkdir -p "$scratch/mp4"
+"$py" "$here/mp4_samples.py" large "$scratch/source.m4a" "$scratch/cover.png" 20
+mp4_updated() { "$py" "$here/mp4_samples.py" check "$1" "$2"; }
+step "interrupted updates: kills at every moment of an update of the MP4 file"
+kill_updates "$scratch/source.m4a" "$scratch/mp4/song.m4a" mp4_updated
 
 # The journal beside a file in a folder of a name the code page cannot hold: the host hands the
 # plug-in the path's short form.

@@ -1,5 +1,5 @@
-// The plug-in's update of an MP3, a FLAC and an Opus file with the N-th file call of the job
-// failing (the plug-in's and the codec's calls counted together), for N from 1 until the job
+// The plug-in's update of an MP3, a FLAC, an Opus and an MP4 file with the N-th file call of the
+// job failing (the plug-in's and the codec's calls counted together), for N from 1 until the job
 // completes without reaching it: once, from then on, and as a short write. After each, the file is
 // the old one, the new one, or the file without tags with the old tags in a journal beside it; the
 // next update gives the new file, and nothing else is left in the folder. The same from the file
@@ -13,6 +13,7 @@
 #include "faults/fault_tree.h"
 #include "flac/flac_bytes.h"
 #include "mp3/mp3_bytes.h"
+#include "mp4/mp4_bytes.h"
 #include "ogg/ogg_bytes.h"
 #include "support/saved_tag_mode.h"
 #include "support/scratch.h"
@@ -100,6 +101,24 @@ std::string TaggedOpusFile() {
     return std::string(file.begin(), file.end());
 }
 
+// Items in a faststart file with free space after them, so that the codec writes them back in
+// place after the removal; the two artist items become one, so the update changes the file.
+std::string TaggedMp4File() {
+    using namespace mp4test;
+    Layout layout;
+    layout.udta = SampleUdta({TextItem("\xA9nam", "Title"),
+                              TextItem("\xA9"
+                                       "ART",
+                                       "Artist"),
+                              Atom("covr", Data(14, pngBytes)),
+                              TextItem("\xA9"
+                                       "ART",
+                                       "Second")},
+                             1500);
+    const Bytes file = File(layout);
+    return std::string(file.begin(), file.end());
+}
+
 struct UpdateCase {
     const char* name;  // of the file, whose extension picks the codec
     const char* codec; // under Playdeck\Input of the fault tree
@@ -110,6 +129,7 @@ const UpdateCase updateCases[] = {
     {"song.mp3", "mp3codec.dll", &TaggedFile},
     {"song.flac", "flaccodec.dll", &TaggedFlacFile},
     {"song.opus", "oggcodec.dll", &TaggedOpusFile},
+    {"song.m4a", "mp4codec.dll", &TaggedMp4File},
 };
 
 struct Codec {

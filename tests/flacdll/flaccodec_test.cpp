@@ -249,12 +249,7 @@ TEST(FlacCodec, ReadOnlyMissingAndBusyFilesAnswerFalse) {
     const std::string path = folder.WriteFile("ro.flac", original);
     ASSERT_NO_FATAL_FAILURE(ExpectReadOnlyFileReadButNotWritten(TheCodec(), path));
 
-    HANDLE other = CreateFileA(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
-    ASSERT_NE(other, INVALID_HANDLE_VALUE);
-    EXPECT_FALSE(TheCodec().deleteAllTags(path.c_str()));
-    EXPECT_FALSE(TheCodec().setElement(path.c_str(), "TITLE", "x"));
-    CloseHandle(other);
-    EXPECT_EQ(ReadWholeFile(path), original);
+    ASSERT_NO_FATAL_FAILURE(ExpectBusyFileNotWritten(TheCodec(), path));
     EXPECT_TRUE(FolderHoldsOnly(folder, "ro.flac"));
 
     ExpectMissingFileRefused(TheCodec(), folder.path() + "missing.flac");

@@ -127,6 +127,16 @@ void ExpectReadOnlyFileReadButNotWritten(CodecDll& codec, const std::string& pat
     SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_NORMAL);
 }
 
+void ExpectBusyFileNotWritten(CodecDll& codec, const std::string& path) {
+    const std::string original = ReadWholeFile(path);
+    HANDLE other = CreateFileA(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(other, INVALID_HANDLE_VALUE) << path;
+    EXPECT_FALSE(codec.deleteAllTags(path.c_str())) << path;
+    EXPECT_FALSE(codec.setElement(path.c_str(), "TITLE", "x")) << path;
+    CloseHandle(other);
+    EXPECT_EQ(ReadWholeFile(path), original) << path;
+}
+
 void ExpectMissingFileRefused(CodecDll& codec, const std::string& path) {
     std::vector<CodecElement> elements;
     EXPECT_FALSE(ReadTags(codec, path, elements)) << path;

@@ -71,6 +71,10 @@ void ExpectEveryCallRefused(CodecDll& codec, const std::string& path);
 // false, and the file keeps its bytes. It is writable again afterwards.
 void ExpectReadOnlyFileReadButNotWritten(CodecDll& codec, const std::string& path);
 
+// A file another program holds open without sharing it: DeleteAllTags and SetIDTagElement answer
+// false, and the file keeps its bytes.
+void ExpectBusyFileNotWritten(CodecDll& codec, const std::string& path);
+
 // A missing file: GetTags, DeleteAllTags and SetIDTagElement answer false, and none creates it.
 void ExpectMissingFileRefused(CodecDll& codec, const std::string& path);
 
