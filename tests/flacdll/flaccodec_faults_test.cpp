@@ -7,8 +7,6 @@
 #include "flac/flac_bytes.h"
 #include "support/codec_dll.h"
 #include "support/scratch.h"
-#include "support/temporary_registry_value.h"
-#include "test_paths.h"
 
 #include <gtest/gtest.h>
 
@@ -20,8 +18,7 @@ using namespace flactest;
 namespace {
 
 CodecDll& Codec() {
-    static CodecDll codec(SWX_BUILD_DIR "\\faults\\Playdeck\\Input\\flaccodec.dll");
-    return codec;
+    return FaultTreeCodec("flaccodec.dll");
 }
 
 const Bytes sampleAudio = Audio(20000);
@@ -48,7 +45,7 @@ const std::vector<CodecWrite> writeCases = {
 
 TEST(FlacCodecFaults, EveryFailingCallLeavesTheOldFileOrTheNewOne) {
     ASSERT_NE(Codec().module, nullptr);
-    TemporaryRegistryValue padding(codecSettingsKey, "Padding", REG_DWORD, nullptr, 0);
+    CodecSettingValues padding({"Padding"});
     ScratchFolder folder;
     ExpectEveryFailingCallLeavesTheOldFileOrTheNewOne(folder, "song.flac", writeCases,
                                                       Codec().getElement);
