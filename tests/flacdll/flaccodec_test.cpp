@@ -194,13 +194,7 @@ TEST(FlacCodec, UnreadableTagsAreNotWrittenOverButCanBeRemoved) {
     const std::string original =
         Text(Metadata({{0, StreamInfo()}, {4, lying}, {1, Bytes(10, 0)}}) + sampleAudio);
     const std::string path = folder.WriteFile("broken.flac", original);
-    std::vector<CodecElement> elements;
-    EXPECT_FALSE(ReadTags(TheCodec(), path, elements));
-    EXPECT_FALSE(TheCodec().setElement(path.c_str(), "TITLE", "x"));
-    EXPECT_EQ(ReadWholeFile(path), original);
-    EXPECT_TRUE(TheCodec().deleteAllTags(path.c_str()));
-    EXPECT_TRUE(ReadTags(TheCodec(), path, elements));
-    EXPECT_TRUE(elements.empty());
+    ExpectUnreadableTagsKeptButRemovable(TheCodec(), path);
     EXPECT_EQ(AudioOf(ReadWholeFile(path)), sampleAudio);
 }
 

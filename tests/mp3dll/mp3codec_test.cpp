@@ -164,11 +164,7 @@ TEST(Mp3Codec, AnUnreadableTagIsNotWrittenOverButCanBeRemoved) {
         Wrap(3, 0x40, BigEndian32(5000) + Bytes(6, 0) + Frame23("TIT2", Latin1Text("kept")));
     const std::string original = Text(broken) + Text(sampleAudio);
     const std::string path = folder.WriteFile("broken.mp3", original);
-    std::vector<CodecElement> elements;
-    EXPECT_FALSE(ReadTags(TheCodec(), path, elements));
-    EXPECT_FALSE(TheCodec().setElement(path.c_str(), "TITLE", "x"));
-    EXPECT_EQ(ReadWholeFile(path), original);
-    EXPECT_TRUE(TheCodec().deleteAllTags(path.c_str()));
+    ExpectUnreadableTagsKeptButRemovable(TheCodec(), path);
     EXPECT_EQ(ReadWholeFile(path), Text(sampleAudio));
 }
 

@@ -119,13 +119,7 @@ TEST(Mp4Codec, UnreadableTagsAreNotWrittenOverButCanBeRemoved) {
                                                                            Data(1, B("a"))})));
     const std::string original = Text(File(layout));
     const std::string path = folder.WriteFile("broken.m4a", original);
-    std::vector<CodecElement> elements;
-    EXPECT_FALSE(ReadTags(TheCodec(), path, elements));
-    EXPECT_FALSE(TheCodec().setElement(path.c_str(), "TITLE", "x"));
-    EXPECT_EQ(ReadWholeFile(path), original);
-    EXPECT_TRUE(TheCodec().deleteAllTags(path.c_str()));
-    EXPECT_TRUE(ReadTags(TheCodec(), path, elements));
-    EXPECT_TRUE(elements.empty());
+    ExpectUnreadableTagsKeptButRemovable(TheCodec(), path);
     EXPECT_EQ(Chunks(B(ReadWholeFile(path))), MediaChunks());
 }
 

@@ -180,6 +180,17 @@ void ExpectEveryCallRefused(CodecDll& codec, const std::string& path) {
     EXPECT_EQ(ReadWholeFile(path), before) << path;
 }
 
+void ExpectUnreadableTagsKeptButRemovable(CodecDll& codec, const std::string& path) {
+    const std::string original = ReadWholeFile(path);
+    std::vector<CodecElement> elements;
+    EXPECT_FALSE(ReadTags(codec, path, elements)) << path;
+    EXPECT_FALSE(codec.setElement(path.c_str(), "TITLE", "x")) << path;
+    EXPECT_EQ(ReadWholeFile(path), original) << path;
+    EXPECT_TRUE(codec.deleteAllTags(path.c_str())) << path;
+    EXPECT_TRUE(ReadTags(codec, path, elements)) << path;
+    EXPECT_TRUE(elements.empty()) << path;
+}
+
 void ExpectReadOnlyFileReadButNotWritten(CodecDll& codec, const std::string& path) {
     const std::string original = ReadWholeFile(path);
     ASSERT_TRUE(SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_READONLY)) << path;

@@ -96,6 +96,10 @@ bool Update(CodecDll& codec, const std::string& path);
 // false, and the file keeps its bytes.
 void ExpectEveryCallRefused(CodecDll& codec, const std::string& path);
 
+// A file whose tags the codec cannot read in full: GetTags and SetIDTagElement answer false and
+// the file keeps its bytes; DeleteAllTags removes them, after which GetTags reads none.
+void ExpectUnreadableTagsKeptButRemovable(CodecDll& codec, const std::string& path);
+
 // A read-only file is read but not written: Update, DeleteAllTags and SetIDTagElement answer
 // false, and the file keeps its bytes. It is writable again afterwards.
 void ExpectReadOnlyFileReadButNotWritten(CodecDll& codec, const std::string& path);
