@@ -22,7 +22,7 @@ CodecDll& Codec() {
 }
 
 const Bytes sampleAudio = Audio(20000);
-const Bytes id3v2Tag = mp3test::Tag(3, {mp3test::Frame23("TIT2", mp3test::Latin1Text("id3"))}, 50);
+const Bytes id3v2Tag = tagtest::Tag(3, {tagtest::Frame23("TIT2", tagtest::Latin1Text("id3"))}, 50);
 
 const std::vector<CodecWrite> writeCases = {
     {"in place into the padding",
@@ -31,13 +31,13 @@ const std::vector<CodecWrite> writeCases = {
      [](const char* path) { return Codec().setElement(path, "TITLE", "A new title"); }},
     {"rewrite beside the old file",
      Metadata({{0, StreamInfo()}, {4, Comments("v", {"TITLE=old"})}}) + sampleAudio +
-         mp3test::Id3v1("v1", "", "", 0, 255),
+         tagtest::Id3v1("v1", "", "", 0, 255),
      [](const char* path) {
          return Codec().setElement(path, "BIG", std::string(3000, 'b').c_str());
      }},
     {"removal into padding, ID3 tags included",
      id3v2Tag + Metadata({{0, StreamInfo()}, {4, Comments("v", {"TITLE=old"})}}) + sampleAudio +
-         mp3test::Id3v1("v1", "", "", 0, 255),
+         tagtest::Id3v1("v1", "", "", 0, 255),
      [](const char* path) { return Codec().deleteAllTags(path); }},
 };
 

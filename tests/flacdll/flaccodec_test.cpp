@@ -108,12 +108,12 @@ TEST(FlacCodec, UpdateIsLosslessAndStaysInPlace) {
 TEST(FlacCodec, ForeignTagsAreReadAndFoldedIntoTheCommentsInPlace) {
     ScratchFolder folder;
     CodecWriteSettings settings;
-    const Bytes id3v2 = mp3test::Tag(3,
-                                     {mp3test::Frame23("TIT2", mp3test::Latin1Text("v2 title")),
-                                      mp3test::Frame23("TPE1", mp3test::Latin1Text("v2 artist"))},
+    const Bytes id3v2 = tagtest::Tag(3,
+                                     {tagtest::Frame23("TIT2", tagtest::Latin1Text("v2 title")),
+                                      tagtest::Frame23("TPE1", tagtest::Latin1Text("v2 artist"))},
                                      100);
     const Bytes file = id3v2 + Metadata({{0, StreamInfo()}, {4, Comments("v", {"TITLE=mine"})}}) +
-                       sampleAudio + mp3test::Id3v1("v1", "", "2004", 0, 255);
+                       sampleAudio + tagtest::Id3v1("v1", "", "2004", 0, 255);
     const std::string path = folder.WriteFile("id3.flac", Text(file));
     const std::string identity = FileIdentity(path);
     const std::vector<CodecElement> expected = {
