@@ -1,6 +1,7 @@
 #pragma once
 
-// Elements through the codec's writer and reader: items -> frames -> tag bytes -> items.
+// Elements through the tag layer: items -> frames -> tag bytes -> items, what the APE reader makes
+// of a tag, and element lists described so that a whole list compares in one assertion.
 
 #include "reference_codecs/tags/apev2.h"
 #include "reference_codecs/tags/frames_to_items.h"
