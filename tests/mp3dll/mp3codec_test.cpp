@@ -197,7 +197,7 @@ TEST(Mp3Codec, AFileInUseStaysAsItWas) {
         CloseHandle(other);
         EXPECT_EQ(ReadWholeFile(path), original) << share;
         EXPECT_EQ(FolderEntries(folder.path()), std::vector<std::string>{"busy.mp3"})
-            << "temporary file left behind";
+            << "a file left behind";
     }
 }
 
@@ -210,7 +210,7 @@ TEST(Mp3Codec, WritesInPlaceWhenThePaddingHoldsTheTagAndRewritesOtherwise) {
     const std::string bytes = ReadWholeFile(path);
     EXPECT_EQ(AudioOf(bytes, false), sampleAudio);
 
-    // No temporary file is left beside it.
+    // Nothing is left beside it.
     EXPECT_EQ(FolderEntries(folder.path()), std::vector<std::string>{"pad.mp3"});
 
     // A configured padding is what a rewrite gets.
