@@ -1,7 +1,7 @@
 #include "flac/flac_bytes.h"
-#include "mp3/read_counting_source.h"
 #include "reference_codecs/flac/core/flac_file.h"
 #include "reference_codecs/tags/comment_naming.h"
+#include "tags/read_counting_source.h"
 #include "tags/tag_bytes.h"
 
 #include <gtest/gtest.h>
@@ -399,7 +399,7 @@ TEST(FlacFile, TagsAtTheEndAreReadAndCarriedIntoTheComments) {
 TEST(FlacFile, ScanReadsTheId3v1TagOnce) {
     const Bytes v1 = tagtest::Id3v1("v1 title", "v1 artist", "1999", 0, 17);
     const Bytes file = Library() + v1;
-    mp3test::ReadCountingSource source(file, file.size() - v1.size());
+    tagtest::ReadCountingSource source(file, file.size() - v1.size());
     flac::FlacScan scan;
     ASSERT_TRUE(flac::ScanFlac(source, scan));
     EXPECT_EQ(source.watchedReads, 1);
