@@ -28,6 +28,12 @@ int32_t ReportFailure(const char* format, const char* path, const char* state = 
     return tagJobFailed;
 }
 
+int32_t ReportNoMemory(const char* path) {
+    return ReportFailure("Error: There was not enough memory to tag '%s'; it has been left as it "
+                         "was.",
+                         path);
+}
+
 // A message about an extension, which is cut where it does not fit.
 int32_t ReportNoCodec(const char* extension) {
     char message[errorChannelSize];
@@ -335,6 +341,10 @@ int32_t RunTagJob(const char* sourcePath) {
     if (attributes & FILE_ATTRIBUTE_DIRECTORY) {
         return ReportFailure("Error: '%s' is a folder, not a file.", sourcePath);
     }
+    // Without memory for the registry no codec can be found, which is no fault of the codec's.
+    if (GetCodecRegistry() == nullptr) {
+        return ReportNoMemory(sourcePath);
+    }
     // A name the code page cannot hold comes by its short name, whose extension is cut short.
     char extension[pathBufferSize];
     GetLongNameExtension(sourcePath, extension);
@@ -351,9 +361,7 @@ int32_t RunTagJob(const char* sourcePath) {
 } // namespace
 
 int32_t ReportNoObjectForJob(const char* sourcePath) {
-    return ReportFailure("Error: There was not enough memory to tag '%s'; it has been left as it "
-                         "was.",
-                         sourcePath);
+    return ReportNoMemory(sourcePath);
 }
 
 CompressionObject::CompressionObject(const char* sourcePath, int32_t* resultCode, int32_t) {
