@@ -555,7 +555,7 @@ JournalWrite TagJournal::Write(const TagList& list) {
         PutElement(stream, parts[k]);
     }
     stream.Tee(nullptr);
-    tagsFingerprint_ = tags.Finish();
+    madeFingerprint_ = tags.Finish();
     const bool whole = stream.Finish() && CallFlushFileBuffers(out.Get());
     error = GetLastError();
     out.Reset();
@@ -570,6 +570,7 @@ JournalWrite TagJournal::Write(const TagList& list) {
 JournalWrite TagJournal::PutInPlace(bool replacing) {
     const DWORD flags = MOVEFILE_WRITE_THROUGH | (replacing ? MOVEFILE_REPLACE_EXISTING : 0);
     if (CallMoveFile(temporary_, journal_, flags)) {
+        tagsFingerprint_ = madeFingerprint_;
         return JournalWrite::written;
     }
     const DWORD error = GetLastError();
@@ -706,6 +707,24 @@ JournalCheck TagJournal::Read(TagList& list) {
 }
 
 bool TagJournal::NoteWhatTheFileHolds(uint64_t fingerprint) {
+    uint8_t slot[slotSize];
+    const uint64_t words[2] = {fingerprint, SlotCheck(fingerprint)};
+    for (std::size_t k = 0; k < slotSize; ++k) {
+        slot[k] = uint8_t(words[k / 8] >> (8 * (k % 8)));
+    }
+    return WriteSlot(slot);
+}
+
+bool TagJournal::ClearNote() {
+    const uint8_t emptySlot[slotSize] = {};
+    if (!WriteSlot(emptySlot)) {
+        return false;
+    }
+    hasFileFingerprint_ = false;
+    return true;
+}
+
+bool TagJournal::WriteSlot(const uint8_t* slot) {
     if (!named_) {
         return false;
     }
@@ -718,15 +737,10 @@ bool TagJournal::NoteWhatTheFileHolds(uint64_t fingerprint) {
         Get32(&header[8]) != journalVersion) {
         return false;
     }
-    uint8_t slot[slotSize];
-    const uint64_t words[2] = {fingerprint, SlotCheck(fingerprint)};
-    for (int k = 0; k < 16; ++k) {
-        slot[k] = uint8_t(words[k / 8] >> (8 * (k % 8)));
-    }
     DWORD written = 0;
     return MoveFilePointer(journal.Get(), int64_t(slotOffset), FILE_BEGIN) &&
-           CallWriteFile(journal.Get(), slot, sizeof slot, &written) && written == sizeof slot &&
-           CallFlushFileBuffers(journal.Get());
+           CallWriteFile(journal.Get(), slot, DWORD(slotSize), &written) &&
+           written == DWORD(slotSize) && CallFlushFileBuffers(journal.Get());
 }
 
 bool TagJournal::NamesThisFile() {

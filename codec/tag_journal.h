@@ -63,7 +63,8 @@ public:
     // Fills an empty list with library-built elements (FreeTagList releases them) when the
     // journal checks out; what went wrong otherwise is in FailureReason.
     JournalCheck Read(TagList& list);
-    // After a Write or a valid Read: the fingerprint of the journal's own tags.
+    // After a Write that put the journal in place, or a valid Read: the fingerprint of the
+    // journal's own tags.
     uint64_t TagsFingerprint() const { return tagsFingerprint_; }
     // After a valid Read: whether the slot holds the fingerprint of what a failed update left in
     // the file, and which.
@@ -74,6 +75,8 @@ public:
     // Records in the slot, flushed, the fingerprint of what the file holds now; false when the
     // journal could not be written.
     bool NoteWhatTheFileHolds(uint64_t fingerprint);
+    // Empties the slot, flushed: before an update changes a file that held what the slot says.
+    bool ClearNote();
     // Whether the journal beside the file names this file, whole or not.
     bool NamesThisFile();
     // True when the journal is gone (or was never there).
@@ -86,13 +89,15 @@ public:
 
 private:
     void NoteSystemFailure(unsigned long error);
+    bool WriteSlot(const uint8_t* slot);
 
     FileKey key_;
     char file_[pathBufferSize];      // full path of the audio file
     char journal_[pathBufferSize];   // the journal
     char temporary_[pathBufferSize]; // the journal while it is being made
     bool named_ = false;
-    uint64_t tagsFingerprint_ = 0;
+    uint64_t tagsFingerprint_ = 0; // of the journal in place
+    uint64_t madeFingerprint_ = 0; // of the one Write made, until it is put in place
     uint64_t fileFingerprint_ = 0;
     bool hasFileFingerprint_ = false;
     const char* reason_ = "";
