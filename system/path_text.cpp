@@ -70,9 +70,14 @@ std::size_t GetLongFullPath(const char* path, wchar_t* out, std::size_t size) {
     if (fullLength == 0 || fullLength >= longPathUnits) {
         return 0;
     }
-    const DWORD longLength = GetLongPathNameW(full, out, DWORD(size));
-    if (longLength > 0 && longLength < size) {
-        return longLength;
+    // Every short name the system makes for a long one holds a '~', and GetLongPathNameW costs
+    // a folder search per part of the path (2 ms for seven parts under Wine): a path without one
+    // is its own long form.
+    if (std::wcschr(full, L'~') != nullptr) {
+        const DWORD longLength = GetLongPathNameW(full, out, DWORD(size));
+        if (longLength > 0 && longLength < size) {
+            return longLength;
+        }
     }
     if (fullLength >= size) {
         return 0;

@@ -30,8 +30,10 @@ void GetExtension(const char* path, char* out);
 // names are much longer.
 const std::size_t longPathUnits = 1024;
 // The full path of path in UTF-16 with each part in its long form (GetLongPathNameW), into out
-// (size units); a path that names nothing (yet) in its full form as spelled. Its length, or 0
-// when it cannot be made full or does not fit.
+// (size units); a path that names nothing (yet) in its full form as spelled. A path without a
+// '~' is taken as long already: the system's short names all hold one (a short name set by hand
+// without one is not seen through). Its length, or 0 when it cannot be made full or does not
+// fit.
 std::size_t GetLongFullPath(const char* path, wchar_t* out, std::size_t size);
 // The extension of the file's long name (GetLongPathNameW): a file whose name the ANSI code page
 // cannot hold is named by its short name, whose extension is cut to three characters (".FLA"
