@@ -473,6 +473,18 @@ const char* CheckListBounds(const TagList& list, std::size_t& count) {
 
 } // namespace
 
+namespace {
+
+// The header of an open journal of this version, from its start.
+bool ReadHeader(const FileHandle& journal, uint8_t (&header)[headerSize]) {
+    DWORD got = 0;
+    return journal.IsValid() && CallReadFile(journal.Get(), header, sizeof header, &got) &&
+           got == sizeof header && std::memcmp(header, journalMagic, sizeof journalMagic) == 0 &&
+           Get32(&header[8]) == journalVersion;
+}
+
+} // namespace
+
 bool TagListFingerprint(const TagList& list, uint64_t& fingerprint) {
     std::size_t count = 0;
     if (CheckListBounds(list, count) != nullptr) {
@@ -731,10 +743,7 @@ bool TagJournal::WriteSlot(const uint8_t* slot) {
     const FileHandle journal(CallCreateFile(journal_, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ,
                                             OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL));
     uint8_t header[headerSize];
-    DWORD got = 0;
-    if (!journal.IsValid() || !CallReadFile(journal.Get(), header, sizeof header, &got) ||
-        got != sizeof header || std::memcmp(header, journalMagic, sizeof journalMagic) != 0 ||
-        Get32(&header[8]) != journalVersion) {
+    if (!ReadHeader(journal, header)) {
         return false;
     }
     DWORD written = 0;
@@ -750,12 +759,10 @@ bool TagJournal::NamesThisFile() {
     const FileHandle in(CallCreateFile(journal_, GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING,
                                        FILE_ATTRIBUTE_NORMAL));
     uint8_t header[headerSize];
-    DWORD got = 0;
-    if (!in.IsValid() || !CallReadFile(in.Get(), header, sizeof header, &got) ||
-        got != sizeof header || std::memcmp(header, journalMagic, sizeof journalMagic) != 0 ||
-        Get32(&header[8]) != journalVersion) {
+    if (!ReadHeader(in, header)) {
         return false;
     }
+    DWORD got = 0;
     uint8_t stored[sizeof key_.text];
     const DWORD storedSize = DWORD(key_.size * 2);
     return Get32(&header[12]) == key_.size &&
