@@ -577,21 +577,26 @@ TEST_F(TagJob, AnUpdateThatLeftPartOfTheTagsIsFinishedUnlessTheTagsChangedMeanwh
 // user's own run by its long one: an update cut short through either name is finished through the
 // other, from the same journal.
 TEST_F(TagJob, AnUpdateCutShortThroughOneNameIsFinishedThroughTheOther) {
-    const std::string path = File("a song with a long name.fix", "AUDIO\n!fail SetTags\nTAG A=1\n");
+    const std::string name = "a song with a long name.fix";
+    const std::string path = File(name, "AUDIO\n");
     const std::string shortPath = ShortPathOf(path);
     ASSERT_FALSE(shortPath.empty()) << "the file system gives no short names";
+    // The probe hands each path to the plug-in as it is (swxhost would hand the long name).
+    SavedTagMode::Set(0);
     for (const bool shortFirst : {true, false}) {
         SCOPED_TRACE(shortFirst ? "short name first" : "long name first");
-        File("a song with a long name.fix", "AUDIO\n!fail SetTags\nTAG A=1\n");
-        EXPECT_EQ(1u, install_.Host("update " + Quoted(shortFirst ? shortPath : path)).exitCode);
-        EXPECT_EQ("AUDIO\n!fail SetTags\n", ReadWholeFile(path));
-        EXPECT_TRUE(Exists(JournalOf(path)));
-        File("a song with a long name.fix", "AUDIO\n");
+        const std::string first = shortFirst ? shortPath : path;
         const std::string second = shortFirst ? path : shortPath;
-        EXPECT_EQ("ok: " + path + "\n",
-                  HostLines(install_.Host("update " + Quoted(second)).output));
+        File(name, "AUDIO\n!fail SetTags\nTAG A=1\n");
+        install_.ClearLog();
+        EXPECT_EQ("3 " + first + "\n", install_.Probe("threads 1 " + Quoted(first)).output);
+        EXPECT_NE(std::string::npos, CallLine("SetTags").find("SetTags " + first + " "))
+            << CallLine("SetTags");
+        EXPECT_EQ("AUDIO\n!fail SetTags\n", ReadWholeFile(path));
+        File(name, "AUDIO\n");
+        EXPECT_EQ("0 " + second + "\n", install_.Probe("threads 1 " + Quoted(second)).output);
         EXPECT_EQ("AUDIO\nTAG A=1\n", ReadWholeFile(path));
-        EXPECT_EQ(std::vector<std::string>{"a song with a long name.fix"},
+        EXPECT_EQ(std::vector<std::string>{name},
                   FolderEntries(install_.scratch().path() + "files\\"));
     }
 }
