@@ -136,8 +136,8 @@ const char* StateAfterFailure(TagJournal* journal, const CodecModule& codec, con
             return "the file still holds its old tags";
         }
         if (fingerprinted && journal->NoteWhatTheFileHolds(now)) {
-            return "it holds other tags than its old ones, which a journal beside it keeps for "
-                   "the next update unless the tags change first";
+            return "it holds other tags; its old tags are kept in a journal beside it for the "
+                   "next update, unless the tags change first";
         }
         journal->Remove();
         return DescribeTagState(state, true);

@@ -535,8 +535,8 @@ TEST_F(TagJob, AnUpdateThatLeftPartOfTheTagsIsFinishedUnlessTheTagsChangedMeanwh
          "Error: The codec faulted while removing the old tags of '%s'; "},
         {"!partial SetTags", "TAG A=1\n", "Error: The tags of '%s' could not be written back; "},
     };
-    const std::string kept = "it holds other tags than its old ones, which a journal beside it "
-                             "keeps for the next update unless the tags change first.";
+    const std::string kept = "it holds other tags; its old tags are kept in a journal beside "
+                             "it for the next update, unless the tags change first.";
     const struct {
         const char* meanwhile;
         std::string tags; // empty: the ones the failed update left
