@@ -3,15 +3,13 @@
 // The nine entry points of a reference codec, the same for every codec but for what its traits
 // record names. Included once, by a codec's codec_exports.cpp after it has declared that record
 // as ExportedCodec, so that the functions are that DLL's own as its .def exports them:
-//   Scan, WritePlan               the core's records of a file and of a write
+//   Scan                          the core's record of a file (its plans are WritePlan)
 //   formats                       WhatFormats' formats: {extension, description} each
 //   numbersOfFailedScan           whether GetFileInfoShort1 reports what a failed scan had found
 //   ScanFile(source, scan)        the core's scan: false for a file the codec does not take
 //   PlanTagWrite(scan, updates, settings, plan)   the file with updates merged into its elements
 //   PlanRemoval(scan, settings, plan)             the file without tags
 //   PlanChangesNothing(scan, plan)                a plan not worth carrying out
-//   KeptBytesRewriterFor(scan, plan)              what rewrites the kept bytes of a new file as
-//                                                 they are copied, or null
 //   FileNumbers(scan)             the five numbers of GetFileInfoShort1 and GetTrackInfo
 //   ListsAsText(name)             whether a text element is handed out by GetIDTagElement
 //   WritableFromText(name)        whether SetIDTagElement may write the element
@@ -58,7 +56,7 @@ bool WriteMerged(const char* path, const std::vector<tags::TagItem>& updates) {
         return false;
     }
     const CodecSettings settings = ReadCodecSettings();
-    ExportedCodec::WritePlan plan;
+    WritePlan plan;
     return ExportedCodec::PlanTagWrite(scan, updates, settings, plan) &&
            file.Apply(scan, plan, settings.keepFileTime);
 }
@@ -115,7 +113,7 @@ bool __cdecl DeleteAllTags(const char* path) {
             return false;
         }
         const CodecSettings settings = ReadCodecSettings();
-        ExportedCodec::WritePlan plan;
+        WritePlan plan;
         return ExportedCodec::PlanRemoval(scan, settings, plan) &&
                file.Apply(scan, plan, settings.keepFileTime);
     } catch (...) {

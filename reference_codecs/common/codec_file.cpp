@@ -383,15 +383,18 @@ bool CodecFile::ReadAt(uint64_t position, void* buffer, std::size_t count) {
            ReadAll(file_.Get(), position, static_cast<uint8_t*>(buffer), count);
 }
 
-bool CodecFile::Rewrite(const FileWritePlan& plan, bool keepFileTime) {
+bool CodecFile::Rewrite(const WritePlan& plan, bool keepFileTime) {
     if (!file_.IsValid() || plan.keepFrom > plan.keepTo || plan.keepTo > size_) {
         return false;
     }
     const std::string folder = path_.substr(0, path_.find_last_of('\\') + 1);
-    const uint64_t newSize = plan.headSize + (plan.keepTo - plan.keepFrom) + plan.tailSize;
+    const uint64_t keptSize = plan.keepTo - plan.keepFrom;
+    // Kept bytes changed as they are copied may grow or shrink up to the plan's bound.
+    const uint64_t keptBound = plan.rewriteKept ? plan.rewrittenKeptBound : keptSize;
     ULARGE_INTEGER available;
-    if (!GetDiskFreeSpaceExA(folder.c_str(), &available, nullptr, nullptr) ||
-        available.QuadPart < newSize + freeSpaceMargin) {
+    if (keptBound > UINT64_MAX - plan.head.size() - plan.tail.size() - freeSpaceMargin ||
+        !GetDiskFreeSpaceExA(folder.c_str(), &available, nullptr, nullptr) ||
+        available.QuadPart < plan.head.size() + keptBound + plan.tail.size() + freeSpaceMargin) {
         return false;
     }
     FILETIME created, accessed, written;
@@ -407,32 +410,43 @@ bool CodecFile::Rewrite(const FileWritePlan& plan, bool keepFileTime) {
     if (!out.IsValid()) {
         return false;
     }
-    if (!WriteAll(out.Get(), plan.head, plan.headSize) ||
+    if (!WriteAll(out.Get(), plan.head.data(), plan.head.size()) ||
         !MoveFilePointer(file_.Get(), int64_t(plan.keepFrom), FILE_BEGIN)) {
         return false;
     }
     std::vector<uint8_t> buffer(copyBuffer), rewritten;
-    for (uint64_t left = plan.keepTo - plan.keepFrom; left > 0;) {
-        const DWORD want = left < copyBuffer ? DWORD(left) : copyBuffer;
-        DWORD got = 0;
-        if (!CallReadFile(file_.Get(), buffer.data(), want, &got) || got != want) {
+    uint64_t keptWritten = 0;
+    // Each piece as it is, or as rewriteKept changes it; the end of the range once more for it.
+    const auto copyOut = [&](const uint8_t* data, std::size_t count, bool last) {
+        if (!plan.rewriteKept) {
+            keptWritten += count;
+            return WriteAll(out.Get(), data, count);
+        }
+        rewritten.clear();
+        if (!plan.rewriteKept(data, count, last, rewritten) ||
+            rewritten.size() > keptBound - keptWritten) {
             return false;
         }
-        if (plan.rewriteKept) {
-            rewritten.clear();
-            if (!plan.rewriteKept->Rewrite(buffer.data(), got, rewritten) ||
-                !WriteAll(out.Get(), rewritten.data(), rewritten.size())) {
-                return false;
-            }
-        } else if (!WriteAll(out.Get(), buffer.data(), got)) {
+        keptWritten += rewritten.size();
+        return WriteAll(out.Get(), rewritten.data(), rewritten.size());
+    };
+    for (uint64_t left = keptSize; left > 0;) {
+        const DWORD want = left < copyBuffer ? DWORD(left) : copyBuffer;
+        DWORD got = 0;
+        if (!CallReadFile(file_.Get(), buffer.data(), want, &got) || got != want ||
+            !copyOut(buffer.data(), got, false)) {
             return false;
         }
         left -= got;
     }
+    if (plan.rewriteKept && !copyOut(nullptr, 0, true)) {
+        return false;
+    }
+    const uint64_t newSize = plan.head.size() + keptWritten + plan.tail.size();
     LARGE_INTEGER size;
-    if ((plan.rewriteKept && !plan.rewriteKept->Finished()) ||
-        !WriteAll(out.Get(), plan.tail, plan.tailSize) || !CallFlushFileBuffers(out.Get()) ||
-        !GetFileSizeEx(out.Get(), &size) || uint64_t(size.QuadPart) != newSize) {
+    if (!WriteAll(out.Get(), plan.tail.data(), plan.tail.size()) ||
+        !CallFlushFileBuffers(out.Get()) || !GetFileSizeEx(out.Get(), &size) ||
+        uint64_t(size.QuadPart) != newSize) {
         return false;
     }
     SetFileTime(out.Get(), &created, &accessed, keepFileTime ? &written : nullptr);
@@ -451,24 +465,30 @@ bool CodecFile::Rewrite(const FileWritePlan& plan, bool keepFileTime) {
     return true;
 }
 
-bool CodecFile::WriteInPlace(const FileWritePlan& plan, bool keepFileTime) {
-    if (!file_.IsValid() || plan.headSize != plan.keepFrom || plan.keepFrom > plan.keepTo ||
-        plan.keepTo > size_ || plan.rewriteKept) {
-        return false; // in place, the new head takes exactly the old one's bytes and the rest stays
+bool CodecFile::WriteInPlace(const WritePlan& plan, bool keepFileTime) {
+    // Bytes changed as they are copied move: only a new file beside the old one can hold them.
+    if (plan.rewriteKept) {
+        return Rewrite(plan, keepFileTime);
+    }
+    if (!file_.IsValid() || plan.head.size() != plan.keepFrom || plan.keepFrom > plan.keepTo ||
+        plan.keepTo > size_) {
+        return false; // in place means the new head takes exactly the old one's bytes
     }
     // What the plan changes: ranges of the head, and the end after the kept bytes unless it
     // stays as it is. A plan that changes no byte is done already: above all, it must not cost a
     // copy of the file where the file's other names would make it a rewrite.
     const std::size_t oldEndSize = std::size_t(size_ - plan.keepTo);
-    std::vector<uint8_t> old(plan.headSize + oldEndSize);
-    if (!ReadAt(0, old.data(), plan.headSize) ||
-        !ReadAt(plan.keepTo, old.data() + plan.headSize, oldEndSize)) {
+    std::vector<uint8_t> old(plan.head.size() + oldEndSize);
+    if (!ReadAt(0, old.data(), plan.head.size()) ||
+        !ReadAt(plan.keepTo, old.data() + plan.head.size(), oldEndSize)) {
         return false;
     }
-    const uint8_t* const oldEnd = old.data() + plan.headSize;
-    const std::vector<Change> changes = ChangedRanges(old.data(), plan.head, plan.headSize);
-    const bool endChanges = oldEndSize != plan.tailSize ||
-                            (oldEndSize > 0 && std::memcmp(oldEnd, plan.tail, oldEndSize) != 0);
+    const uint8_t* const oldEnd = old.data() + plan.head.size();
+    const std::vector<Change> changes =
+        ChangedRanges(old.data(), plan.head.data(), plan.head.size());
+    const bool endChanges =
+        oldEndSize != plan.tail.size() ||
+        (oldEndSize > 0 && std::memcmp(oldEnd, plan.tail.data(), oldEndSize) != 0);
     if (changes.empty() && !endChanges) {
         return true;
     }
@@ -484,22 +504,23 @@ bool CodecFile::WriteInPlace(const FileWritePlan& plan, bool keepFileTime) {
     // Undo or redo, whichever records smaller: a removal turns tags into zeros (its new bytes
     // cost nothing), tags written into padding replace zeros (its old bytes cost nothing).
     std::size_t undoCost = endChanges ? WriteRecord::Cost(oldEnd, oldEndSize) : 0;
-    std::size_t redoCost = endChanges ? WriteRecord::Cost(plan.tail, plan.tailSize) : 0;
+    std::size_t redoCost = endChanges ? WriteRecord::Cost(plan.tail.data(), plan.tail.size()) : 0;
     for (const Change& change : changes) {
         undoCost +=
             WriteRecord::Cost(old.data() + change.from, std::size_t(change.to - change.from));
         redoCost +=
-            WriteRecord::Cost(plan.head + change.from, std::size_t(change.to - change.from));
+            WriteRecord::Cost(plan.head.data() + change.from, std::size_t(change.to - change.from));
     }
     const bool redo = redoCost < undoCost;
-    const uint64_t newSize = plan.keepTo + plan.tailSize;
+    const uint64_t newSize = plan.keepTo + plan.tail.size();
     WriteRecord record(redo ? newSize : size_, plan.keepTo);
     for (const Change& change : changes) {
-        record.Add(change.from, (redo ? plan.head : old.data()) + change.from,
+        record.Add(change.from, (redo ? plan.head.data() : old.data()) + change.from,
                    std::size_t(change.to - change.from));
     }
     if (endChanges) {
-        record.Add(plan.keepTo, redo ? plan.tail : oldEnd, redo ? plan.tailSize : oldEndSize);
+        record.Add(plan.keepTo, redo ? plan.tail.data() : oldEnd,
+                   redo ? plan.tail.size() : oldEndSize);
     }
     const std::vector<uint8_t>& recordBytes = record.Finish();
     wchar_t recordPath[wideSidePathSize], stale[wideSidePathSize];
@@ -527,12 +548,12 @@ bool CodecFile::WriteInPlace(const FileWritePlan& plan, bool keepFileTime) {
     }
     bool done = true;
     for (const Change& change : changes) {
-        done = done && WriteAt(file, change.from, plan.head + change.from,
+        done = done && WriteAt(file, change.from, plan.head.data() + change.from,
                                std::size_t(change.to - change.from));
     }
     if (endChanges) {
         done = done && MoveFilePointer(file, int64_t(plan.keepTo), FILE_BEGIN) &&
-               CallSetEndOfFile(file) && WriteAll(file, plan.tail, plan.tailSize);
+               CallSetEndOfFile(file) && WriteAll(file, plan.tail.data(), plan.tail.size());
     }
     done = done && CallFlushFileBuffers(file);
     if (!done) {

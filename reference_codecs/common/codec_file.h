@@ -3,35 +3,11 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
-#include <vector>
 
 #include <windows.h>
 
+#include "reference_codecs/common/write_plan.h"
 #include "system/file_operations.h"
-
-// Rewrites the kept bytes of a new file as they are copied, block by block, into as many bytes as
-// they were: an Ogg codec's audio pages take new sequence numbers and checksums. False from either
-// call stops the write.
-class KeptBytesRewriter {
-public:
-    virtual ~KeptBytesRewriter() = default;
-    // The next block of the kept bytes; out receives what is ready to be written.
-    virtual bool Rewrite(const uint8_t* data, std::size_t size, std::vector<uint8_t>& out) = 0;
-    // True when the kept bytes ended where the rewriter can end them.
-    virtual bool Finished() const = 0;
-};
-
-// What a codec writes: head, then the old file's bytes [keepFrom, keepTo) (rewritten as they are
-// copied when rewriteKept is set, which only a new file can be), then tail. The bytes are the
-// codec's; the plan only points at them.
-struct FileWritePlan {
-    const uint8_t* head = nullptr;
-    std::size_t headSize = 0;
-    uint64_t keepFrom = 0, keepTo = 0;
-    const uint8_t* tail = nullptr;
-    std::size_t tailSize = 0;
-    KeptBytesRewriter* rewriteKept = nullptr;
-};
 
 // One audio file opened for one codec call, and the two ways a codec changes it. What a killed
 // writer left beside it is finished by the next call: opening the file makes an interrupted
@@ -52,8 +28,9 @@ public:
     // The new file is written beside the old one (free space checked first), flushed, closed and
     // moved over the old one; the old file's creation time and attributes carry over, and its
     // last-write time too when keepFileTime. The old file is closed afterwards. On failure the old
-    // file is as it was and no new file is left.
-    bool Rewrite(const FileWritePlan& plan, bool keepFileTime);
+    // file is as it was and no new file is left. The kept bytes pass through the plan's
+    // rewriteKept when it has one.
+    bool Rewrite(const WritePlan& plan, bool keepFileTime);
     // Without moving the kept bytes: needs headSize == keepFrom. Only what changes is written:
     // the ranges of the head that differ from the old bytes, and the end after keepTo when the
     // tail differs from it. A record beside the file goes first (flushed): the old bytes of
@@ -61,9 +38,9 @@ public:
     // Then the ranges are written, the file cut at keepTo and the tail appended, the file
     // flushed, and the record removed. Whatever stops it midway, the next Open makes the file
     // the old one or the new one from the record. A file with other names (hard links) is
-    // rewritten instead, so that they keep the old file; a plan that changes no byte writes
-    // nothing.
-    bool WriteInPlace(const FileWritePlan& plan, bool keepFileTime);
+    // rewritten instead, so that they keep the old file, and so is a plan with rewriteKept; a
+    // plan that changes no byte writes nothing.
+    bool WriteInPlace(const WritePlan& plan, bool keepFileTime);
 
 private:
     bool SideFile(const char* kind, wchar_t* out, std::size_t size) const;

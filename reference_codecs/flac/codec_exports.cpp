@@ -1,6 +1,5 @@
 // The codec's entry points, defined by reference_codecs/common/codec_exports.h from what is the
 // FLAC codec's own.
-#include "reference_codecs/common/codec_file.h"
 #include "reference_codecs/common/codec_settings.h"
 #include "reference_codecs/flac/core/flac_file.h"
 #include "reference_codecs/tags/comment_naming.h"
@@ -8,7 +7,6 @@
 
 #include <array>
 #include <cstdint>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -16,7 +14,6 @@ namespace {
 
 struct ExportedCodec {
     using Scan = flac::FlacScan;
-    using WritePlan = flac::WritePlan;
     static constexpr const char* formats[][2] = {{".flac", "Free Lossless Audio Codec"}};
     static constexpr bool numbersOfFailedScan = false;
 
@@ -34,9 +31,6 @@ struct ExportedCodec {
     }
     // Every plan is carried out, even one that leaves the bytes as they are.
     static bool PlanChangesNothing(const Scan&, const WritePlan&) { return false; }
-    static std::unique_ptr<KeptBytesRewriter> KeptBytesRewriterFor(const Scan&, const WritePlan&) {
-        return nullptr;
-    }
     static std::array<int32_t, 5> FileNumbers(const Scan& scan) {
         const flac::FileNumbers n = flac::NumbersOf(scan);
         return {n.sampleRate, n.bitrateKbps, n.channels, n.durationMs, n.bitsPerSample};

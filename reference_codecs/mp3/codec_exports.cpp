@@ -1,13 +1,11 @@
 // The codec's entry points, defined by reference_codecs/common/codec_exports.h from what is the
 // MP3 codec's own.
-#include "reference_codecs/common/codec_file.h"
 #include "reference_codecs/common/codec_settings.h"
 #include "reference_codecs/mp3/core/mp3_file.h"
 #include "reference_codecs/tags/element_names.h"
 
 #include <array>
 #include <cstdint>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -15,7 +13,6 @@ namespace {
 
 struct ExportedCodec {
     using Scan = mp3::Mp3Scan;
-    using WritePlan = mp3::WritePlan;
     static constexpr const char* formats[][2] = {{".mp3", "MPEG Layer-3 Audio"}};
     static constexpr bool numbersOfFailedScan = true;
 
@@ -33,9 +30,6 @@ struct ExportedCodec {
     }
     static bool PlanChangesNothing(const Scan& scan, const WritePlan& plan) {
         return mp3::PlanChangesNothing(scan, plan);
-    }
-    static std::unique_ptr<KeptBytesRewriter> KeptBytesRewriterFor(const Scan&, const WritePlan&) {
-        return nullptr;
     }
     static std::array<int32_t, 5> FileNumbers(const Scan& scan) {
         return {scan.audio.sampleRate, scan.audio.bitrateKbps, scan.audio.channels,

@@ -1,13 +1,11 @@
 // The codec's entry points, defined by reference_codecs/common/codec_exports.h from what is the
 // MP4 codec's own.
-#include "reference_codecs/common/codec_file.h"
 #include "reference_codecs/common/codec_settings.h"
 #include "reference_codecs/mp4/core/ilst_items.h"
 #include "reference_codecs/mp4/core/mp4_file.h"
 
 #include <array>
 #include <cstdint>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -15,7 +13,6 @@ namespace {
 
 struct ExportedCodec {
     using Scan = mp4::Mp4Scan;
-    using WritePlan = mp4::WritePlan;
     // Ringtones (.m4r) are the same files under another name.
     static constexpr const char* formats[][2] = {{".m4a", "MPEG-4 Audio"},
                                                  {".m4b", "MPEG-4 Audio Book"},
@@ -37,9 +34,6 @@ struct ExportedCodec {
     }
     // Every plan is carried out; the writer itself skips one that changes no byte.
     static bool PlanChangesNothing(const Scan&, const WritePlan&) { return false; }
-    static std::unique_ptr<KeptBytesRewriter> KeptBytesRewriterFor(const Scan&, const WritePlan&) {
-        return nullptr;
-    }
     static std::array<int32_t, 5> FileNumbers(const Scan& scan) {
         const mp4::FileNumbers n = mp4::NumbersOf(scan);
         return {n.sampleRate, n.bitrateKbps, n.channels, n.durationMs, n.bitsPerSample};

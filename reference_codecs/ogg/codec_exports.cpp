@@ -1,6 +1,5 @@
 // The codec's entry points, defined by reference_codecs/common/codec_exports.h from what is the
 // Ogg codec's own.
-#include "reference_codecs/common/codec_file.h"
 #include "reference_codecs/common/codec_settings.h"
 #include "reference_codecs/ogg/core/ogg_file.h"
 #include "reference_codecs/tags/comment_naming.h"
@@ -8,34 +7,13 @@
 
 #include <array>
 #include <cstdint>
-#include <memory>
 #include <string>
 #include <vector>
 
 namespace {
 
-// The audio pages of a new file renumbered as the writer copies them.
-class AudioPageRenumbering : public KeptBytesRewriter {
-public:
-    AudioPageRenumbering(const ogg::OggStream& stream, const ogg::OggWritePlan& plan)
-        : renumber_(stream.serial, plan.oldSequence, plan.newSequence) {}
-    bool Rewrite(const uint8_t* data, std::size_t size, std::vector<uint8_t>& out) override {
-        return renumber_.Feed(data, size, out);
-    }
-    bool Finished() const override { return renumber_.Finished(); }
-
-private:
-    ogg::PageRenumberer renumber_;
-};
-
-// The core's plan, with the tail the shared writer takes (an Ogg file ends with its audio).
-struct OggPlan : ogg::OggWritePlan {
-    std::vector<uint8_t> tail;
-};
-
 struct ExportedCodec {
     using Scan = ogg::OggScan;
-    using WritePlan = OggPlan;
     static constexpr const char* formats[][2] = {{".ogg", "Ogg Vorbis"}, {".opus", "Ogg Opus"}};
     static constexpr bool numbersOfFailedScan = false;
 
@@ -53,13 +31,6 @@ struct ExportedCodec {
     }
     // Every plan is carried out: the writer itself writes nothing for one that changes no byte.
     static bool PlanChangesNothing(const Scan&, const WritePlan&) { return false; }
-    static std::unique_ptr<KeptBytesRewriter> KeptBytesRewriterFor(const Scan& scan,
-                                                                   const WritePlan& plan) {
-        if (!plan.renumber) {
-            return nullptr;
-        }
-        return std::make_unique<AudioPageRenumbering>(scan.stream, plan);
-    }
     static std::array<int32_t, 5> FileNumbers(const Scan& scan) {
         const ogg::FileNumbers n = ogg::NumbersOf(scan);
         return {n.sampleRate, n.bitrateKbps, n.channels, n.durationMs, n.fifth};

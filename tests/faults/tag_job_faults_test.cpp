@@ -87,7 +87,7 @@ std::string TaggedOpusFile() {
     using namespace oggtest;
     const Bytes sample = ReadSample("opus_ffmpeg.opus");
     ogg::OggStream stream;
-    ogg::OggWritePlan plan;
+    WritePlan plan;
     const std::string field = "title=" + std::string(70000, 't');
     const Bytes comments =
         B("OpusTags") + Bytes{1, 0, 0, 0} + B("v") + Bytes{1, 0, 0, 0} +

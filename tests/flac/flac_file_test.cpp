@@ -184,7 +184,7 @@ TEST(FlacFile, UnreadableTagsAreMarkedAndStillRemovable) {
         flac::FlacScan scan;
         ASSERT_TRUE(Scan(c.file, scan)) << c.what;
         EXPECT_FALSE(scan.tagsReadable) << c.what;
-        flac::WritePlan plan;
+        WritePlan plan;
         ASSERT_TRUE(flac::PlanRemoval(scan, -1, plan)) << c.what;
         EXPECT_TRUE(plan.inPlace) << c.what;
         flac::FlacScan after;
@@ -209,7 +209,7 @@ TEST(FlacFile, RemovalTurnsTagSpaceIntoPaddingInPlace) {
     for (const auto& c : cases) {
         flac::FlacScan before;
         ASSERT_TRUE(Scan(c.file, before)) << c.what;
-        flac::WritePlan plan;
+        WritePlan plan;
         ASSERT_TRUE(flac::PlanRemoval(before, -1, plan)) << c.what;
         EXPECT_TRUE(plan.inPlace) << c.what;
         EXPECT_EQ(plan.head.size(), before.audioStart) << c.what;
@@ -229,7 +229,7 @@ TEST(FlacFile, TagJobRoundTripIsLosslessAndStaysInPlace) {
     const Bytes file = Library(2000);
     flac::FlacScan original;
     ASSERT_TRUE(Scan(file, original));
-    flac::WritePlan remove, write;
+    WritePlan remove, write;
     ASSERT_TRUE(flac::PlanRemoval(original, -1, remove));
     const Bytes cleared = Apply(file, remove);
     flac::FlacScan empty;
@@ -272,7 +272,7 @@ TEST(FlacFile, PicturesKeepEveryFieldTheFileStates) {
             Metadata({{0, StreamInfo()}, {6, c.body}, {1, Bytes(100, 0)}}) + sampleAudio;
         flac::FlacScan scan, removed, back;
         ASSERT_TRUE(Scan(file, scan)) << c.what;
-        flac::WritePlan plan;
+        WritePlan plan;
         ASSERT_TRUE(flac::PlanRemoval(scan, -1, plan));
         const Bytes cleared = Apply(file, plan);
         ASSERT_TRUE(Scan(cleared, removed));
@@ -322,7 +322,7 @@ TEST(FlacFile, WritesInPlaceWhenThePaddingFitsOtherwiseRewrites) {
         ASSERT_TRUE(Scan(file, scan)) << c.what;
         std::vector<TagItem> items = scan.items;
         items.push_back({"X", std::string(c.extra - 4 - 2, 'v'), {}});
-        flac::WritePlan plan;
+        WritePlan plan;
         ASSERT_TRUE(flac::PlanTagWrite(scan, items, c.configured, plan)) << c.what;
         EXPECT_EQ(plan.inPlace, c.inPlace) << c.what;
         const Bytes written = Apply(file, plan);
@@ -343,7 +343,7 @@ TEST(FlacFile, LargePaddingIsSplitIntoBlocksItsLengthFieldCanHold) {
     const Bytes file = huge + Metadata({{0, StreamInfo()}}) + sampleAudio;
     flac::FlacScan scan;
     ASSERT_TRUE(Scan(file, scan));
-    flac::WritePlan plan;
+    WritePlan plan;
     ASSERT_TRUE(flac::PlanRemoval(scan, -1, plan));
     EXPECT_TRUE(plan.inPlace);
     EXPECT_EQ(plan.head.size(), scan.audioStart);
@@ -373,7 +373,7 @@ TEST(FlacFile, TagsAtTheEndAreReadAndCarriedIntoTheComments) {
                                  "REPLAYGAIN_TRACK_GAIN=-1 dB;YEAR=1999;";
     EXPECT_EQ(Describe(scan.items), elements);
 
-    flac::WritePlan plan;
+    WritePlan plan;
     ASSERT_TRUE(flac::PlanRemoval(scan, -1, plan));
     const Bytes removed = Apply(file, plan);
     flac::FlacScan back;
@@ -421,7 +421,7 @@ TEST(FlacFile, AudioEndingInTagIsNoId3v1Tag) {
     ASSERT_TRUE(Scan(file, scan));
     EXPECT_EQ(scan.audioEnd, file.size());
     EXPECT_EQ(Describe(scan.items), "TITLE=t;");
-    flac::WritePlan plan;
+    WritePlan plan;
     ASSERT_TRUE(flac::PlanRemoval(scan, -1, plan));
     const Bytes removed = Apply(file, plan);
     EXPECT_EQ(Bytes(removed.end() - std::ptrdiff_t(audio.size()), removed.end()), audio);

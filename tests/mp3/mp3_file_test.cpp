@@ -86,7 +86,7 @@ TEST(Mp3File, FindsEveryTrailingTagAndKeepsOnlyAudioOnRemoval) {
                                                   ? std::string(53, 'C')
                                                   : "<none>")
                 << c.what;
-            const mp3::WritePlan plan = mp3::PlanRemoval(scan);
+            const WritePlan plan = mp3::PlanRemoval(scan);
             EXPECT_EQ(plan.inPlace, head.empty()) << c.what;
             EXPECT_EQ(Apply(file, plan), sampleAudio) << c.what;
         }
@@ -158,7 +158,7 @@ TEST(Mp3File, WritesInPlaceOnlyWhenTheTagFitsAndThePaddingIsSane) {
     for (const auto& c : cases) {
         const Bytes file = Tag(3, {Frame23("TIT2", Latin1Text("Old"))}, c.oldPadding) + sampleAudio;
         v4.padding = c.configured;
-        mp3::WritePlan plan;
+        WritePlan plan;
         ASSERT_TRUE(mp3::PlanTagWrite(Scan(file), items, v4, plan));
         EXPECT_EQ(plan.inPlace, c.inPlace) << c.what;
         if (plan.inPlace) {
@@ -178,7 +178,7 @@ TEST(Mp3File, WritesInPlaceOnlyWhenTheTagFitsAndThePaddingIsSane) {
     EXPECT_EQ(tags::ChoosePadding(10, 0, uint64_t(1) << 32, -1).padding, 1u << 20);
 
     // No elements and no old tag: nothing is rewritten.
-    mp3::WritePlan plan;
+    WritePlan plan;
     const mp3::Mp3Scan untagged = Scan(sampleAudio);
     ASSERT_TRUE(mp3::PlanTagWrite(untagged, {{"TITLE", "", {}}}, v4, plan));
     EXPECT_TRUE(mp3::PlanChangesNothing(untagged, plan));
@@ -196,7 +196,7 @@ TEST(Mp3File, AnUpdateFoldsEveryTrailingTagButId3v1IntoTheNewOne) {
     const mp3::Mp3Scan scan = Scan(file);
     EXPECT_EQ(ValueOf(scan, "TITLE"), "front");
     EXPECT_EQ(ValueOf(scan, "ALBUM"), "q");
-    mp3::WritePlan plan;
+    WritePlan plan;
     // The album is removed: it must not come back from any of the trailing tags.
     ASSERT_TRUE(
         mp3::PlanTagWrite(scan, tags::MergeItems(scan.items, {{"ALBUM", "", {}}}), {}, plan));
@@ -230,7 +230,7 @@ TEST(Mp3File, Id3v1IsWrittenWhenConfiguredAndRefreshedWhenPresent) {
           std::tuple{withV1, false, false, true}, std::tuple{withV1, false, true, false}}) {
         settings.writeId3v1 = configured;
         settings.dropId3v1 = dropped;
-        mp3::WritePlan plan;
+        WritePlan plan;
         ASSERT_TRUE(mp3::PlanTagWrite(Scan(file), items, settings, plan));
         const Bytes written = Apply(file, plan);
         ASSERT_EQ(plan.tail.size(), expectV1 ? 128u : 0u);
@@ -273,7 +273,7 @@ TEST(Mp3File, TheTagJobCarriesTrailingTagsIntoId3v2) {
     for (int version : {3, 4}) {
         tags::WriteSettings settings;
         settings.version = version;
-        mp3::WritePlan plan;
+        WritePlan plan;
         ASSERT_TRUE(mp3::PlanTagWrite(Scan(removed), before.items, settings, plan));
         const Bytes written = Apply(removed, plan);
         EXPECT_EQ(Sorted(Describe(Scan(written).items)), Sorted(Describe(before.items)))

@@ -34,7 +34,7 @@ inline Bytes Update(const Bytes& file, int version, bool writeId3v1 = false) {
     tags::WriteSettings settings;
     settings.version = version;
     settings.writeId3v1 = writeId3v1;
-    mp3::WritePlan plan;
+    WritePlan plan;
     EXPECT_TRUE(mp3::PlanTagWrite(Scan(file), Scan(file).items, settings, plan));
     return Apply(file, plan);
 }

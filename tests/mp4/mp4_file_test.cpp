@@ -21,14 +21,14 @@ std::vector<TagItem> Elements(const Bytes& file) {
     return Scan(file).items;
 }
 
-Bytes Write(const Bytes& file, const std::vector<TagItem>& items, mp4::WritePlan& plan,
+Bytes Write(const Bytes& file, const std::vector<TagItem>& items, WritePlan& plan,
             int64_t padding = -1) {
     const mp4::Mp4Scan scan = Scan(file);
     EXPECT_TRUE(mp4::PlanTagWrite(scan, mp4::MergeItems(scan.items, items), padding, plan));
     return Apply(file, plan);
 }
 
-Bytes Remove(const Bytes& file, mp4::WritePlan& plan) {
+Bytes Remove(const Bytes& file, WritePlan& plan) {
     EXPECT_TRUE(mp4::PlanRemoval(Scan(file), plan));
     return Apply(file, plan);
 }
@@ -118,7 +118,7 @@ TEST(Mp4File, ReadsSizesOfEveryForm) {
         EXPECT_EQ(n.durationMs, 2000);
         EXPECT_EQ(n.bitsPerSample, 16);
         EXPECT_EQ(n.bitrateKbps, int32_t(chunkCount * chunkSize * 8 / 2000));
-        mp4::WritePlan plan;
+        WritePlan plan;
         const Bytes written = Write(*file, {{"ARTIST", std::string(3000, 'a'), {}}}, plan);
         EXPECT_EQ(Chunks(written), MediaChunks());
     }
@@ -138,7 +138,7 @@ TEST(Mp4File, ReadsSizesOfEveryForm) {
         }
     }
     EXPECT_EQ(Chunks(fixed), MediaChunks());
-    mp4::WritePlan plan;
+    WritePlan plan;
     EXPECT_EQ(Chunks(Write(fixed, {{"ARTIST", std::string(3000, 'a'), {}}}, plan)), MediaChunks());
 }
 
@@ -174,7 +174,7 @@ TEST(Mp4File, WritesInPlaceIntoFreeSpaceAfterTheIlst) {
         const Bytes file = File(layout);
         // Larger by 300 bytes, the free space shrinks; by 600, nothing of it is left.
         for (std::size_t grow : {std::size_t(300), std::size_t(600)}) {
-            mp4::WritePlan plan;
+            WritePlan plan;
             const std::string title(9 + grow, 't');
             const Bytes written = Write(file, {{"TITLE", title, {}}}, plan);
             EXPECT_TRUE(plan.inPlace);
@@ -197,7 +197,7 @@ TEST(Mp4File, RewritesMoovWhenTheTagsDoNotFit) {
         const Bytes file = Tagged(layout, 16);
         // Five bytes more than the free space: no free atom of 3 bytes can be left.
         for (std::size_t grow : {std::size_t(5 + 16), std::size_t(4000), std::size_t(11)}) {
-            mp4::WritePlan plan;
+            WritePlan plan;
             const std::string title(9 + grow, 't');
             const Bytes written = Write(file, {{"TITLE", title, {}}}, plan, 0);
             EXPECT_EQ(Names(Elements(written)),
@@ -207,7 +207,7 @@ TEST(Mp4File, RewritesMoovWhenTheTagsDoNotFit) {
             EXPECT_EQ(plan.inPlace, !moovFirst);
         }
         // With padding configured, the free space after the new ilst is that padding.
-        mp4::WritePlan plan;
+        WritePlan plan;
         const Bytes padded = Write(file, {{"TITLE", std::string(100, 'x'), {}}}, plan, 1000);
         EXPECT_EQ(padded.size(), file.size() + 100 - 9 - 16 + 1000);
     }
@@ -250,7 +250,7 @@ TEST(Mp4File, ChunkTablesThatWouldOverflowBecome64Bit) {
     SparseSource source(head, head.size() + mediaSize);
     mp4::Mp4Scan scan;
     ASSERT_TRUE(mp4::ScanMp4(source, scan));
-    mp4::WritePlan plan;
+    WritePlan plan;
     ASSERT_TRUE(mp4::PlanTagWrite(scan, {{"TITLE", std::string(500, 'x'), {}}}, 0, plan));
     EXPECT_FALSE(plan.inPlace);
     EXPECT_EQ(plan.keepFrom, ftyp.size() + moov.size());
@@ -280,7 +280,7 @@ TEST(Mp4File, RemovalLeavesEveryOtherAtomAndNoByteOfTheTags) {
         layout.udta = Atom("udta", chapters + Meta(Ilst({titleItem, cover}) + oldFree + inMeta) +
                                        location + Bytes(4, 0));
         const Bytes file = File(layout);
-        mp4::WritePlan plan;
+        WritePlan plan;
         const Bytes removed = Remove(file, plan);
         EXPECT_TRUE(plan.inPlace);
         EXPECT_EQ(removed.size(), file.size());
@@ -303,7 +303,7 @@ TEST(Mp4File, RemovalLeavesEveryOtherAtomAndNoByteOfTheTags) {
     // A file without ilst is left as it is.
     Layout bare;
     const Bytes untagged = File(bare);
-    mp4::WritePlan plan;
+    WritePlan plan;
     EXPECT_EQ(Remove(untagged, plan), untagged);
 }
 
@@ -325,7 +325,7 @@ TEST(Mp4File, ItemsThatLieRefuseTheUpdateButNotTheRemoval) {
         const Bytes file = File(layout);
         const mp4::Mp4Scan scan = Scan(file);
         EXPECT_FALSE(scan.tagsReadable);
-        mp4::WritePlan plan;
+        WritePlan plan;
         const Bytes removed = Remove(file, plan);
         const mp4::Mp4Scan after = Scan(removed);
         EXPECT_TRUE(after.tagsReadable);
@@ -339,7 +339,7 @@ TEST(Mp4File, AddsUserDataWhereThereIsNone) {
         Layout layout;
         layout.moovFirst = moovFirst;
         const Bytes bare = File(layout);
-        mp4::WritePlan plan;
+        WritePlan plan;
         const std::vector<TagItem> tags = {{"TITLE", "New", {}}, {"TRACK", "2/9", {}}};
         const Bytes written = Write(bare, tags, plan);
         EXPECT_EQ(Names(Elements(written)), Names(tags));

@@ -74,18 +74,17 @@ inline ogg::ScanError Scan(const Bytes& file, ogg::OggStream& stream) {
 namespace oggtest {
 
 // The new file a plan makes of the old one, its audio pages renumbered as the writer does.
-inline Bytes Apply(const Bytes& file, const ogg::OggWritePlan& plan) {
+inline Bytes Apply(const Bytes& file, const WritePlan& plan) {
     Bytes out = plan.head;
     const uint8_t* kept = file.data() + plan.keepFrom;
     const std::size_t keptSize = std::size_t(plan.keepTo - plan.keepFrom);
-    if (!plan.renumber) {
+    if (!plan.rewriteKept) {
         return out + Bytes(kept, kept + keptSize);
     }
-    ogg::OggStream stream;
-    EXPECT_EQ(Scan(file, stream), ogg::ScanError::none);
-    ogg::PageRenumberer renumber(stream.serial, plan.oldSequence, plan.newSequence);
-    EXPECT_TRUE(renumber.Feed(kept, keptSize, out));
-    EXPECT_TRUE(renumber.Finished());
+    auto rewrite = plan.rewriteKept; // a copy, so that the plan can be carried out again
+    EXPECT_TRUE(rewrite(kept, keptSize, false, out));
+    EXPECT_TRUE(rewrite(nullptr, 0, true, out));
+    EXPECT_LE(out.size() - plan.head.size(), plan.rewrittenKeptBound);
     return out;
 }
 

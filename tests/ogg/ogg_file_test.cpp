@@ -37,7 +37,7 @@ Bytes WithCommentHeader(const char* sample, const Bytes& packet) {
     const Bytes file = ReadSample(sample);
     ogg::OggStream stream;
     EXPECT_EQ(Scan(file, stream), ScanError::none);
-    ogg::OggWritePlan plan;
+    WritePlan plan;
     EXPECT_TRUE(ogg::PlanHeaderPages(stream, packet, {false, 0, 0}, plan));
     return Apply(file, plan);
 }
@@ -163,7 +163,7 @@ TEST(OggFile, WritesBackWhatItReads) {
         const ogg::OggScan scan = ScanFile(made);
         std::vector<TagItem> items = scan.items;
         items.push_back({"APIC:0:new", "image/png", png});
-        ogg::OggWritePlan plan;
+        WritePlan plan;
         ASSERT_TRUE(ogg::PlanTagWrite(scan, items, -1, plan));
         const ogg::OggScan again = ScanFile(Apply(made, plan));
         EXPECT_EQ(Describe(again.items), Describe(items));
@@ -191,7 +191,7 @@ TEST(OggFile, RemovalLeavesAnEmptyHeaderAndNoByteOfTheOldTags) {
         SCOPED_TRACE(sample);
         const Bytes file = ReadSample(sample);
         const ogg::OggScan scan = ScanFile(file);
-        ogg::OggWritePlan plan;
+        WritePlan plan;
         ASSERT_TRUE(ogg::PlanRemoval(scan, -1, plan));
         EXPECT_TRUE(plan.inPlace);
         const Bytes removed = Apply(file, plan);
@@ -240,7 +240,7 @@ TEST(OggFile, CommentHeadersWhoseLengthsLieCanOnlyBeRemoved) {
         const ogg::OggScan scan = ScanFile(file);
         EXPECT_FALSE(scan.tagsReadable);
         EXPECT_TRUE(scan.items.empty());
-        ogg::OggWritePlan plan;
+        WritePlan plan;
         ASSERT_TRUE(ogg::PlanRemoval(scan, -1, plan));
         const ogg::OggScan after = ScanFile(Apply(file, plan));
         EXPECT_TRUE(after.tagsReadable);

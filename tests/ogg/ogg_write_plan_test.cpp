@@ -72,14 +72,14 @@ TEST(OggWritePlan, FillsTheOldHeaderPagesOrLaysThemOutAnew) {
         ASSERT_EQ(Scan(file, stream), ScanError::none);
         const Bytes comment =
             Resized(stream.commentPacket, std::size_t(int(stream.commentPacket.size()) + c.change));
-        ogg::OggWritePlan plan;
+        WritePlan plan;
         ASSERT_TRUE(ogg::PlanHeaderPages(stream, comment, c.layout, plan));
         EXPECT_EQ(plan.inPlace, c.inPlace);
         EXPECT_EQ(plan.keepFrom, stream.headerEnd);
         EXPECT_EQ(plan.keepTo, file.size());
-        EXPECT_EQ(plan.renumber, c.pagesAdded != 0);
-        EXPECT_EQ(int(plan.newSequence) - int(plan.oldSequence), c.pagesAdded);
+        EXPECT_EQ(bool(plan.rewriteKept), c.pagesAdded != 0);
         const Bytes after = Apply(file, plan);
+        EXPECT_EQ(int(SplitPages(after).size()) - int(SplitPages(file).size()), c.pagesAdded);
         if (c.inPlace) {
             EXPECT_EQ(plan.head.size(), stream.headerEnd);
         }
@@ -136,7 +136,7 @@ TEST(OggWritePlan, HeaderPagesThatEndTheStreamKeepTheirEosFlag) {
     ogg::OggStream stream;
     ASSERT_EQ(Scan(file, stream), ScanError::none);
     ASSERT_TRUE(stream.headersEndStream);
-    ogg::OggWritePlan plan;
+    WritePlan plan;
     ASSERT_TRUE(ogg::PlanHeaderPages(stream, Resized(stream.commentPacket, 70000), padded, plan));
     const std::vector<Bytes> written = SplitPages(Apply(file, plan));
     ASSERT_EQ(written.size(), 3u);

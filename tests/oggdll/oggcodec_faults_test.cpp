@@ -29,7 +29,7 @@ Bytes WithCommentHeader(const char* sample, const Bytes& packet) {
     const Bytes file = ReadSample(sample);
     ogg::OggStream stream;
     EXPECT_EQ(Scan(file, stream), ogg::ScanError::none);
-    ogg::OggWritePlan plan;
+    WritePlan plan;
     EXPECT_TRUE(ogg::PlanHeaderPages(stream, packet, {false, 0, 0}, plan));
     return Apply(file, plan);
 }

@@ -163,7 +163,7 @@ TEST(OggCodec, UnreadableCommentsAreNotWrittenOverButCanBeRemoved) {
     ogg::OggStream stream;
     ASSERT_EQ(Scan(file, stream), ogg::ScanError::none);
     Bytes lying = B("OpusTags") + Bytes{0xFF, 0xFF, 0xFF, 0xFF} + B("vendor");
-    ogg::OggWritePlan plan;
+    WritePlan plan;
     ASSERT_TRUE(ogg::PlanHeaderPages(stream, lying, {false, 0, 0}, plan));
     const std::string original = Text(Apply(file, plan));
     const std::string path = folder.WriteFile("lies.opus", original);
@@ -194,7 +194,7 @@ TEST(OggCodec, WritesIntoTheOldPagesWhenTheyHoldItAndRewritesOtherwise) {
     ASSERT_EQ(Scan(file, stream), ogg::ScanError::none);
     const Bytes titleOnly = B("OpusTags") + Bytes{1, 0, 0, 0} + B("v") + Bytes{1, 0, 0, 0} +
                             Bytes{7, 0, 0, 0} + B("TITLE=t");
-    ogg::OggWritePlan plan;
+    WritePlan plan;
     ASSERT_TRUE(ogg::PlanHeaderPages(stream, titleOnly, {true, UINT64_MAX, 0}, plan));
     ASSERT_TRUE(plan.inPlace);
     ExpectInPlaceWriteThenRewrite(TheCodec(),

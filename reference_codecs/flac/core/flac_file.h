@@ -1,5 +1,6 @@
 #pragma once
 
+#include "reference_codecs/common/write_plan.h"
 #include "reference_codecs/flac/core/metadata_blocks.h"
 #include "reference_codecs/tags/byte_source.h"
 #include "reference_codecs/tags/tag_item.h"
@@ -42,16 +43,6 @@ struct FileNumbers {
     int32_t sampleRate, bitrateKbps, channels, durationMs, bitsPerSample;
 };
 FileNumbers NumbersOf(const FlacScan& scan);
-
-// The new file is head + old bytes [keepFrom, keepTo) + tail. In place, head replaces exactly
-// the old bytes [0, keepFrom), the file is cut at keepTo and the tail appended there; the audio
-// frames never move then.
-struct WritePlan {
-    bool inPlace = false;
-    std::vector<uint8_t> head;
-    uint64_t keepFrom = 0, keepTo = 0;
-    std::vector<uint8_t> tail;
-};
 
 // The file with items as its comments and pictures; every other block stays byte for byte, and
 // the foreign tags (ID3v2, APEv2, Lyrics3, ID3v1), whose elements are in items by then, go. In

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "reference_codecs/common/write_plan.h"
 #include "reference_codecs/mp3/core/mpeg_audio.h"
 #include "reference_codecs/tags/byte_source.h"
 #include "reference_codecs/tags/tag_item.h"
@@ -27,16 +28,6 @@ struct Mp3Scan {
 // the ID3v1 element (tags::Id3v1Element). False when there is no MPEG audio (or a leading tag
 // claims more bytes than the file has).
 bool ScanMp3(tags::ByteSource& source, Mp3Scan& scan);
-
-// The new file is head + old bytes [keepFrom, keepTo) + tail. In place, head replaces exactly
-// the old bytes [0, keepFrom), the file is cut at keepTo and the tail appended there; nothing
-// before keepTo moves.
-struct WritePlan {
-    bool inPlace = false;
-    std::vector<uint8_t> head;
-    uint64_t keepFrom = 0, keepTo = 0;
-    std::vector<uint8_t> tail;
-};
 
 // The file with items as its tag, in the configured version, followed by an ID3v1 tag when one is
 // configured, the file has one, or items hold the ID3v1 element (the file had one before the

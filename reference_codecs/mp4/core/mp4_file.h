@@ -1,5 +1,6 @@
 #pragma once
 
+#include "reference_codecs/common/write_plan.h"
 #include "reference_codecs/mp4/core/mp4_atoms.h"
 #include "reference_codecs/tags/byte_source.h"
 #include "reference_codecs/tags/tag_item.h"
@@ -46,15 +47,6 @@ struct FileNumbers {
     int32_t sampleRate, bitrateKbps, channels, durationMs, bitsPerSample;
 };
 FileNumbers NumbersOf(const Mp4Scan& scan);
-
-// The new file is head + old bytes [keepFrom, keepTo) + tail. In place, head replaces exactly
-// the old bytes [0, keepFrom), the file is cut at keepTo and the tail appended there.
-struct WritePlan {
-    bool inPlace = false;
-    std::vector<uint8_t> head;
-    uint64_t keepFrom = 0, keepTo = 0;
-    std::vector<uint8_t> tail;
-};
 
 // The file with items as its ilst. In place when the new ilst fits the old one with the free
 // space right after it (inside meta, after meta, after udta, after moov), leaving 0 or at least

@@ -145,7 +145,7 @@ FileNumbers NumbersOf(const OggScan& scan) {
 }
 
 bool PlanTagWrite(const OggScan& scan, const std::vector<tags::TagItem>& items,
-                  int64_t configuredPadding, OggWritePlan& plan) {
+                  int64_t configuredPadding, WritePlan& plan) {
     CommentHeader header;
     header.comments.vendor = scan.vendor;
     header.comments.fields = tags::FieldsFromItems(items);
@@ -163,7 +163,7 @@ bool PlanTagWrite(const OggScan& scan, const std::vector<tags::TagItem>& items,
                            plan);
 }
 
-bool PlanRemoval(const OggScan& scan, int64_t configuredPadding, OggWritePlan& plan) {
+bool PlanRemoval(const OggScan& scan, int64_t configuredPadding, WritePlan& plan) {
     CommentHeader header;
     header.comments.vendor = scan.vendor;
     header.keptData = scan.header.keptData;

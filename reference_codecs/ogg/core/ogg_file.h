@@ -43,10 +43,10 @@ FileNumbers NumbersOf(const OggScan& scan);
 // audio, or a configured padding (negative: none configured). Otherwise a new file with 1 KiB +
 // 1/200 of the audio as padding (at most 1 MiB), or the configured padding.
 bool PlanTagWrite(const OggScan& scan, const std::vector<tags::TagItem>& items,
-                  int64_t configuredPadding, OggWritePlan& plan);
+                  int64_t configuredPadding, WritePlan& plan);
 
 // The file with an empty comment header: the vendor string stays, and so does Opus extra data; the
 // space the tags took becomes zeros of padding, in place where it fills the old header pages.
-bool PlanRemoval(const OggScan& scan, int64_t configuredPadding, OggWritePlan& plan);
+bool PlanRemoval(const OggScan& scan, int64_t configuredPadding, WritePlan& plan);
 
 } // namespace ogg

@@ -38,8 +38,8 @@ bool PaddingToFill(const OggStream& stream, std::size_t commentSize, uint64_t& p
 }
 
 bool PlanHeaderPages(const OggStream& stream, std::vector<uint8_t> comment,
-                     const CommentLayout& layout, OggWritePlan& plan) {
-    plan = OggWritePlan();
+                     const CommentLayout& layout, WritePlan& plan) {
+    plan = WritePlan();
     plan.keepFrom = stream.headerEnd;
     plan.keepTo = stream.fileSize;
     plan.head = stream.firstPage;
@@ -53,9 +53,16 @@ bool PlanHeaderPages(const OggStream& stream, std::vector<uint8_t> comment,
     const std::vector<const std::vector<uint8_t>*> packets = LaterHeaders(stream, comment);
     const uint32_t pages =
         plan.inPlace ? stream.headerPageCount : FewestPages(PacketSizes(stream, comment.size()));
-    plan.renumber = pages != stream.headerPageCount;
-    plan.oldSequence = stream.firstSequence + 1 + stream.headerPageCount;
-    plan.newSequence = stream.firstSequence + 1 + pages;
+    if (pages != stream.headerPageCount) {
+        // By value: a copy of the plan renumbers from the first audio page again.
+        PageRenumberer renumber(stream.serial, stream.firstSequence + 1 + stream.headerPageCount,
+                                stream.firstSequence + 1 + pages);
+        plan.rewriteKept = [renumber](const uint8_t* data, std::size_t size, bool last,
+                                      std::vector<uint8_t>& out) mutable {
+            return renumber.Feed(data, size, out) && (!last || renumber.Finished());
+        };
+        plan.rewrittenKeptBound = plan.keepTo - plan.keepFrom;
+    }
     return LayHeaderPages(stream, packets, pages, plan.head);
 }
 

@@ -15,7 +15,7 @@ void Check(bool condition, const char* what) {
     }
 }
 
-std::vector<uint8_t> Apply(const uint8_t* data, const flac::WritePlan& plan) {
+std::vector<uint8_t> Apply(const uint8_t* data, const WritePlan& plan) {
     std::vector<uint8_t> out = plan.head;
     out.insert(out.end(), data + plan.keepFrom, data + plan.keepTo);
     out.insert(out.end(), plan.tail.begin(), plan.tail.end());
@@ -23,8 +23,8 @@ std::vector<uint8_t> Apply(const uint8_t* data, const flac::WritePlan& plan) {
 }
 
 // Carries out the plan and checks what it must keep; returns the new file's scan.
-flac::FlacScan CheckPlan(const uint8_t* data, const flac::FlacScan& scan,
-                         const flac::WritePlan& plan, std::vector<uint8_t>& out) {
+flac::FlacScan CheckPlan(const uint8_t* data, const flac::FlacScan& scan, const WritePlan& plan,
+                         std::vector<uint8_t>& out) {
     Check(plan.keepFrom == scan.audioStart && plan.keepTo == scan.audioEnd, "audio kept whole");
     if (plan.inPlace) {
         Check(plan.head.size() == plan.keepFrom, "in-place metadata fills the old space");
@@ -80,7 +80,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     flac::NumbersOf(scan);
 
     std::vector<uint8_t> removed;
-    flac::WritePlan plan;
+    WritePlan plan;
     if (!flac::PlanRemoval(scan, -1, plan)) {
         return 0;
     }
@@ -119,7 +119,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
             break;
         }
         // A second trip through the codec changes no element.
-        flac::WritePlan again;
+        WritePlan again;
         Check(flac::PlanTagWrite(first, first.items, padding, again), "own tags plan again");
         const flac::FlacScan second = CheckPlan(once.data(), first, again, twice);
         Check(first.items == second.items || audioLooksLikeTags, "own tags read back the same");

@@ -45,7 +45,7 @@ std::vector<std::string> Elements(const std::vector<tags::TagItem>& items) {
     return out;
 }
 
-std::vector<uint8_t> Apply(const std::vector<uint8_t>& file, const mp3::WritePlan& plan) {
+std::vector<uint8_t> Apply(const std::vector<uint8_t>& file, const WritePlan& plan) {
     std::vector<uint8_t> out = plan.head;
     out.insert(out.end(), file.begin() + std::ptrdiff_t(plan.keepFrom),
                file.begin() + std::ptrdiff_t(plan.keepTo));
@@ -68,7 +68,7 @@ void CheckTagJobKeepsElements(const std::vector<uint8_t>& file, const mp3::Mp3Sc
     }
     Check(bare.items.empty(), "removal leaves no elements");
     const tags::WriteSettings settings;
-    mp3::WritePlan plan;
+    WritePlan plan;
     if (!mp3::PlanTagWrite(bare, tags::MergeItems(bare.items, scan.items), settings, plan)) {
         return;
     }
@@ -133,7 +133,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
         tags::WriteSettings settings;
         settings.version = version;
         settings.writeId3v1 = version == 3;
-        mp3::WritePlan plan;
+        WritePlan plan;
         if (!mp3::PlanTagWrite(scan, scan.items, settings, plan)) {
             continue;
         }

@@ -17,7 +17,7 @@ void Check(bool condition, const char* what) {
     }
 }
 
-std::vector<uint8_t> Apply(const uint8_t* data, const mp4::WritePlan& plan) {
+std::vector<uint8_t> Apply(const uint8_t* data, const WritePlan& plan) {
     std::vector<uint8_t> out = plan.head;
     out.insert(out.end(), data + plan.keepFrom, data + plan.keepTo);
     out.insert(out.end(), plan.tail.begin(), plan.tail.end());
@@ -57,7 +57,7 @@ std::vector<uint64_t> ChunkOffsets(const mp4::Mp4Scan& scan) {
 
 // The new file scans, and each chunk starts with the bytes its old one started with.
 mp4::Mp4Scan CheckPlan(const uint8_t* data, std::size_t size, const mp4::Mp4Scan& scan,
-                       const mp4::WritePlan& plan, std::vector<uint8_t>& out) {
+                       const WritePlan& plan, std::vector<uint8_t>& out) {
     Check(plan.keepFrom <= plan.keepTo && plan.keepTo <= size, "kept range inside the file");
     if (plan.inPlace) {
         Check(plan.head.size() == plan.keepFrom, "in-place head fills what it replaces");
@@ -95,7 +95,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
         return 0;
     }
     mp4::NumbersOf(scan);
-    mp4::WritePlan plan;
+    WritePlan plan;
     std::vector<uint8_t> removed;
     if (mp4::PlanRemoval(scan, plan)) {
         const mp4::Mp4Scan after = CheckPlan(data, size, scan, plan, removed);

@@ -21,21 +21,21 @@ void Check(bool condition, const char* what) {
     }
 }
 
-std::vector<uint8_t> Apply(const uint8_t* data, const ogg::OggStream& stream,
-                           const ogg::OggWritePlan& plan) {
+std::vector<uint8_t> Apply(const uint8_t* data, const WritePlan& plan) {
     std::vector<uint8_t> out = plan.head;
     const uint8_t* kept = data + plan.keepFrom;
     const std::size_t size = std::size_t(plan.keepTo - plan.keepFrom);
-    if (!plan.renumber) {
+    if (!plan.rewriteKept) {
         out.insert(out.end(), kept, kept + size);
         return out;
     }
-    ogg::PageRenumberer renumber(stream.serial, plan.oldSequence, plan.newSequence);
+    auto rewrite = plan.rewriteKept;
     // Uneven blocks, so pages straddle them.
     for (std::size_t at = 0, block = 1; at < size; at += block, block = block * 3 + 1) {
-        Check(renumber.Feed(kept + at, std::min(block, size - at), out), "audio pages renumbered");
+        Check(rewrite(kept + at, std::min(block, size - at), false, out), "audio pages renumbered");
     }
-    Check(renumber.Finished(), "audio pages end whole");
+    Check(rewrite(nullptr, 0, true, out), "audio pages end whole");
+    Check(out.size() - plan.head.size() <= plan.rewrittenKeptBound, "within the plan's bound");
     return out;
 }
 
@@ -62,11 +62,11 @@ bool SameAudio(const uint8_t* before, std::size_t beforeSize, const uint8_t* aft
 
 void CheckPlan(const uint8_t* data, const ogg::OggStream& stream,
                const std::vector<uint8_t>& comment, const ogg::CommentLayout& layout) {
-    ogg::OggWritePlan plan;
+    WritePlan plan;
     Check(ogg::PlanHeaderPages(stream, comment, layout, plan), "header pages laid out");
     Check(plan.keepFrom == stream.headerEnd && plan.keepTo == stream.fileSize, "audio kept whole");
     Check(!plan.inPlace || plan.head.size() == plan.keepFrom, "in place fills the old pages");
-    const std::vector<uint8_t> out = Apply(data, stream, plan);
+    const std::vector<uint8_t> out = Apply(data, plan);
     ogg::OggStream again;
     tags::MemorySource written(out);
     Check(ogg::ScanOgg(written, again) == ogg::ScanError::none, "written file scans");
@@ -114,8 +114,8 @@ std::vector<tags::TagItem> Carried(const std::vector<tags::TagItem>& items) {
 }
 
 // The file a tag plan makes, scanned.
-ogg::OggScan Written(const uint8_t* data, const ogg::OggScan& scan, const ogg::OggWritePlan& plan) {
-    const std::vector<uint8_t> out = Apply(data, scan.stream, plan);
+ogg::OggScan Written(const uint8_t* data, const ogg::OggScan& scan, const WritePlan& plan) {
+    const std::vector<uint8_t> out = Apply(data, plan);
     tags::MemorySource written(out);
     ogg::OggScan again;
     Check(ogg::ScanOggFile(written, again) == ogg::ScanError::none, "written file scans");
@@ -133,7 +133,7 @@ void CheckTags(const uint8_t* data, std::size_t size) {
         return;
     }
     ogg::NumbersOf(scan);
-    ogg::OggWritePlan plan;
+    WritePlan plan;
     Check(ogg::PlanRemoval(scan, -1, plan), "removal planned");
     Check(Written(data, scan, plan).items.empty(), "removal leaves no element");
     if (!scan.tagsReadable) {
