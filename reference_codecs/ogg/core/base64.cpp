@@ -1,38 +1,50 @@
 #include "reference_codecs/ogg/core/base64.h"
 
+#include <array>
+
 namespace ogg {
 
 namespace {
 
-const char alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+constexpr char alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+constexpr uint8_t notBase64 = 0xFF;
 
-int ValueOf(char c) {
-    if (c >= 'A' && c <= 'Z') {
-        return c - 'A';
+// A character's six bits, by table: a cover is a megabyte of text, read by every codec call.
+constexpr std::array<uint8_t, 256> MakeValues() {
+    std::array<uint8_t, 256> values{};
+    for (uint8_t& value : values) {
+        value = notBase64;
     }
-    if (c >= 'a' && c <= 'z') {
-        return c - 'a' + 26;
+    for (uint8_t i = 0; i < 64; ++i) {
+        values[uint8_t(alphabet[i])] = i;
     }
-    if (c >= '0' && c <= '9') {
-        return c - '0' + 52;
-    }
-    return c == '+' ? 62 : c == '/' ? 63 : -1;
+    return values;
 }
+
+constexpr std::array<uint8_t, 256> values = MakeValues();
 
 } // namespace
 
 std::string EncodeBase64(const std::vector<uint8_t>& bytes) {
-    std::string text;
-    text.reserve((bytes.size() + 2) / 3 * 4);
-    for (std::size_t i = 0; i < bytes.size(); i += 3) {
-        const std::size_t left = bytes.size() - i;
-        const uint32_t group = (uint32_t(bytes[i]) << 16) |
-                               (left > 1 ? uint32_t(bytes[i + 1]) << 8 : 0) |
-                               (left > 2 ? bytes[i + 2] : 0);
-        text += alphabet[group >> 18];
-        text += alphabet[(group >> 12) & 0x3F];
-        text += left > 1 ? alphabet[(group >> 6) & 0x3F] : '=';
-        text += left > 2 ? alphabet[group & 0x3F] : '=';
+    std::string text((bytes.size() + 2) / 3 * 4, '=');
+    char* out = &text[0];
+    std::size_t i = 0;
+    for (; i + 3 <= bytes.size(); i += 3, out += 4) {
+        const uint32_t group =
+            (uint32_t(bytes[i]) << 16) | (uint32_t(bytes[i + 1]) << 8) | bytes[i + 2];
+        out[0] = alphabet[group >> 18];
+        out[1] = alphabet[(group >> 12) & 0x3F];
+        out[2] = alphabet[(group >> 6) & 0x3F];
+        out[3] = alphabet[group & 0x3F];
+    }
+    if (i < bytes.size()) {
+        const bool two = i + 1 < bytes.size();
+        const uint32_t group = (uint32_t(bytes[i]) << 16) | (two ? uint32_t(bytes[i + 1]) << 8 : 0);
+        out[0] = alphabet[group >> 18];
+        out[1] = alphabet[(group >> 12) & 0x3F];
+        if (two) {
+            out[2] = alphabet[(group >> 6) & 0x3F];
+        }
     }
     return text;
 }
@@ -42,25 +54,40 @@ bool DecodeBase64(const std::string& text, std::vector<uint8_t>& bytes) {
     if (text.size() % 4 != 0) {
         return false;
     }
-    bytes.reserve(text.size() / 4 * 3);
-    for (std::size_t i = 0; i < text.size(); i += 4) {
-        const bool last = i + 4 == text.size();
-        const int padding =
-            last ? (text[i + 3] == '=') + (text[i + 2] == '=' && text[i + 3] == '=') : 0;
-        uint32_t group = 0;
-        for (int k = 0; k < 4; ++k) {
-            const int value = k >= 4 - padding ? 0 : ValueOf(text[i + std::size_t(k)]);
-            if (value < 0) {
-                return false;
-            }
-            group = (group << 6) | uint32_t(value);
+    const std::size_t size = text.size();
+    // '=' may stand only in the last group's last place, or its last two.
+    const std::size_t padding = size == 0               ? 0
+                                : text[size - 1] != '=' ? 0
+                                : text[size - 2] == '=' ? 2
+                                                        : 1;
+    bytes.resize(size / 4 * 3 - padding);
+    uint8_t* out = bytes.data();
+    const auto* in = reinterpret_cast<const uint8_t*>(text.data());
+    const std::size_t whole = padding == 0 ? size : size - 4;
+    for (std::size_t i = 0; i < whole; i += 4, out += 3) {
+        const uint8_t a = values[in[i]], b = values[in[i + 1]], c = values[in[i + 2]],
+                      d = values[in[i + 3]];
+        if ((a | b | c | d) & 0x80) {
+            bytes.clear();
+            return false;
         }
-        bytes.push_back(uint8_t(group >> 16));
-        if (padding < 2) {
-            bytes.push_back(uint8_t(group >> 8));
+        const uint32_t group = (uint32_t(a) << 18) | (uint32_t(b) << 12) | (uint32_t(c) << 6) | d;
+        out[0] = uint8_t(group >> 16);
+        out[1] = uint8_t(group >> 8);
+        out[2] = uint8_t(group);
+    }
+    if (padding != 0) {
+        const std::size_t i = size - 4;
+        const uint8_t a = values[in[i]], b = values[in[i + 1]],
+                      c = padding == 1 ? values[in[i + 2]] : 0;
+        if ((a | b | c) & 0x80) {
+            bytes.clear();
+            return false;
         }
-        if (padding < 1) {
-            bytes.push_back(uint8_t(group));
+        const uint32_t group = (uint32_t(a) << 18) | (uint32_t(b) << 12) | (uint32_t(c) << 6);
+        out[0] = uint8_t(group >> 16);
+        if (padding == 1) {
+            out[1] = uint8_t(group >> 8);
         }
     }
     return true;

@@ -7,9 +7,10 @@ namespace ogg {
 
 namespace {
 
-// Eight tables, so that the CRC of a large page is taken eight bytes at a time: every page of a
-// file is checked before a write and again as it is copied.
-using CrcTables = std::array<std::array<uint32_t, 256>, 8>;
+// Sixteen tables, so that the CRC of a large page is taken sixteen bytes at a time: every page of
+// a file is checked before a write and again as it is copied.
+constexpr std::size_t crcSlices = 16;
+using CrcTables = std::array<std::array<uint32_t, 256>, crcSlices>;
 
 constexpr CrcTables MakeCrcTables() {
     CrcTables t{};
@@ -20,7 +21,7 @@ constexpr CrcTables MakeCrcTables() {
         }
         t[0][i] = r;
     }
-    for (std::size_t k = 1; k < 8; ++k) {
+    for (std::size_t k = 1; k < crcSlices; ++k) {
         for (uint32_t i = 0; i < 256; ++i) {
             t[k][i] = (t[k - 1][i] << 8) ^ t[0][t[k - 1][i] >> 24];
         }
@@ -44,11 +45,13 @@ void PutLittle(uint64_t v, int bytes, uint8_t* out) {
 
 uint32_t UpdateCrc(uint32_t crc, const uint8_t* data, std::size_t size) {
     const CrcTables& t = crcTables;
-    for (; size >= 8; data += 8, size -= 8) {
+    for (; size >= crcSlices; data += crcSlices, size -= crcSlices) {
         const uint32_t a = crc ^ ((uint32_t(data[0]) << 24) | (uint32_t(data[1]) << 16) |
                                   (uint32_t(data[2]) << 8) | data[3]);
-        crc = t[7][a >> 24] ^ t[6][(a >> 16) & 0xFF] ^ t[5][(a >> 8) & 0xFF] ^ t[4][a & 0xFF] ^
-              t[3][data[4]] ^ t[2][data[5]] ^ t[1][data[6]] ^ t[0][data[7]];
+        crc = t[15][a >> 24] ^ t[14][(a >> 16) & 0xFF] ^ t[13][(a >> 8) & 0xFF] ^ t[12][a & 0xFF] ^
+              t[11][data[4]] ^ t[10][data[5]] ^ t[9][data[6]] ^ t[8][data[7]] ^ t[7][data[8]] ^
+              t[6][data[9]] ^ t[5][data[10]] ^ t[4][data[11]] ^ t[3][data[12]] ^ t[2][data[13]] ^
+              t[1][data[14]] ^ t[0][data[15]];
     }
     for (; size > 0; ++data, --size) {
         crc = (crc << 8) ^ t[0][(crc >> 24) ^ *data];
