@@ -152,6 +152,46 @@ TEST(OggStream, RefusesWhatIsNotOneWholeStream) {
     }
 }
 
+// Audio pages an earlier scan found are taken as known, unread, only where the header pages lead
+// into them: the same length to the end of the file and the sequence numbers that reach them.
+TEST(OggStream, TakesKnownAudioPagesOnlyWhereTheHeaderPagesLeadIntoThem) {
+    const Bytes file = ReadSample("opus_ffmpeg.opus");
+    ogg::OggStream full;
+    ASSERT_EQ(Scan(file, full), ScanError::none);
+    EXPECT_EQ(full.audio.size, file.size() - full.headerEnd);
+    EXPECT_EQ(full.audio.count, full.pageCount - 1 - full.headerPageCount);
+    EXPECT_EQ(full.audio.firstSequence, full.firstSequence + 1 + full.headerPageCount);
+    EXPECT_EQ(full.audio.lastGranule, full.lastGranule);
+    Bytes damaged = file;
+    damaged[damaged.size() - 10] ^= 1;
+    ogg::AudioPages longer = full.audio, later = full.audio;
+    ++longer.size;
+    ++later.firstSequence;
+    const struct {
+        const char* what;
+        const Bytes& bytes;
+        const ogg::AudioPages& known;
+        ScanError error;
+    } cases[] = {
+        {"the same file", file, full.audio, ScanError::none},
+        {"a damaged audio page is not read again", damaged, full.audio, ScanError::none},
+        {"known pages of another length", damaged, longer, ScanError::badChecksum},
+        {"known pages numbered from another one", damaged, later, ScanError::badChecksum},
+    };
+    for (const auto& c : cases) {
+        tags::MemorySource source(c.bytes);
+        ogg::OggStream stream;
+        ASSERT_EQ(ogg::ScanOgg(source, stream, &c.known), c.error) << c.what;
+        if (c.error == ScanError::none) {
+            EXPECT_EQ(stream.pageCount, full.pageCount) << c.what;
+            EXPECT_EQ(stream.lastGranule, full.lastGranule) << c.what;
+            EXPECT_TRUE(stream.audio == full.audio) << c.what;
+            EXPECT_EQ(stream.commentPacket, full.commentPacket) << c.what;
+            EXPECT_EQ(stream.headerEnd, full.headerEnd) << c.what;
+        }
+    }
+}
+
 // Each audio page renumbered and sealed anew, in whatever blocks the bytes come; a page that
 // changed since the scan stops the copy rather than being given a valid checksum.
 TEST(OggStream, RenumbersAudioPagesAsTheyStreamPast) {

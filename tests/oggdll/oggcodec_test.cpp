@@ -6,6 +6,7 @@
 #include "support/codec_dll.h"
 #include "support/guarded_buffer.h"
 #include "support/scratch.h"
+#include "system/owned_handle.h"
 #include "test_paths.h"
 
 #include <gtest/gtest.h>
@@ -151,6 +152,48 @@ TEST(OggCodec, LeavesFilesThatAreNotOneWholeStreamUntouched) {
         CodecSettings settings;
         ExpectEveryCallRefused(TheCodec(), folder.WriteFile(c.name, Text(c.bytes)));
         EXPECT_EQ(FolderEntries(folder.path()), std::vector<std::string>{c.name});
+    }
+}
+
+// Another program damages an audio page between the codec's calls and puts the file's
+// last-write time back: the calls after a read and after a write in place still find the damage,
+// as the file's change time tells them it is another version.
+TEST(OggCodec, AudioPagesChangedBetweenCallsAreCheckedAgain) {
+    const struct {
+        const char* what;
+        bool writeFirst;
+    } cases[] = {{"after a read", false}, {"after a write in place", true}};
+    for (const auto& c : cases) {
+        ScratchFolder folder;
+        CodecSettings settings;
+        const std::string path =
+            folder.WriteFile("song.opus", Text(ReadSample("opus_opusenc.opus")));
+        const std::string identity = FileIdentity(path);
+        std::vector<CodecElement> elements;
+        ASSERT_TRUE(ReadTags(TheCodec(), path, elements)) << c.what;
+        if (c.writeFirst) {
+            ASSERT_TRUE(TheCodec().setElement(path.c_str(), "TITLE", "new")) << c.what;
+            ASSERT_EQ(FileIdentity(path), identity) << c.what << ": written in place";
+        }
+        // Past the file system's clock tick, so that the change time can move on.
+        Sleep(50);
+        const std::string bytes = ReadWholeFile(path);
+        const uint8_t flipped = uint8_t(bytes[bytes.size() - 10] ^ 1);
+        {
+            FileHandle file(CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+                                        OPEN_EXISTING, 0, nullptr));
+            ASSERT_TRUE(file.IsValid()) << c.what;
+            FILETIME written;
+            ASSERT_TRUE(GetFileTime(file.Get(), nullptr, nullptr, &written)) << c.what;
+            DWORD done = 0;
+            ASSERT_NE(SetFilePointer(file.Get(), -10, nullptr, FILE_END), INVALID_SET_FILE_POINTER);
+            ASSERT_TRUE(WriteFile(file.Get(), &flipped, 1, &done, nullptr) && done == 1) << c.what;
+            ASSERT_TRUE(SetFileTime(file.Get(), nullptr, nullptr, &written)) << c.what;
+        }
+        const std::string damaged = ReadWholeFile(path);
+        EXPECT_FALSE(TheCodec().deleteAllTags(path.c_str())) << c.what;
+        EXPECT_FALSE(TheCodec().setElement(path.c_str(), "TITLE", "x")) << c.what;
+        EXPECT_EQ(ReadWholeFile(path), damaged) << c.what;
     }
 }
 

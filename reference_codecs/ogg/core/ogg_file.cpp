@@ -99,9 +99,9 @@ uint64_t FreshPadding(const OggScan& scan, int64_t configuredPadding) {
 
 } // namespace
 
-ScanError ScanOggFile(tags::ByteSource& source, OggScan& scan) {
+ScanError ScanOggFile(tags::ByteSource& source, OggScan& scan, const AudioPages* known) {
     scan = OggScan();
-    const ScanError error = ScanOgg(source, scan.stream);
+    const ScanError error = ScanOgg(source, scan.stream, known);
     if (error != ScanError::none) {
         return error;
     }

@@ -26,9 +26,9 @@ struct OggScan {
     std::vector<tags::PictureBlock> pictures;
 };
 
-// ScanError::none for a file the codec writes (see ScanOgg); a comment header whose lengths lie
-// leaves tagsReadable false.
-ScanError ScanOggFile(tags::ByteSource& source, OggScan& scan);
+// ScanError::none for a file the codec writes (see ScanOgg, which takes known); a comment header
+// whose lengths lie leaves tagsReadable false.
+ScanError ScanOggFile(tags::ByteSource& source, OggScan& scan, const AudioPages* known = nullptr);
 
 // The numbers the codec reports: sample rate in Hz (48000 for Opus, which always decodes at that
 // rate), average bit rate in kbit/s, channels, duration in ms, and 0 as the fifth number.

@@ -101,7 +101,7 @@ std::size_t Segments(std::size_t packetSize) {
 
 } // namespace
 
-ScanError ScanOgg(tags::ByteSource& source, OggStream& stream) {
+ScanError ScanOgg(tags::ByteSource& source, OggStream& stream, const AudioPages* known) {
     stream = OggStream();
     stream.fileSize = source.Size();
     PageWalker walker(source);
@@ -184,6 +184,19 @@ ScanError ScanOgg(tags::ByteSource& source, OggStream& stream) {
         }
         if (packetEnds) {
             stream.lastGranule = header.granule;
+            if (stream.headerEnd != 0 && index > stream.headerPageCount) {
+                stream.audio.lastGranule = header.granule;
+            }
+        }
+        if (known && stream.headerEnd != 0 && index == stream.headerPageCount && !ended &&
+            known->size == stream.fileSize - stream.headerEnd &&
+            known->firstSequence == uint32_t(stream.firstSequence + index + 1)) {
+            stream.pageCount += known->count;
+            stream.audio.lastGranule = known->lastGranule;
+            if (known->lastGranule != noGranule) {
+                stream.lastGranule = known->lastGranule;
+            }
+            break;
         }
     }
     if (stream.pageCount == 0) {
@@ -192,6 +205,9 @@ ScanError ScanOgg(tags::ByteSource& source, OggStream& stream) {
     if (headers.size() <= headerCount) {
         return ScanError::headersIncomplete;
     }
+    stream.audio.size = stream.fileSize - stream.headerEnd;
+    stream.audio.count = stream.pageCount - 1 - stream.headerPageCount;
+    stream.audio.firstSequence = stream.firstSequence + 1 + stream.headerPageCount;
     stream.idPacket = std::move(headers[0]);
     stream.commentPacket = std::move(headers[1]);
     if (stream.kind == StreamKind::vorbis) {

@@ -28,6 +28,18 @@ enum class ScanError {
     headersIncomplete // the header packets never complete
 };
 
+// The audio pages after the header pages, as a scan found them.
+struct AudioPages {
+    uint64_t size = 0; // bytes, from the end of the header pages to the end of the file
+    uint32_t count = 0;
+    uint32_t firstSequence = 0;
+    uint64_t lastGranule = noGranule; // of the last one on which a packet ends
+    bool operator==(const AudioPages& other) const {
+        return size == other.size && count == other.count && firstSequence == other.firstSequence &&
+               lastGranule == other.lastGranule;
+    }
+};
+
 // One logical Vorbis or Opus stream, every page whole and checked, from the first byte to the
 // last. The first page holds the identification header alone; the comment header (and, for
 // Vorbis, the setup header) fill the header pages after it; the audio pages follow.
@@ -45,9 +57,15 @@ struct OggStream {
     uint32_t headerPageCount = 0;
     bool headersEndStream = false;    // EOS on the last header page: a stream without audio
     uint64_t lastGranule = noGranule; // of the last page on which a packet ends
+    AudioPages audio;
 };
 
-ScanError ScanOgg(tags::ByteSource& source, OggStream& stream);
+// known, when given, holds the audio pages of an earlier scan of the same file, and the caller
+// knows that their bytes cannot have changed since. The first page and the header pages are read
+// and checked as ever; where they end at known's size from the end of the file and number their
+// pages up to known's first one, the audio pages are taken as known instead of being read and
+// checked again. Otherwise every page is read.
+ScanError ScanOgg(tags::ByteSource& source, OggStream& stream, const AudioPages* known = nullptr);
 
 // The header packets after the identification header: the comment header, then the setup
 // header for Vorbis.

@@ -78,6 +78,8 @@ void CheckPlan(const uint8_t* data, const ogg::OggStream& stream,
     Check(again.firstPage == stream.firstPage && again.setupPacket == stream.setupPacket &&
               again.serial == stream.serial && again.headersEndStream == stream.headersEndStream,
           "first page, setup header, serial and EOS kept");
+    // A write in place leaves the audio pages as the scan before it found them.
+    Check(!plan.inPlace || again.audio == stream.audio, "audio pages kept in place");
     Check(SameAudio(data + stream.headerEnd, std::size_t(stream.fileSize - stream.headerEnd),
                     out.data() + again.headerEnd, out.size() - std::size_t(again.headerEnd)),
           "audio pages kept");
@@ -156,6 +158,14 @@ void CheckStream(const uint8_t* data, std::size_t size) {
     Check(stream.headerStart == stream.firstPage.size() && stream.headerStart < stream.headerEnd &&
               stream.headerEnd <= size && stream.headerPageCount >= 1,
           "layout order");
+    // Its audio pages taken as known give the stream that reading them gave.
+    tags::MemorySource again(data, size);
+    ogg::OggStream known;
+    Check(ogg::ScanOgg(again, known, &stream.audio) == ogg::ScanError::none &&
+              known.pageCount == stream.pageCount && known.lastGranule == stream.lastGranule &&
+              known.audio == stream.audio && known.headerEnd == stream.headerEnd &&
+              known.commentPacket == stream.commentPacket,
+          "known audio pages scan as read ones");
     const std::vector<uint8_t>& comment = stream.commentPacket;
     // Shortened, but never into its magic, which names the header.
     const std::size_t half = std::max(comment.size() / 2, std::min<std::size_t>(comment.size(), 8));
