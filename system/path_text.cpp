@@ -1,10 +1,7 @@
 #include "system/path_text.h"
 
-#include "containers/dual_text.h"
-
 #include <cstring>
 #include <cwchar>
-#include <vector>
 
 #include <windows.h>
 
@@ -63,22 +60,40 @@ void GetExtension(const char* path, char* out) {
     CopyPath(AsPathBuffer(out), dot == nullptr ? "." : dot);
 }
 
+std::size_t GetLongFullPath(const char* path, wchar_t* out, std::size_t size) {
+    wchar_t wide[pathBufferSize];
+    wchar_t full[longPathUnits];
+    if (MultiByteToWideChar(CP_ACP, 0, path, -1, wide, pathBufferSize) == 0) {
+        return 0;
+    }
+    const DWORD fullLength = GetFullPathNameW(wide, longPathUnits, full, nullptr);
+    if (fullLength == 0 || fullLength >= longPathUnits) {
+        return 0;
+    }
+    // Every short name the system makes for a long one holds a '~', and GetLongPathNameW costs
+    // a folder search per part of the path (2 ms for seven parts under Wine): a path without one
+    // is its own long form.
+    if (std::wcschr(full, L'~') != nullptr) {
+        const DWORD longLength = GetLongPathNameW(full, out, DWORD(size));
+        if (longLength > 0 && longLength < size) {
+            return longLength;
+        }
+    }
+    if (fullLength >= size) {
+        return 0;
+    }
+    std::wmemcpy(out, full, fullLength + 1);
+    return fullLength;
+}
+
 void GetLongNameExtension(const char* path, char* out) {
     GetExtension(path, out);
-    const DualText wide(path);
-    if (wide.Wide() == nullptr) {
+    wchar_t longName[longPathUnits];
+    if (GetLongFullPath(path, longName, longPathUnits) == 0) {
         return;
     }
-    const DWORD longSize = GetLongPathNameW(wide.Wide(), nullptr, 0);
-    if (longSize == 0) {
-        return;
-    }
-    std::vector<wchar_t> longName(longSize);
-    if (GetLongPathNameW(wide.Wide(), longName.data(), longSize) >= longSize) {
-        return;
-    }
-    const wchar_t* dot = std::wcsrchr(longName.data(), L'.');
-    const wchar_t* slash = std::wcsrchr(longName.data(), L'\\');
+    const wchar_t* dot = std::wcsrchr(longName, L'.');
+    const wchar_t* slash = std::wcsrchr(longName, L'\\');
     if (dot == nullptr || (slash != nullptr && dot < slash)) {
         CopyPath(AsPathBuffer(out), ".");
         return;
