@@ -85,19 +85,9 @@ std::string TaggedFlacFile() {
 // writes the field's name in upper case, so that the new file differs from the old one.
 std::string TaggedOpusFile() {
     using namespace oggtest;
-    const Bytes sample = ReadSample("opus_ffmpeg.opus");
-    ogg::OggStream stream;
-    WritePlan plan;
-    const std::string field = "title=" + std::string(70000, 't');
-    const Bytes comments =
-        B("OpusTags") + Bytes{1, 0, 0, 0} + B("v") + Bytes{1, 0, 0, 0} +
-        Bytes{uint8_t(field.size()), uint8_t(field.size() >> 8), uint8_t(field.size() >> 16), 0} +
-        B(field) + Bytes{0x01, 'x'};
-    if (Scan(sample, stream) != ogg::ScanError::none ||
-        !ogg::PlanHeaderPages(stream, comments, {false, 0, 0}, plan)) {
-        return {};
-    }
-    const Bytes file = Apply(sample, plan);
+    const Bytes file = WithCommentHeader(
+        "opus_ffmpeg.opus",
+        OpusHeader(Comments("v", {"title=" + std::string(70000, 't')}), {0x01, 'x'}));
     return std::string(file.begin(), file.end());
 }
 

@@ -88,4 +88,42 @@ inline Bytes Apply(const Bytes& file, const WritePlan& plan) {
     return out;
 }
 
+inline Bytes Little32(uint32_t v) {
+    return {uint8_t(v), uint8_t(v >> 8), uint8_t(v >> 16), uint8_t(v >> 24)};
+}
+
+// A comment header's comments: the vendor string and the fields, their lengths before them.
+inline Bytes Comments(const std::string& vendor, const std::vector<std::string>& fields) {
+    Bytes b = Little32(uint32_t(vendor.size())) + B(vendor) + Little32(uint32_t(fields.size()));
+    for (const std::string& f : fields) {
+        b = b + Little32(uint32_t(f.size())) + B(f);
+    }
+    return b;
+}
+
+inline Bytes VorbisHeader(const Bytes& comments) {
+    return B("\x03vorbis") + comments + Bytes{1};
+}
+
+// after: padding, or extra data when its first byte has its lowest bit set.
+inline Bytes OpusHeader(const Bytes& comments, const Bytes& after = {}) {
+    return B("OpusTags") + comments + after;
+}
+
+// The sample with packet as its comment header, laid out by the core's own tested page writer
+// as layout says; inPlace, when given, learns whether the pages fill the sample's own.
+inline Bytes WithCommentHeader(const char* sample, const Bytes& packet,
+                               const ogg::CommentLayout& layout = {false, 0, 0},
+                               bool* inPlace = nullptr) {
+    const Bytes file = ReadSample(sample);
+    ogg::OggStream stream;
+    EXPECT_EQ(Scan(file, stream), ogg::ScanError::none) << sample;
+    WritePlan plan;
+    EXPECT_TRUE(ogg::PlanHeaderPages(stream, packet, layout, plan)) << sample;
+    if (inPlace) {
+        *inPlace = plan.inPlace;
+    }
+    return Apply(file, plan);
+}
+
 } // namespace oggtest

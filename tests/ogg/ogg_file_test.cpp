@@ -12,36 +12,6 @@ using tags::TagItem;
 
 namespace {
 
-Bytes Little32(uint32_t v) {
-    return {uint8_t(v), uint8_t(v >> 8), uint8_t(v >> 16), uint8_t(v >> 24)};
-}
-
-Bytes Comments(const std::string& vendor, const std::vector<std::string>& fields) {
-    Bytes b = Little32(uint32_t(vendor.size())) + B(vendor) + Little32(uint32_t(fields.size()));
-    for (const std::string& f : fields) {
-        b = b + Little32(uint32_t(f.size())) + B(f);
-    }
-    return b;
-}
-
-Bytes VorbisHeader(const Bytes& comments) {
-    return B("\x03vorbis") + comments + Bytes{1};
-}
-
-Bytes OpusHeader(const Bytes& comments, const Bytes& after = {}) {
-    return B("OpusTags") + comments + after;
-}
-
-// The sample with packet as its comment header, laid out by the core's own tested page writer.
-Bytes WithCommentHeader(const char* sample, const Bytes& packet) {
-    const Bytes file = ReadSample(sample);
-    ogg::OggStream stream;
-    EXPECT_EQ(Scan(file, stream), ScanError::none);
-    WritePlan plan;
-    EXPECT_TRUE(ogg::PlanHeaderPages(stream, packet, {false, 0, 0}, plan));
-    return Apply(file, plan);
-}
-
 ogg::OggScan ScanFile(const Bytes& file) {
     tags::MemorySource source(file);
     ogg::OggScan scan;

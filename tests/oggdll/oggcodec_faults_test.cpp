@@ -24,25 +24,10 @@ CodecDll& Codec() {
     return codec;
 }
 
-// The sample with packet as its comment header.
-Bytes WithCommentHeader(const char* sample, const Bytes& packet) {
-    const Bytes file = ReadSample(sample);
-    ogg::OggStream stream;
-    EXPECT_EQ(Scan(file, stream), ogg::ScanError::none);
-    WritePlan plan;
-    EXPECT_TRUE(ogg::PlanHeaderPages(stream, packet, {false, 0, 0}, plan));
-    return Apply(file, plan);
-}
-
-Bytes Little32(uint32_t v) {
-    return {uint8_t(v), uint8_t(v >> 8), uint8_t(v >> 16), uint8_t(v >> 24)};
-}
-
 // Extra data after a field of 70,000 bytes: the header spans two pages and cannot be padded, so
 // the removal leaves one page fewer.
 const Bytes spanningWithExtraData = WithCommentHeader(
-    "opus_ffmpeg.opus", B("OpusTags") + Little32(1) + B("v") + Little32(1) + Little32(70002) +
-                            B("A=") + Bytes(70000, 'a') + Bytes{0x01, 'x'});
+    "opus_ffmpeg.opus", OpusHeader(Comments("v", {"A=" + std::string(70000, 'a')}), {0x01, 'x'}));
 
 const std::vector<CodecWrite> writeCases = {
     {"in place into opusenc's padding", ReadSample("opus_opusenc.opus"),

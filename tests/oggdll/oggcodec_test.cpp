@@ -202,13 +202,8 @@ TEST(OggCodec, AudioPagesChangedBetweenCallsAreCheckedAgain) {
 TEST(OggCodec, UnreadableCommentsAreNotWrittenOverButCanBeRemoved) {
     ScratchFolder folder;
     CodecSettings settings;
-    const Bytes file = ReadSample("opus_ffmpeg.opus");
-    ogg::OggStream stream;
-    ASSERT_EQ(Scan(file, stream), ogg::ScanError::none);
-    Bytes lying = B("OpusTags") + Bytes{0xFF, 0xFF, 0xFF, 0xFF} + B("vendor");
-    WritePlan plan;
-    ASSERT_TRUE(ogg::PlanHeaderPages(stream, lying, {false, 0, 0}, plan));
-    const std::string original = Text(Apply(file, plan));
+    const std::string original = Text(
+        WithCommentHeader("opus_ffmpeg.opus", B("OpusTags") + Little32(0xFFFFFFFF) + B("vendor")));
     const std::string path = folder.WriteFile("lies.opus", original);
     std::vector<CodecElement> elements;
     EXPECT_FALSE(ReadTags(TheCodec(), path, elements));
@@ -232,16 +227,12 @@ TEST(OggCodec, WritesIntoTheOldPagesWhenTheyHoldItAndRewritesOtherwise) {
     ScratchFolder folder;
     CodecSettings settings;
     // opusenc's file with a title alone, in the pages its padded comment header had.
-    const Bytes file = ReadSample("opus_opusenc.opus");
-    ogg::OggStream stream;
-    ASSERT_EQ(Scan(file, stream), ogg::ScanError::none);
-    const Bytes titleOnly = B("OpusTags") + Bytes{1, 0, 0, 0} + B("v") + Bytes{1, 0, 0, 0} +
-                            Bytes{7, 0, 0, 0} + B("TITLE=t");
-    WritePlan plan;
-    ASSERT_TRUE(ogg::PlanHeaderPages(stream, titleOnly, {true, UINT64_MAX, 0}, plan));
-    ASSERT_TRUE(plan.inPlace);
-    ExpectInPlaceWriteThenRewrite(TheCodec(),
-                                  folder.WriteFile("song.opus", Text(Apply(file, plan))), "BIG");
+    bool inPlace = false;
+    const Bytes file =
+        WithCommentHeader("opus_opusenc.opus", OpusHeader(Comments("v", {"TITLE=t"})),
+                          {true, UINT64_MAX, 0}, &inPlace);
+    ASSERT_TRUE(inPlace);
+    ExpectInPlaceWriteThenRewrite(TheCodec(), folder.WriteFile("song.opus", Text(file)), "BIG");
 }
 
 TEST(OggCodec, ReportsFileNumbersAndTrackInfo) {
