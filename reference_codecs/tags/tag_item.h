@@ -22,11 +22,4 @@ struct TagItem {
     std::vector<uint8_t> payload;
 };
 
-inline bool operator==(const TagItem& a, const TagItem& b) {
-    return a.name == b.name && a.value == b.value && a.payload == b.payload;
-}
-inline bool operator!=(const TagItem& a, const TagItem& b) {
-    return !(a == b);
-}
-
 } // namespace tags

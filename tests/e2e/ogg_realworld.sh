@@ -12,7 +12,7 @@ stage=$1
 scratch=$2
 corpus="$here/../ogg/realworld"
 
-need_codec oggcodec.dll
+use_codec oggcodec.dll Padding KeepFileTime
 
 mapfile -t names < <(cd "$corpus" && ls -- *.ogg *.opus)
 

@@ -3,10 +3,10 @@
 // Ogg files for the codec's tests: the samples Debian's writers made (samples/), and the tools to
 // take them apart and put them together again page by page.
 
-#include "mp3/mp3_bytes.h"
 #include "reference_codecs/ogg/core/ogg_page.h"
 #include "reference_codecs/ogg/core/ogg_stream.h"
 #include "reference_codecs/ogg/core/ogg_write_plan.h"
+#include "tags/tag_bytes.h"
 #include "test_paths.h"
 
 #include <fstream>
@@ -16,9 +16,7 @@
 
 namespace oggtest {
 
-using mp3test::B;
-using mp3test::Bytes;
-using mp3test::operator+;
+using namespace tagtest;
 
 inline Bytes ReadSample(const std::string& name) {
     std::ifstream in(std::string(SWX_SOURCE_DIR "\\tests\\ogg\\samples\\") + name,
@@ -86,19 +84,6 @@ inline Bytes Apply(const Bytes& file, const WritePlan& plan) {
     EXPECT_TRUE(rewrite(nullptr, 0, true, out));
     EXPECT_LE(out.size() - plan.head.size(), plan.rewrittenKeptBound);
     return out;
-}
-
-inline Bytes Little32(uint32_t v) {
-    return {uint8_t(v), uint8_t(v >> 8), uint8_t(v >> 16), uint8_t(v >> 24)};
-}
-
-// A comment header's comments: the vendor string and the fields, their lengths before them.
-inline Bytes Comments(const std::string& vendor, const std::vector<std::string>& fields) {
-    Bytes b = Little32(uint32_t(vendor.size())) + B(vendor) + Little32(uint32_t(fields.size()));
-    for (const std::string& f : fields) {
-        b = b + Little32(uint32_t(f.size())) + B(f);
-    }
-    return b;
 }
 
 inline Bytes VorbisHeader(const Bytes& comments) {

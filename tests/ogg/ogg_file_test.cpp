@@ -196,9 +196,12 @@ TEST(OggFile, CommentHeadersWhoseLengthsLieCanOnlyBeRemoved) {
         {"vendor length", "opus_ffmpeg.opus", B("OpusTags") + Bytes(4, 0xFF) + B("vendor"),
          "swxtag"},
         {"field count", "opus_ffmpeg.opus",
-         B("OpusTags") + Little32(2) + B("ok") + Little32(1000) + Little32(3) + B("A=b"), "ok"},
+         B("OpusTags") + LittleEndian32(2) + B("ok") + LittleEndian32(1000) + LittleEndian32(3) +
+             B("A=b"),
+         "ok"},
         {"field length", "vorbis_ffmpeg.ogg",
-         B("\x03vorbis") + Little32(2) + B("ok") + Little32(1) + Little32(99) + B("A=b") + Bytes{1},
+         B("\x03vorbis") + LittleEndian32(2) + B("ok") + LittleEndian32(1) + LittleEndian32(99) +
+             B("A=b") + Bytes{1},
          "ok"},
         {"no framing bit", "vorbis_ffmpeg.ogg", B("\x03vorbis") + Comments("ok", {"A=b"}), "ok"},
         {"a framing byte of 0", "vorbis_ffmpeg.ogg",

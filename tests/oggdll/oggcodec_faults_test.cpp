@@ -7,8 +7,6 @@
 #include "ogg/ogg_bytes.h"
 #include "support/codec_dll.h"
 #include "support/scratch.h"
-#include "support/temporary_registry_value.h"
-#include "test_paths.h"
 
 #include <gtest/gtest.h>
 
@@ -20,8 +18,7 @@ using namespace oggtest;
 namespace {
 
 CodecDll& Codec() {
-    static CodecDll codec(SWX_BUILD_DIR "\\faults\\Playdeck\\Input\\oggcodec.dll");
-    return codec;
+    return FaultTreeCodec("oggcodec.dll");
 }
 
 // Extra data after a field of 70,000 bytes: the header spans two pages and cannot be padded, so
@@ -46,7 +43,7 @@ const std::vector<CodecWrite> writeCases = {
 
 TEST(OggCodecFaults, EveryFailingCallLeavesTheOldFileOrTheNewOne) {
     ASSERT_NE(Codec().module, nullptr);
-    TemporaryRegistryValue padding(codecSettingsKey, "Padding", REG_DWORD, nullptr, 0);
+    CodecSettingValues padding({"Padding"});
     ScratchFolder folder;
     ExpectEveryFailingCallLeavesTheOldFileOrTheNewOne(folder, "song.ogg", writeCases,
                                                       Codec().getElement);

@@ -4,10 +4,8 @@
 #include "ogg/ogg_bytes.h"
 #include "reference_codecs/ogg/core/ogg_file.h"
 #include "support/codec_dll.h"
-#include "support/guarded_buffer.h"
 #include "support/scratch.h"
 #include "system/owned_handle.h"
-#include "test_paths.h"
 
 #include <gtest/gtest.h>
 
@@ -18,16 +16,7 @@ using namespace oggtest;
 namespace {
 
 CodecDll& TheCodec() {
-    static CodecDll codec(SWX_STAGE_DIR "\\Playdeck\\Input\\oggcodec.dll");
-    return codec;
-}
-
-struct CodecSettings : CodecSettingValues {
-    CodecSettings() : CodecSettingValues({"Padding", "KeepFileTime"}) {}
-};
-
-std::string Text(const Bytes& b) {
-    return std::string(b.begin(), b.end());
+    return StagedCodec("oggcodec.dll");
 }
 
 Bytes BytesOf(const std::string& s) {
@@ -54,20 +43,9 @@ std::vector<Bytes> AudioPages(const std::string& bytes) {
 } // namespace
 
 TEST(OggCodec, AnnouncesOggAndOpus) {
-    CodecDll& codec = TheCodec();
-    ASSERT_NE(codec.module, nullptr);
-    GuardedBuffer extension(formatExtensionBufferSize), description(formatDescriptionBufferSize);
-    auto* e = static_cast<char*>(extension.data());
-    auto* d = static_cast<char*>(description.data());
-    const struct {
-        int32_t index;
-        const char *extension, *description;
-    } cases[] = {{0, ".ogg", "Ogg Vorbis"}, {1, ".opus", "Ogg Opus"}, {2, "", ""}, {-1, "", ""}};
-    for (const auto& c : cases) {
-        codec.whatFormats(c.index, e, d);
-        EXPECT_STREQ(e, c.extension);
-        EXPECT_STREQ(d, c.description);
-    }
+    ASSERT_NE(TheCodec().module, nullptr);
+    EXPECT_EQ(AnnouncedFormats(TheCodec()),
+              (std::vector<std::string>{".ogg Ogg Vorbis", ".opus Ogg Opus"}));
 }
 
 // The tag job on both kinds: every element back, the audio pages as they were, and the update
@@ -76,7 +54,7 @@ TEST(OggCodec, UpdateIsLosslessAndStaysInPlace) {
     for (const char* sample : {"vorbis_spanning_comment.ogg", "opus_opusenc.opus"}) {
         SCOPED_TRACE(sample);
         ScratchFolder folder;
-        CodecSettings settings;
+        CodecWriteSettings settings;
         const std::string original = Text(ReadSample(sample));
         const std::string path = folder.WriteFile(sample, original);
         const std::string identity = FileIdentity(path);
@@ -100,7 +78,7 @@ TEST(OggCodec, UpdateIsLosslessAndStaysInPlace) {
 // none.
 TEST(OggCodec, HeaderPagesThatChangeInNumberRenumberTheAudioPages) {
     ScratchFolder folder;
-    CodecSettings settings;
+    CodecWriteSettings settings;
     settings.Set("Padding", 0);
     const std::string original = Text(ReadSample("opus_ffmpeg.opus"));
     const std::string path = folder.WriteFile("grow.opus", original);
@@ -149,7 +127,7 @@ TEST(OggCodec, LeavesFilesThatAreNotOneWholeStreamUntouched) {
     };
     for (const auto& c : cases) {
         ScratchFolder folder;
-        CodecSettings settings;
+        CodecWriteSettings settings;
         ExpectEveryCallRefused(TheCodec(), folder.WriteFile(c.name, Text(c.bytes)));
         EXPECT_EQ(FolderEntries(folder.path()), std::vector<std::string>{c.name});
     }
@@ -165,7 +143,7 @@ TEST(OggCodec, AudioPagesChangedBetweenCallsAreCheckedAgain) {
     } cases[] = {{"after a read", false}, {"after a write in place", true}};
     for (const auto& c : cases) {
         ScratchFolder folder;
-        CodecSettings settings;
+        CodecWriteSettings settings;
         const std::string path =
             folder.WriteFile("song.opus", Text(ReadSample("opus_opusenc.opus")));
         const std::string identity = FileIdentity(path);
@@ -201,9 +179,9 @@ TEST(OggCodec, AudioPagesChangedBetweenCallsAreCheckedAgain) {
 // removed, which leaves an empty header the readers take.
 TEST(OggCodec, UnreadableCommentsAreNotWrittenOverButCanBeRemoved) {
     ScratchFolder folder;
-    CodecSettings settings;
-    const std::string original = Text(
-        WithCommentHeader("opus_ffmpeg.opus", B("OpusTags") + Little32(0xFFFFFFFF) + B("vendor")));
+    CodecWriteSettings settings;
+    const std::string original = Text(WithCommentHeader(
+        "opus_ffmpeg.opus", B("OpusTags") + LittleEndian32(0xFFFFFFFF) + B("vendor")));
     const std::string path = folder.WriteFile("lies.opus", original);
     std::vector<CodecElement> elements;
     EXPECT_FALSE(ReadTags(TheCodec(), path, elements));
@@ -217,7 +195,7 @@ TEST(OggCodec, UnreadableCommentsAreNotWrittenOverButCanBeRemoved) {
 
 TEST(OggCodec, ReadOnlyAndMissingFilesAnswerFalse) {
     ScratchFolder folder;
-    CodecSettings settings;
+    CodecWriteSettings settings;
     ExpectReadOnlyFileReadButNotWritten(
         TheCodec(), folder.WriteFile("ro.ogg", Text(ReadSample("vorbis_oggenc.ogg"))));
     ExpectMissingFileRefused(TheCodec(), folder.path() + "missing.opus");
@@ -225,7 +203,7 @@ TEST(OggCodec, ReadOnlyAndMissingFilesAnswerFalse) {
 
 TEST(OggCodec, WritesIntoTheOldPagesWhenTheyHoldItAndRewritesOtherwise) {
     ScratchFolder folder;
-    CodecSettings settings;
+    CodecWriteSettings settings;
     // opusenc's file with a title alone, in the pages its padded comment header had.
     bool inPlace = false;
     const Bytes file =
@@ -238,22 +216,15 @@ TEST(OggCodec, WritesIntoTheOldPagesWhenTheyHoldItAndRewritesOtherwise) {
 TEST(OggCodec, ReportsFileNumbersAndTrackInfo) {
     ScratchFolder folder;
     const std::string path = folder.WriteFile("n.ogg", Text(ReadSample("vorbis_oggenc.ogg")));
-    int32_t rate = 0, kbps = 0, channels = 0, ms = 0, fifth = -1;
-    GuardedBuffer info(1000);
-    TheCodec().fileInfo(path.c_str(), &rate, &kbps, &channels, &ms, &fifth,
-                        static_cast<char*>(info.data()));
-    EXPECT_EQ(rate, 44100);
-    EXPECT_EQ(channels, 2);
-    EXPECT_EQ(ms, 1500);
-    EXPECT_GT(kbps, 0);
-    EXPECT_EQ(fifth, 0);
-    GuardedBuffer artist(100), title(100), album(100), genre(260);
-    int32_t yearAndTrack = -1, extra = -1;
-    TheCodec().trackInfo(path.c_str(), &rate, &kbps, &channels, &ms, &fifth,
-                         static_cast<char*>(artist.data()), static_cast<char*>(title.data()),
-                         static_cast<char*>(album.data()), &yearAndTrack, &extra,
-                         static_cast<char*>(genre.data()));
-    EXPECT_STREQ(static_cast<char*>(title.data()), "Title");
-    EXPECT_STREQ(static_cast<char*>(artist.data()), "Artist one");
-    EXPECT_EQ(rate, 44100);
+    const std::vector<int32_t> numbers = FileNumbersOf(TheCodec(), path);
+    ASSERT_EQ(numbers.size(), 5u);
+    EXPECT_EQ(numbers[0], 44100);
+    EXPECT_GT(numbers[1], 0);
+    EXPECT_EQ(numbers[2], 2);
+    EXPECT_EQ(numbers[3], 1500);
+    EXPECT_EQ(numbers[4], 0);
+    const CodecTrackInfo info = TrackInfoOf(TheCodec(), path);
+    EXPECT_EQ(info.title, "Title");
+    EXPECT_EQ(info.artist, "Artist one");
+    EXPECT_EQ(info.numbers, numbers);
 }

@@ -3,25 +3,13 @@
 // remove, write) gives back every element it read, and that a write reads back stably.
 #include "reference_codecs/flac/core/flac_file.h"
 #include "reference_codecs/tags/comment_naming.h"
+#include "tests/support/fuzz_checks.h"
 
 #include <cstdio>
-#include <cstdlib>
+
+using namespace fuzzcheck;
 
 namespace {
-void Check(bool condition, const char* what) {
-    if (!condition) {
-        std::fprintf(stderr, "invariant broken: %s\n", what);
-        std::abort();
-    }
-}
-
-std::vector<uint8_t> Apply(const uint8_t* data, const WritePlan& plan) {
-    std::vector<uint8_t> out = plan.head;
-    out.insert(out.end(), data + plan.keepFrom, data + plan.keepTo);
-    out.insert(out.end(), plan.tail.begin(), plan.tail.end());
-    return out;
-}
-
 // Carries out the plan and checks what it must keep; returns the new file's scan.
 flac::FlacScan CheckPlan(const uint8_t* data, const flac::FlacScan& scan, const WritePlan& plan,
                          std::vector<uint8_t>& out) {
@@ -48,7 +36,6 @@ flac::FlacScan CheckPlan(const uint8_t* data, const flac::FlacScan& scan, const 
     Check(plan.tail.empty(), "no foreign tag is written at the end");
     return again;
 }
-
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
@@ -96,7 +83,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
         flac::PlanTagWrite(bare, tags::MergeCommentItems(bare.items, scan.items), -1, plan)) {
         const flac::FlacScan job = CheckPlan(removed.data(), bare, plan, rewritten);
         const std::vector<tags::TagItem>& read = scan.items;
-        if (job.items != scan.items) {
+        if (!SameItems(job.items, scan.items)) {
             for (const auto& [label, list] :
                  {std::pair{"read", &read}, std::pair{"written", &job.items}}) {
                 for (const tags::TagItem& item : *list) {
@@ -105,7 +92,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
                 }
             }
         }
-        Check(job.items == scan.items, "the tag job keeps every element");
+        Check(SameItems(job.items, scan.items), "the tag job keeps every element");
     }
     for (int64_t padding : {int64_t(-1), int64_t(0)}) {
         std::vector<uint8_t> once, twice;
@@ -122,7 +109,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
         WritePlan again;
         Check(flac::PlanTagWrite(first, first.items, padding, again), "own tags plan again");
         const flac::FlacScan second = CheckPlan(once.data(), first, again, twice);
-        Check(first.items == second.items || audioLooksLikeTags, "own tags read back the same");
+        Check(SameItems(first.items, second.items) || audioLooksLikeTags,
+              "own tags read back the same");
     }
     return 0;
 }

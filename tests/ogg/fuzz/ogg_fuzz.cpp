@@ -7,37 +7,14 @@
 #include "reference_codecs/ogg/core/ogg_file.h"
 #include "reference_codecs/ogg/core/ogg_stream.h"
 #include "reference_codecs/ogg/core/ogg_write_plan.h"
+#include "tests/support/fuzz_checks.h"
 
 #include <algorithm>
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
 
 namespace {
-void Check(bool condition, const char* what) {
-    if (!condition) {
-        std::fprintf(stderr, "invariant broken: %s\n", what);
-        std::abort();
-    }
-}
 
-std::vector<uint8_t> Apply(const uint8_t* data, const WritePlan& plan) {
-    std::vector<uint8_t> out = plan.head;
-    const uint8_t* kept = data + plan.keepFrom;
-    const std::size_t size = std::size_t(plan.keepTo - plan.keepFrom);
-    if (!plan.rewriteKept) {
-        out.insert(out.end(), kept, kept + size);
-        return out;
-    }
-    auto rewrite = plan.rewriteKept;
-    // Uneven blocks, so pages straddle them.
-    for (std::size_t at = 0, block = 1; at < size; at += block, block = block * 3 + 1) {
-        Check(rewrite(kept + at, std::min(block, size - at), false, out), "audio pages renumbered");
-    }
-    Check(rewrite(nullptr, 0, true, out), "audio pages end whole");
-    Check(out.size() - plan.head.size() <= plan.rewrittenKeptBound, "within the plan's bound");
-    return out;
-}
+using namespace fuzzcheck;
 
 // The audio pages as they were but for their sequence numbers and CRCs.
 bool SameAudio(const uint8_t* before, std::size_t beforeSize, const uint8_t* after,
@@ -143,7 +120,7 @@ void CheckTags(const uint8_t* data, std::size_t size) {
     }
     for (int64_t padding : {int64_t(-1), int64_t(0)}) {
         Check(ogg::PlanTagWrite(scan, scan.items, padding, plan), "tag write planned");
-        Check(Written(data, scan, plan).items == Carried(scan.items),
+        Check(SameItems(Written(data, scan, plan).items, Carried(scan.items)),
               "a write keeps what was read");
     }
 }
