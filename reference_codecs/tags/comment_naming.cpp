@@ -286,6 +286,37 @@ bool TakePictureNumbers(const TagItem& numbers, const TagItem& pictureItem, Pict
     return true;
 }
 
+std::vector<PictureBlock> PicturesToWrite(const std::vector<TagItem>& items,
+                                          const std::vector<PictureBlock>& held) {
+    std::vector<PictureBlock> pictures;
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        PictureBlock picture;
+        if (!PictureFromItem(items[i], picture)) {
+            continue;
+        }
+        bool known = i + 1 < items.size() && TakePictureNumbers(items[i + 1], items[i], picture);
+        for (const PictureBlock& old : held) {
+            if (!known && old.pictureType == picture.pictureType && old.mime == picture.mime &&
+                old.description == picture.description && old.data == picture.data) {
+                picture = old;
+                known = true;
+            }
+        }
+        if (!known) {
+            ReadImageDimensions(picture.data, picture);
+        }
+        pictures.push_back(std::move(picture));
+    }
+    return pictures;
+}
+
+void AppendPictureItems(const PictureBlock& picture, std::vector<TagItem>& items) {
+    items.push_back(ItemFromPicture(picture));
+    if (PictureNumbersDiffer(picture)) {
+        items.push_back(PictureNumbersItem(picture));
+    }
+}
+
 void AddMissingFields(const std::vector<TagItem>& foreign, std::vector<TagItem>& items) {
     // The field an element is written as; pictures by type, as the MP3 codec's tags rank them.
     auto key = [](const TagItem& item) {

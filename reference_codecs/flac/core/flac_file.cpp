@@ -53,49 +53,14 @@ bool ReadBlocks(tags::ByteSource& source, FlacScan& scan) {
     return ParseStreamInfo(scan.blocks.front().body, scan.info);
 }
 
-// The pictures of the elements, in their order. Their numbers are those the elements state;
-// else those of the same picture in the file; else what the image's own header gives.
-std::vector<tags::PictureBlock> PicturesOf(const FlacScan& scan,
-                                           const std::vector<tags::TagItem>& items) {
-    std::vector<tags::PictureBlock> pictures;
-    for (std::size_t i = 0; i < items.size(); ++i) {
-        tags::PictureBlock picture;
-        if (!tags::PictureFromItem(items[i], picture)) {
-            continue;
-        }
-        bool known =
-            i + 1 < items.size() && tags::TakePictureNumbers(items[i + 1], items[i], picture);
-        for (const tags::PictureBlock& old : scan.pictures) {
-            if (!known && old.pictureType == picture.pictureType && old.mime == picture.mime &&
-                old.description == picture.description && old.data == picture.data) {
-                picture = old;
-                known = true;
-            }
-        }
-        if (!known) {
-            tags::ReadImageDimensions(picture.data, picture);
-        }
-        pictures.push_back(std::move(picture));
-    }
-    return pictures;
-}
-
-// A picture's elements: the picture, and its numbers where the image's header says otherwise.
-void AppendPictureItems(const tags::PictureBlock& picture, std::vector<tags::TagItem>& items) {
-    items.push_back(tags::ItemFromPicture(picture));
-    if (tags::PictureNumbersDiffer(picture)) {
-        items.push_back(tags::PictureNumbersItem(picture));
-    }
-}
-
 // The elements as a read gives them back once they are written: what GetTags hands out is what
 // the tag job keeps (foreign names become fields, a joined number its parts, and elements that
 // have no field go).
 std::vector<tags::TagItem> ElementsAsWritten(const FlacScan& scan,
                                              const std::vector<tags::TagItem>& items) {
     std::vector<tags::TagItem> written = tags::ItemsFromFields(tags::FieldsFromItems(items));
-    for (const tags::PictureBlock& picture : PicturesOf(scan, items)) {
-        AppendPictureItems(picture, written);
+    for (const tags::PictureBlock& picture : tags::PicturesToWrite(items, scan.pictures)) {
+        tags::AppendPictureItems(picture, written);
     }
     return written;
 }
@@ -122,7 +87,7 @@ void ReadTagBlocks(FlacScan& scan) {
                 scan.tagsReadable = false;
                 continue;
             }
-            AppendPictureItems(picture, pictures);
+            tags::AppendPictureItems(picture, pictures);
             scan.pictures.push_back(std::move(picture));
         }
     }
@@ -281,7 +246,7 @@ bool PlanTagWrite(const FlacScan& scan, const std::vector<tags::TagItem>& items,
     if (!fields.empty() || scan.hasComments) {
         blocks.push_back(CommentBlock(scan.hasComments ? scan.vendor : vendorText, fields));
     }
-    for (const tags::PictureBlock& picture : PicturesOf(scan, items)) {
+    for (const tags::PictureBlock& picture : tags::PicturesToWrite(items, scan.pictures)) {
         MetadataBlock block;
         block.type = Picture;
         block.body = tags::RenderPicture(picture);
