@@ -150,38 +150,87 @@ std::vector<Change> ChangedRanges(const uint8_t* old, const uint8_t* head, std::
     return changes;
 }
 
+// Runs of zeros are found a machine word at a time where the words are aligned: a removal's
+// megabyte of padding, or a cover's megabyte of image data, is looked through in a fraction of a
+// millisecond.
+constexpr std::size_t wordSize = sizeof(uintptr_t);
+
+// The first position from at on that starts an aligned word.
+std::size_t AlignedFrom(const uint8_t* data, std::size_t at) {
+    return at + (wordSize - reinterpret_cast<uintptr_t>(data + at) % wordSize) % wordSize;
+}
+
+bool ZeroWordAt(const uint8_t* data, std::size_t at) {
+    uintptr_t word;
+    std::memcpy(&word, data + at, sizeof word);
+    return word == 0;
+}
+
+// How many zeros follow from at on.
+std::size_t ZerosFrom(const uint8_t* data, std::size_t at, std::size_t size) {
+    std::size_t end = at;
+    const std::size_t aligned = AlignedFrom(data, at);
+    while (end < size && end < aligned && data[end] == 0) {
+        ++end;
+    }
+    if (end == aligned) {
+        // Four words at a time through the long runs, then word by word.
+        while (size - end >= 4 * wordSize && ZeroWordAt(data, end) &&
+               ZeroWordAt(data, end + wordSize) && ZeroWordAt(data, end + 2 * wordSize) &&
+               ZeroWordAt(data, end + 3 * wordSize)) {
+            end += 4 * wordSize;
+        }
+        while (size - end >= wordSize && ZeroWordAt(data, end)) {
+            end += wordSize;
+        }
+    }
+    while (end < size && data[end] == 0) {
+        ++end;
+    }
+    return end - at;
+}
+
+// Where the first run of zeros worth counting starts in [from, size), where data[from] is no
+// zero: a run of recordedZeroRun zeros or more, or one that ends the bytes; size when there is
+// none. A long run holds whole aligned words of zeros, so only aligned words are looked at until
+// one is zero.
+std::size_t NextCountedRun(const uint8_t* data, std::size_t from, std::size_t size) {
+    static_assert(recordedZeroRun >= 2 * sizeof(uintptr_t) - 1, "a counted run holds a word");
+    for (std::size_t at = AlignedFrom(data, from); at < size && size - at >= wordSize;) {
+        if (!ZeroWordAt(data, at)) {
+            at += wordSize;
+            continue;
+        }
+        std::size_t start = at;
+        while (start > from && data[start - 1] == 0) {
+            --start;
+        }
+        const std::size_t end = start + ZerosFrom(data, start, size);
+        if (end - start >= recordedZeroRun || end == size) {
+            return start;
+        }
+        at = AlignedFrom(data, end);
+    }
+    // A run at the end too short to hold an aligned word.
+    std::size_t start = size;
+    while (start > from && data[start - 1] == 0) {
+        --start;
+    }
+    return start;
+}
+
 // Splits bytes into runs of zeros worth keeping as their count and the bytes between them.
 template <class Segment>
 void ForEachSegment(const uint8_t* data, std::size_t size, Segment segment) {
-    const auto zerosAt = [&](std::size_t at) {
-        std::size_t end = at;
-        while (end < size && data[end] == 0) {
-            ++end;
-        }
-        return end - at;
-    };
     for (std::size_t at = 0; at < size;) {
-        const std::size_t zeros = zerosAt(at);
+        const std::size_t zeros = ZerosFrom(data, at, size);
         if (zeros >= recordedZeroRun || at + zeros == size) {
             segment(at, zeros, true);
             at += zeros;
             continue;
         }
         // Bytes up to the next run of zeros worth counting; shorter ones stay bytes.
-        std::size_t end = at + zeros;
-        while (end < size) {
-            const void* zero = std::memchr(data + end, 0, size - end);
-            if (zero == nullptr) {
-                end = size;
-                break;
-            }
-            end = std::size_t(static_cast<const uint8_t*>(zero) - data);
-            const std::size_t run = zerosAt(end);
-            if (run >= recordedZeroRun || end + run == size) {
-                break;
-            }
-            end += run;
-        }
+        const std::size_t end = NextCountedRun(data, at + zeros, size);
         segment(at, end - at, false);
         at = end;
     }
