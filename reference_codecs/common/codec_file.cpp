@@ -365,6 +365,28 @@ bool ApplyRecord(const wchar_t* recordPath, const wchar_t* targetPath) {
     return CallDeleteFileWide(recordPath) != 0;
 }
 
+// How many names (hard links) the file has; 0 when that cannot be learnt. GetFileInformationByHandle
+// tells too, but it also asks for the volume's serial number, which under Wine is a round trip to
+// the mount manager: about a millisecond, where the standard information takes microseconds.
+DWORD NameCount(HANDLE file) {
+    // FILE_STANDARD_INFO, of the systems that have GetFileInformationByHandleEx.
+    struct StandardInfo {
+        LARGE_INTEGER allocationSize, endOfFile;
+        DWORD numberOfLinks;
+        BOOLEAN deletePending, directory;
+    };
+    constexpr int fileStandardInfo = 1;
+    using Query = BOOL(WINAPI*)(HANDLE, int, void*, DWORD);
+    static const Query query = reinterpret_cast<Query>(reinterpret_cast<void*>(
+        GetProcAddress(GetModuleHandleA("kernel32.dll"), "GetFileInformationByHandleEx")));
+    if (query != nullptr) {
+        StandardInfo info;
+        return query(file, fileStandardInfo, &info, sizeof info) ? info.numberOfLinks : 0;
+    }
+    BY_HANDLE_FILE_INFORMATION info;
+    return GetFileInformationByHandle(file, &info) ? info.nNumberOfLinks : 0;
+}
+
 // Opens the new file of a rewrite. A stale one of a killed writer is taken over and truncated,
 // also when it already carries the old file's hidden or system attribute; one a live writer holds
 // cannot be opened, and this write fails rather than share it.
@@ -543,8 +565,7 @@ bool CodecFile::WriteInPlace(const WritePlan& plan, bool keepFileTime) {
     }
     // A file with other names would change under all of them; a new file moved over this name
     // leaves them the old one. A count that cannot be read is taken as other names.
-    BY_HANDLE_FILE_INFORMATION info;
-    if (!GetFileInformationByHandle(file_.Get(), &info) || info.nNumberOfLinks != 1) {
+    if (NameCount(file_.Get()) != 1) {
         return Rewrite(plan, keepFileTime);
     }
     HANDLE file = file_.Get();
