@@ -4,7 +4,6 @@
 
 #include <cstring>
 #include <cwchar>
-#include <vector>
 
 #include <windows.h>
 
@@ -66,20 +65,20 @@ void GetExtension(const char* path, char* out) {
 void GetLongNameExtension(const char* path, char* out) {
     GetExtension(path, out);
     const DualText wide(path);
-    if (wide.Wide() == nullptr) {
+    // A name with wildcards would find other files than this one.
+    if (wide.Wide() == nullptr || std::wcspbrk(wide.Wide(), L"*?<>\"") != nullptr) {
         return;
     }
-    const DWORD longSize = GetLongPathNameW(wide.Wide(), nullptr, 0);
-    if (longSize == 0) {
+    // The file's own entry in its folder carries its long name: one look into that folder, where
+    // GetLongPathNameW looks into every folder of the path (about a millisecond under Wine).
+    WIN32_FIND_DATAW entry;
+    const HANDLE search = FindFirstFileW(wide.Wide(), &entry);
+    if (search == INVALID_HANDLE_VALUE) {
         return;
     }
-    std::vector<wchar_t> longName(longSize);
-    if (GetLongPathNameW(wide.Wide(), longName.data(), longSize) >= longSize) {
-        return;
-    }
-    const wchar_t* dot = std::wcsrchr(longName.data(), L'.');
-    const wchar_t* slash = std::wcsrchr(longName.data(), L'\\');
-    if (dot == nullptr || (slash != nullptr && dot < slash)) {
+    FindClose(search);
+    const wchar_t* dot = std::wcsrchr(entry.cFileName, L'.');
+    if (dot == nullptr) {
         CopyPath(AsPathBuffer(out), ".");
         return;
     }

@@ -24,10 +24,10 @@ void StripExtension(const char* path, char* out);
 void GetBareFileName(const char* path, char* out);
 // From the last dot of the file name to the end, dot included; "." when the name has no dot.
 void GetExtension(const char* path, char* out);
-// The extension of the file's long name (GetLongPathNameW): a file whose name the ANSI code page
-// cannot hold is named by its short name, whose extension is cut to three characters (".FLA"
-// for ".flac"). The path's own extension when the file has no long name or its long name's
-// extension does not convert to the code page exactly.
+// The extension of the file's long name, from its entry in its folder: a file whose name the
+// ANSI code page cannot hold is named by its short name, whose extension is cut to three
+// characters (".FLA" for ".flac"). The path's own extension when the file is not found or its
+// long name's extension does not convert to the code page exactly.
 void GetLongNameExtension(const char* path, char* out);
 // The path cut after its last backslash, which stays; the whole path if it has none.
 void GetFolderPart(const char* path, char* out);

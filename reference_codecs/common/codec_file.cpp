@@ -365,9 +365,10 @@ bool ApplyRecord(const wchar_t* recordPath, const wchar_t* targetPath) {
     return CallDeleteFileWide(recordPath) != 0;
 }
 
-// How many names (hard links) the file has; 0 when that cannot be learnt. GetFileInformationByHandle
-// tells too, but it also asks for the volume's serial number, which under Wine is a round trip to
-// the mount manager: about a millisecond, where the standard information takes microseconds.
+// How many names (hard links) the file has; 0 when that cannot be learnt.
+// GetFileInformationByHandle tells too, but it also asks for the volume's serial number, which
+// under Wine is a round trip to the mount manager: about a millisecond, where the standard
+// information takes microseconds.
 DWORD NameCount(HANDLE file) {
     // FILE_STANDARD_INFO, of the systems that have GetFileInformationByHandleEx.
     struct StandardInfo {
