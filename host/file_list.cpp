@@ -18,19 +18,23 @@ std::wstring Folded(const std::wstring& text) {
 }
 
 // The path with every part by its long name; as given when that cannot be learnt (a missing
-// file).
+// file). Asked once into a buffer that holds most paths, as each call looks into every folder of
+// the path (about a millisecond under Wine); a longer name is asked again with the size it needs.
 std::wstring LongName(const std::wstring& path) {
-    const DWORD size = GetLongPathNameW(path.c_str(), nullptr, 0);
-    if (size == 0) {
-        return path;
+    std::wstring name(1024, L'\0');
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        const DWORD size = DWORD(name.size());
+        const DWORD length = GetLongPathNameW(path.c_str(), &name[0], size);
+        if (length == 0) {
+            return path;
+        }
+        if (length < size) {
+            name.resize(length);
+            return name;
+        }
+        name.assign(length, L'\0'); // length is the size needed, terminator included
     }
-    std::wstring name(size, L'\0');
-    const DWORD length = GetLongPathNameW(path.c_str(), &name[0], size);
-    if (length == 0 || length >= size) {
-        return path;
-    }
-    name.resize(length);
-    return name;
+    return path;
 }
 
 std::string NarrowName(const std::wstring& name) {
