@@ -3,6 +3,8 @@
 #include <cstring>
 #include <vector>
 
+#include <emmintrin.h>
+
 #include "system/file_calls.h"
 #include "system/side_files.h"
 
@@ -150,20 +152,26 @@ std::vector<Change> ChangedRanges(const uint8_t* old, const uint8_t* head, std::
     return changes;
 }
 
-// Runs of zeros are found a machine word at a time where the words are aligned: a removal's
-// megabyte of padding, or a cover's megabyte of image data, is looked through in a fraction of a
-// millisecond.
-constexpr std::size_t wordSize = sizeof(uintptr_t);
+// Runs of zeros are found sixteen aligned bytes at a time (SSE2, which every CPU that runs a
+// supported Windows has): a removal's megabyte of padding, or a cover's megabyte of image data,
+// is looked through in a few hundredths of a millisecond.
+constexpr std::size_t wordSize = sizeof(__m128i);
 
 // The first position from at on that starts an aligned word.
 std::size_t AlignedFrom(const uint8_t* data, std::size_t at) {
     return at + (wordSize - reinterpret_cast<uintptr_t>(data + at) % wordSize) % wordSize;
 }
 
+bool ZeroBlock(__m128i block) {
+    return _mm_movemask_epi8(_mm_cmpeq_epi8(block, _mm_setzero_si128())) == 0xFFFF;
+}
+
+__m128i WordAt(const uint8_t* data, std::size_t at) {
+    return _mm_load_si128(reinterpret_cast<const __m128i*>(data + at));
+}
+
 bool ZeroWordAt(const uint8_t* data, std::size_t at) {
-    uintptr_t word;
-    std::memcpy(&word, data + at, sizeof word);
-    return word == 0;
+    return ZeroBlock(WordAt(data, at));
 }
 
 // How many zeros follow from at on.
@@ -175,9 +183,10 @@ std::size_t ZerosFrom(const uint8_t* data, std::size_t at, std::size_t size) {
     }
     if (end == aligned) {
         // Four words at a time through the long runs, then word by word.
-        while (size - end >= 4 * wordSize && ZeroWordAt(data, end) &&
-               ZeroWordAt(data, end + wordSize) && ZeroWordAt(data, end + 2 * wordSize) &&
-               ZeroWordAt(data, end + 3 * wordSize)) {
+        while (size - end >= 4 * wordSize &&
+               ZeroBlock(_mm_or_si128(_mm_or_si128(WordAt(data, end), WordAt(data, end + wordSize)),
+                                      _mm_or_si128(WordAt(data, end + 2 * wordSize),
+                                                   WordAt(data, end + 3 * wordSize))))) {
             end += 4 * wordSize;
         }
         while (size - end >= wordSize && ZeroWordAt(data, end)) {
@@ -195,7 +204,7 @@ std::size_t ZerosFrom(const uint8_t* data, std::size_t at, std::size_t size) {
 // none. A long run holds whole aligned words of zeros, so only aligned words are looked at until
 // one is zero.
 std::size_t NextCountedRun(const uint8_t* data, std::size_t from, std::size_t size) {
-    static_assert(recordedZeroRun >= 2 * sizeof(uintptr_t) - 1, "a counted run holds a word");
+    static_assert(recordedZeroRun >= 2 * wordSize - 1, "a counted run holds a word");
     for (std::size_t at = AlignedFrom(data, from); at < size && size - at >= wordSize;) {
         if (!ZeroWordAt(data, at)) {
             at += wordSize;
