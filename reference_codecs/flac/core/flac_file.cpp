@@ -73,7 +73,10 @@ std::vector<tags::PictureBlock> PicturesOf(const FlacScan& scan,
         for (const tags::PictureBlock& old : scan.pictures) {
             if (!known && old.pictureType == picture.pictureType && old.mime == picture.mime &&
                 old.description == picture.description && old.data == picture.data) {
-                picture = old;
+                picture.width = old.width;
+                picture.height = old.height;
+                picture.depth = old.depth;
+                picture.colors = old.colors;
                 known = true;
             }
         }
@@ -86,10 +89,15 @@ std::vector<tags::PictureBlock> PicturesOf(const FlacScan& scan,
 }
 
 // A picture's elements: the picture, and its numbers where the image's header says otherwise.
-void AppendPictureItems(const tags::PictureBlock& picture, std::vector<tags::TagItem>& items) {
+// The image moves into the picture's element (its payload) rather than being copied.
+void AppendPictureItems(tags::PictureBlock&& picture, std::vector<tags::TagItem>& items) {
+    const bool numbersDiffer = tags::PictureNumbersDiffer(picture);
+    tags::TagItem numbers = numbersDiffer ? tags::PictureNumbersItem(picture) : tags::TagItem();
+    std::vector<uint8_t> image = std::move(picture.data);
     items.push_back(tags::ItemFromPicture(picture));
-    if (tags::PictureNumbersDiffer(picture)) {
-        items.push_back(tags::PictureNumbersItem(picture));
+    items.back().payload = std::move(image);
+    if (numbersDiffer) {
+        items.push_back(std::move(numbers));
     }
 }
 
@@ -99,8 +107,8 @@ void AppendPictureItems(const tags::PictureBlock& picture, std::vector<tags::Tag
 std::vector<tags::TagItem> ElementsAsWritten(const FlacScan& scan,
                                              const std::vector<tags::TagItem>& items) {
     std::vector<tags::TagItem> written = tags::ItemsFromFields(tags::FieldsFromItems(items));
-    for (const tags::PictureBlock& picture : PicturesOf(scan, items)) {
-        AppendPictureItems(picture, written);
+    for (tags::PictureBlock& picture : PicturesOf(scan, items)) {
+        AppendPictureItems(std::move(picture), written);
     }
     return written;
 }
@@ -132,7 +140,7 @@ void ReadTagBlocks(FlacScan& scan, ScanDepth depth) {
                 scan.tagsReadable = false;
                 continue;
             }
-            AppendPictureItems(picture, pictures);
+            AppendPictureItems(tags::PictureBlock(picture), pictures);
             scan.pictures.push_back(std::move(picture));
         }
     }
