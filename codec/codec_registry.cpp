@@ -3,7 +3,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
-#include <utility>
 
 #include "codec/codec_door.h"
 #include "system/directory_enumerator.h"
@@ -57,7 +56,9 @@ void Skip(CodecRegistry& registry, const char* path, LibrarySkip reason, int32_t
     CopyBounded(skipped->libraryPath, path, sizeof skipped->libraryPath);
     skipped->reason = reason;
     skipped->detail = detail;
-    registry.skipped.Add(skipped);
+    if (registry.skipped.Add(skipped) == 0) {
+        std::free(skipped);
+    }
 }
 
 // The formats a codec announces, in a list of their own until the codec has answered them all:
@@ -80,7 +81,10 @@ int32_t CollectFormats(const CodecModule& module, PointerArray& collected) {
         CopyBounded(format->extension, extension, sizeof format->extension);
         CopyBounded(format->description, description, sizeof format->description);
         CopyBounded(format->codecPath, module.libraryPath, sizeof format->codecPath);
-        collected.Add(format);
+        if (collected.Add(format) == 0) {
+            std::free(format);
+            return -1;
+        }
     }
     return -1;
 }
@@ -99,16 +103,18 @@ void AddLibrary(CodecRegistry& registry, const char* path) {
         return;
     }
     CodecModule* module = static_cast<CodecModule*>(std::calloc(1, sizeof(CodecModule)));
-    if (module == nullptr) {
+    if (module == nullptr || registry.libraries.Add(library.Get()) == 0) {
+        std::free(module);
         Skip(registry, path, LibrarySkip::outOfMemory, 0);
         return;
     }
-    module->moduleHandle = library.Get();
-    registry.libraries.push_back(std::move(library));
+    module->moduleHandle = library.Release();
     CopyBounded(module->libraryPath, path, sizeof module->libraryPath);
     LookUpEntryPoints(*module);
     if (module->WhatFormats == nullptr) {
-        registry.modules.Add(module);
+        if (registry.modules.Add(module) == 0) {
+            std::free(module);
+        }
         Skip(registry, path, LibrarySkip::noWhatFormats, 0);
         return;
     }
@@ -120,12 +126,19 @@ void AddLibrary(CodecRegistry& registry, const char* path) {
         Skip(registry, path, LibrarySkip::faulted, faultedAt);
         return;
     }
-    registry.modules.Add(module);
+    if (registry.modules.Add(module) == 0) {
+        FreeRecords(collected);
+        std::free(module);
+        Skip(registry, path, LibrarySkip::outOfMemory, 0);
+        return;
+    }
     if (collected.count == 0) {
         Skip(registry, path, LibrarySkip::noFormats, 0);
     }
     for (int32_t k = 0; k < collected.count; ++k) {
-        registry.formats.Add(collected.items[k]);
+        if (registry.formats.Add(collected.items[k]) == 0) {
+            std::free(collected.items[k]);
+        }
     }
 }
 
@@ -272,7 +285,10 @@ void DestroyCodecRegistry(CodecRegistry* registry) {
     FreeRecords(registry->formats);
     FreeRecords(registry->modules);
     FreeRecords(registry->skipped);
-    registry->libraries.clear();
+    for (int32_t k = 0; k < registry->libraries.count; ++k) {
+        const LoadedLibrary unloaded(static_cast<HMODULE>(registry->libraries.items[k]));
+    }
+    registry->libraries.Clear();
     // Only tests destroy the process's registry, never while another thread uses it.
     if (registry == processRegistry) {
         processRegistry = nullptr;

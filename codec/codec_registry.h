@@ -2,7 +2,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <vector>
 
 #include <windows.h>
 
@@ -89,7 +88,9 @@ struct CodecRegistry {
     PointerArray formats;
     PointerArray modules;
     PointerArray skipped;
-    std::vector<LoadedLibrary> libraries;
+    // The module handle of every library it loaded; unloaded by DestroyCodecRegistry. Not a
+    // vector: a process short of memory gets a refusal, not a throw out of the host's call.
+    PointerArray libraries;
 };
 
 // The process-wide registry, created exactly once on first use by scanning the codec folder,

@@ -50,6 +50,15 @@ void FreeTagElement(TagElement* element) {
     element->value = nullptr;
 }
 
+bool AddTagElement(TagList* list, TagElement* element) {
+    if (list->Add(element) != 0) {
+        return true;
+    }
+    FreeTagElement(element);
+    std::free(element);
+    return false;
+}
+
 void FreeTagList(TagList* list) {
     if (list == nullptr) {
         return;
@@ -122,6 +131,8 @@ void CopyTagList(const TagList* source, TagList* destination, bool allowDuplicat
         if (original->value != nullptr) {
             copy->value = CopyText(original->value);
         }
-        destination->Add(copy);
+        if (!AddTagElement(destination, copy)) {
+            return;
+        }
     }
 }

@@ -31,6 +31,9 @@ TagElement* NewTagElement();
 
 // Releases the payload, the name and the value; the record itself stays the caller's.
 void FreeTagElement(TagElement* element);
+// Appends an element the library built; one the list has no room for (no memory) is released,
+// record and all, and false returned.
+bool AddTagElement(TagList* list, TagElement* element);
 // Releases every element of a list the library built, then its slot array; the list stays usable
 // and empty. A null list is ignored. Never for a list a codec filled.
 void FreeTagList(TagList* list);

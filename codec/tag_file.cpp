@@ -85,7 +85,9 @@ bool TagFile::ReadTags(TagList* destination, GetIDTagElementProc GetIDTagElement
             }
             element->name->SetNarrow(name);
             element->value->SetNarrow(value);
-            destination->Add(element);
+            if (!AddTagElement(destination, element)) {
+                break;
+            }
         }
     }
     return true;

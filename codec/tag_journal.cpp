@@ -16,8 +16,12 @@
 namespace {
 
 constexpr char journalMagic[8] = {'S', 'W', 'X', 'T', 'A', 'G', 'S', 0x1A};
-constexpr uint32_t journalVersion = 1;
-constexpr std::size_t headerSize = 8 + 3 * 4 + 8;
+constexpr uint32_t journalVersion = 2;
+// The slot for what a failed update left in the file: a fingerprint and its check, written in
+// place after the journal was made, so the journal's checksum counts it as zeros.
+constexpr std::size_t slotOffset = 8 + 3 * 4 + 8;
+constexpr std::size_t slotSize = 16;
+constexpr std::size_t headerSize = slotOffset + slotSize;
 constexpr std::size_t checksumSize = 8;
 // An element's flags and dataLength, before any of its texts.
 constexpr std::size_t minimumElementSize = 8;
@@ -43,6 +47,7 @@ enum Form { wideForm = 0, narrowForm = 1, utf8Form = 2 };
 // enough to tell a journal cut short or damaged from a whole one.
 class JournalHash {
 public:
+    void Put(const void* data, std::size_t size) { Add(data, size); }
     void Add(const void* data, std::size_t size) {
         const uint8_t* bytes = static_cast<const uint8_t*>(data);
         while (size > 0 && pending_ > 0) {
@@ -135,6 +140,20 @@ template <class Unit> bool ReadableText(const Unit* text, uint32_t& length) {
     }
 }
 
+// Little-endian numbers into a sink: the journal's stream, or a hash alone.
+template <class Sink> void Put32(Sink& out, uint32_t value) {
+    uint8_t bytes[4];
+    for (int k = 0; k < 4; ++k) {
+        bytes[k] = uint8_t(value >> (8 * k));
+    }
+    out.Put(bytes, 4);
+}
+
+template <class Sink> void Put64(Sink& out, uint64_t value) {
+    Put32(out, uint32_t(value));
+    Put32(out, uint32_t(value >> 32));
+}
+
 // One element of a codec's list as it will be written: the forms present and their lengths.
 struct ElementParts {
     const TagElement* element = nullptr;
@@ -218,6 +237,9 @@ public:
 
     void Put(const void* data, std::size_t size) {
         hash_.Add(data, size);
+        if (also_ != nullptr) {
+            also_->Add(data, size);
+        }
         if (used_ + size > gatherSize) {
             Drain();
         }
@@ -228,17 +250,8 @@ public:
             used_ += size;
         }
     }
-    void Put32(uint32_t value) {
-        uint8_t bytes[4];
-        for (int k = 0; k < 4; ++k) {
-            bytes[k] = uint8_t(value >> (8 * k));
-        }
-        Put(bytes, 4);
-    }
-    void Put64(uint64_t value) {
-        Put32(uint32_t(value));
-        Put32(uint32_t(value >> 32));
-    }
+    // What is put from now on is also hashed into also (null: no longer).
+    void Tee(JournalHash* also) { also_ = also; }
     // The checksum last, then everything out; false when a write failed or there was no buffer.
     bool Finish() {
         const uint64_t sum = hash_.Finish();
@@ -279,36 +292,45 @@ private:
 
     HANDLE file_;
     JournalHash hash_;
+    JournalHash* also_ = nullptr;
     uint8_t* buffer_;
     std::size_t used_ = 0;
     bool ok_;
 };
 
-void PutText(JournalStream& out, const DualText* text, const uint32_t (&lengths)[3], uint32_t flags,
+template <class Sink>
+void PutText(Sink& out, const DualText* text, const uint32_t (&lengths)[3], uint32_t flags,
              uint32_t formBit) {
     for (int form = 0; form < 3; ++form) {
         if (flags & (1u << (formBit + form))) {
-            out.Put32(lengths[form]);
+            Put32(out, lengths[form]);
             out.Put(FormOf(text, form), std::size_t(lengths[form]) * (form == wideForm ? 2 : 1));
         }
     }
 }
 
-// The wide form of a narrow path shorter than pathBufferSize, upper-cased as the file system
-// compares names. Held in place: nothing of the journal's bookkeeping may throw out of the host's
-// call.
-struct FoldedWidePath {
-    explicit FoldedWidePath(const char* path) {
-        const int units = MultiByteToWideChar(CP_ACP, 0, path, -1, text, pathBufferSize);
-        size = units > 0 ? std::wcslen(text) : 0;
-        text[size] = L'\0';
-        CharUpperBuffW(text, DWORD(size));
+// One measured element as the journal holds it; the same bytes make a list's fingerprint.
+template <class Sink> void PutElement(Sink& out, const ElementParts& element) {
+    Put32(out, element.flags);
+    Put32(out, uint32_t(element.element->dataLength));
+    if (element.flags & hasName) {
+        PutText(out, element.element->name, element.lengths[0], element.flags, nameForms);
     }
-    const wchar_t* data() const { return text; }
+    if (element.flags & hasValue) {
+        PutText(out, element.element->value, element.lengths[1], element.flags, valueForms);
+    }
+    if ((element.flags & hasData) && element.element->dataLength > 0) {
+        out.Put(element.element->data, uint32_t(element.element->dataLength));
+    }
+}
 
-    wchar_t text[pathBufferSize] = {};
-    std::size_t size = 0;
-};
+// The check beside a fingerprint in the slot: a slot torn or never written does not pass.
+uint64_t SlotCheck(uint64_t fingerprint) {
+    JournalHash check;
+    check.Put("fingerprint", 11);
+    Put64(check, fingerprint);
+    return check.Finish();
+}
 
 uint32_t Get32(const uint8_t* at) {
     return uint32_t(at[0]) | uint32_t(at[1]) << 8 | uint32_t(at[2]) << 16 | uint32_t(at[3]) << 24;
@@ -340,6 +362,8 @@ public:
         return true;
     }
     bool AtEnd() const { return left_ == 0; }
+    const uint8_t* Here() const { return at_; }
+    std::size_t Left() const { return left_; }
 
 private:
     const uint8_t* at_;
@@ -421,11 +445,62 @@ TagElement* ReadElement(JournalReader& in) {
 
 } // namespace
 
-TagJournal::TagJournal(const char* path) : file_(), journal_(), temporary_() {
+TagJournal::TagJournal(const char* path) : TagJournal(path, MakeFileKey(path)) {}
+
+TagJournal::TagJournal(const char* path, const FileKey& key)
+    : key_(key), file_(), journal_(), temporary_() {
     const DWORD length = GetFullPathNameA(path, pathBufferSize, file_, nullptr);
-    named_ = length > 0 && length < DWORD(pathBufferSize) &&
-             SideFilePath(file_, sideJournal, journal_, sizeof journal_) &&
-             SideFilePath(file_, sideJournalMade, temporary_, sizeof temporary_);
+    named_ = length > 0 && length < DWORD(pathBufferSize) && key_.size > 0 &&
+             SideFilePath(file_, key_, sideJournal, journal_, sizeof journal_) &&
+             SideFilePath(file_, key_, sideJournalMade, temporary_, sizeof temporary_);
+}
+
+namespace {
+
+// The count is the codec's word: it is bounded before anything is sized by it, as each element
+// takes at least minimumElementSize bytes of the journal. Null when it is too large or its slots
+// cannot be read.
+const char* CheckListBounds(const TagList& list, std::size_t& count) {
+    count = std::size_t(list.count > 0 ? list.count : 0);
+    if (count > journalSizeLimit / minimumElementSize) {
+        return "the tags are larger than a journal may be";
+    }
+    if (!Readable(list.items, count * sizeof(void*))) {
+        return "the codec handed over an element that cannot be read";
+    }
+    return nullptr;
+}
+
+} // namespace
+
+namespace {
+
+// The header of an open journal of this version, from its start.
+bool ReadHeader(const FileHandle& journal, uint8_t (&header)[headerSize]) {
+    DWORD got = 0;
+    return journal.IsValid() && CallReadFile(journal.Get(), header, sizeof header, &got) &&
+           got == sizeof header && std::memcmp(header, journalMagic, sizeof journalMagic) == 0 &&
+           Get32(&header[8]) == journalVersion;
+}
+
+} // namespace
+
+bool TagListFingerprint(const TagList& list, uint64_t& fingerprint) {
+    std::size_t count = 0;
+    if (CheckListBounds(list, count) != nullptr) {
+        return false;
+    }
+    JournalHash hash;
+    Put32(hash, uint32_t(count));
+    for (std::size_t k = 0; k < count; ++k) {
+        ElementParts parts;
+        if (!MeasureElement(list.items[k], parts)) {
+            return false;
+        }
+        PutElement(hash, parts);
+    }
+    fingerprint = hash.Finish();
+    return true;
 }
 
 JournalWrite TagJournal::Write(const TagList& list) {
@@ -434,15 +509,9 @@ JournalWrite TagJournal::Write(const TagList& list) {
         reason_ = "its name would pass the path limit";
         return JournalWrite::refused;
     }
-    // The count is the codec's word: it is bounded before anything is sized by it, as each
-    // element takes at least minimumElementSize bytes of the journal.
-    const std::size_t count = std::size_t(list.count > 0 ? list.count : 0);
-    if (count > journalSizeLimit / minimumElementSize) {
-        reason_ = "the tags are larger than a journal may be";
-        return JournalWrite::refused;
-    }
-    if (!Readable(list.items, count * sizeof(void*))) {
-        reason_ = "the codec handed over an element that cannot be read";
+    std::size_t count = 0;
+    if (const char* refusal = CheckListBounds(list, count)) {
+        reason_ = refusal;
         return JournalWrite::refused;
     }
     const std::unique_ptr<ElementParts[], FreeBlock> parts(
@@ -451,8 +520,7 @@ JournalWrite TagJournal::Write(const TagList& list) {
         reason_ = "there is not enough memory for it";
         return JournalWrite::refused;
     }
-    const FoldedWidePath path(file_);
-    uint64_t size = headerSize + path.size * 2 + checksumSize;
+    uint64_t size = headerSize + key_.size * 2 + checksumSize;
     for (std::size_t k = 0; k < count; ++k) {
         if (!MeasureElement(list.items[k], parts[k])) {
             reason_ = "the codec handed over an element that cannot be read";
@@ -485,25 +553,21 @@ JournalWrite TagJournal::Write(const TagList& list) {
         return JournalWrite::refused;
     }
     stream.Put(journalMagic, sizeof journalMagic);
-    stream.Put32(journalVersion);
-    stream.Put32(uint32_t(path.size));
-    stream.Put32(uint32_t(count));
-    stream.Put64(size);
-    stream.Put(path.data(), path.size * 2);
+    Put32(stream, journalVersion);
+    Put32(stream, uint32_t(key_.size));
+    Put32(stream, uint32_t(count));
+    Put64(stream, size);
+    const uint8_t emptySlot[slotSize] = {};
+    stream.Put(emptySlot, slotSize);
+    stream.Put(key_.text, key_.size * 2);
+    JournalHash tags;
+    Put32(tags, uint32_t(count));
+    stream.Tee(&tags);
     for (std::size_t k = 0; k < count; ++k) {
-        const ElementParts& element = parts[k];
-        stream.Put32(element.flags);
-        stream.Put32(uint32_t(element.element->dataLength));
-        if (element.flags & hasName) {
-            PutText(stream, element.element->name, element.lengths[0], element.flags, nameForms);
-        }
-        if (element.flags & hasValue) {
-            PutText(stream, element.element->value, element.lengths[1], element.flags, valueForms);
-        }
-        if ((element.flags & hasData) && element.element->dataLength > 0) {
-            stream.Put(element.element->data, uint32_t(element.element->dataLength));
-        }
+        PutElement(stream, parts[k]);
     }
+    stream.Tee(nullptr);
+    madeFingerprint_ = tags.Finish();
     const bool whole = stream.Finish() && CallFlushFileBuffers(out.Get());
     error = GetLastError();
     out.Reset();
@@ -518,6 +582,7 @@ JournalWrite TagJournal::Write(const TagList& list) {
 JournalWrite TagJournal::PutInPlace(bool replacing) {
     const DWORD flags = MOVEFILE_WRITE_THROUGH | (replacing ? MOVEFILE_REPLACE_EXISTING : 0);
     if (CallMoveFile(temporary_, journal_, flags)) {
+        tagsFingerprint_ = madeFingerprint_;
         return JournalWrite::written;
     }
     const DWORD error = GetLastError();
@@ -555,6 +620,7 @@ void TagJournal::NoteSystemFailure(unsigned long error) {
 
 JournalCheck TagJournal::Read(TagList& list) {
     reason_ = "";
+    hasFileFingerprint_ = false;
     if (!named_) {
         return JournalCheck::none;
     }
@@ -608,7 +674,10 @@ JournalCheck TagJournal::Read(TagList& list) {
     }
     JournalHash hash;
     const std::size_t body = byteCount - checksumSize;
-    hash.Add(bytes.get(), body);
+    const uint8_t emptySlot[slotSize] = {};
+    hash.Add(bytes.get(), slotOffset);
+    hash.Add(emptySlot, slotSize);
+    hash.Add(bytes.get() + headerSize, body - headerSize);
     if (Get64(&bytes[20]) != byteCount || hash.Finish() != Get64(&bytes[body])) {
         reason_ = "it is damaged or was cut short";
         return JournalCheck::doesNotPass;
@@ -616,13 +685,15 @@ JournalCheck TagJournal::Read(TagList& list) {
     JournalReader in(bytes.get() + headerSize, body - headerSize);
     const uint32_t pathUnits = Get32(&bytes[12]);
     const uint32_t count = Get32(&bytes[16]);
-    const FoldedWidePath path(file_);
     const uint8_t* stored;
-    if (!in.Take(std::size_t(pathUnits) * 2, stored) || pathUnits != path.size ||
-        std::memcmp(stored, path.data(), path.size * 2) != 0) {
+    if (!in.Take(std::size_t(pathUnits) * 2, stored) || pathUnits != key_.size ||
+        std::memcmp(stored, key_.text, key_.size * 2) != 0) {
         reason_ = "it was made for another file";
         return JournalCheck::doesNotPass;
     }
+    JournalHash tags;
+    Put32(tags, count);
+    tags.Add(in.Here(), in.Left());
     for (uint32_t k = 0; k < count; ++k) {
         TagElement* element = ReadElement(in);
         if (element == nullptr) {
@@ -630,14 +701,55 @@ JournalCheck TagJournal::Read(TagList& list) {
             reason_ = "its elements do not read back";
             return JournalCheck::doesNotPass;
         }
-        list.Add(element);
+        if (!AddTagElement(&list, element)) {
+            FreeTagList(&list);
+            reason_ = "there is not enough memory to read it";
+            return JournalCheck::doesNotPass;
+        }
     }
     if (!in.AtEnd()) {
         FreeTagList(&list);
         reason_ = "its elements do not read back";
         return JournalCheck::doesNotPass;
     }
+    tagsFingerprint_ = tags.Finish();
+    fileFingerprint_ = Get64(&bytes[slotOffset]);
+    hasFileFingerprint_ = Get64(&bytes[slotOffset + 8]) == SlotCheck(fileFingerprint_);
     return JournalCheck::valid;
+}
+
+bool TagJournal::NoteWhatTheFileHolds(uint64_t fingerprint) {
+    uint8_t slot[slotSize];
+    const uint64_t words[2] = {fingerprint, SlotCheck(fingerprint)};
+    for (std::size_t k = 0; k < slotSize; ++k) {
+        slot[k] = uint8_t(words[k / 8] >> (8 * (k % 8)));
+    }
+    return WriteSlot(slot);
+}
+
+bool TagJournal::ClearNote() {
+    const uint8_t emptySlot[slotSize] = {};
+    if (!WriteSlot(emptySlot)) {
+        return false;
+    }
+    hasFileFingerprint_ = false;
+    return true;
+}
+
+bool TagJournal::WriteSlot(const uint8_t* slot) {
+    if (!named_) {
+        return false;
+    }
+    const FileHandle journal(CallCreateFile(journal_, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ,
+                                            OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL));
+    uint8_t header[headerSize];
+    if (!ReadHeader(journal, header)) {
+        return false;
+    }
+    DWORD written = 0;
+    return MoveFilePointer(journal.Get(), int64_t(slotOffset), FILE_BEGIN) &&
+           CallWriteFile(journal.Get(), slot, DWORD(slotSize), &written) &&
+           written == DWORD(slotSize) && CallFlushFileBuffers(journal.Get());
 }
 
 bool TagJournal::NamesThisFile() {
@@ -647,18 +759,16 @@ bool TagJournal::NamesThisFile() {
     const FileHandle in(CallCreateFile(journal_, GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING,
                                        FILE_ATTRIBUTE_NORMAL));
     uint8_t header[headerSize];
-    DWORD got = 0;
-    if (!in.IsValid() || !CallReadFile(in.Get(), header, sizeof header, &got) ||
-        got != sizeof header || std::memcmp(header, journalMagic, sizeof journalMagic) != 0) {
+    if (!ReadHeader(in, header)) {
         return false;
     }
-    const FoldedWidePath path(file_);
-    uint8_t stored[sizeof path.text];
-    const DWORD storedSize = DWORD(path.size * 2);
-    return Get32(&header[12]) == path.size &&
+    DWORD got = 0;
+    uint8_t stored[sizeof key_.text];
+    const DWORD storedSize = DWORD(key_.size * 2);
+    return Get32(&header[12]) == key_.size &&
            (storedSize == 0 ||
             (CallReadFile(in.Get(), stored, storedSize, &got) && got == storedSize &&
-             std::memcmp(stored, path.data(), storedSize) == 0));
+             std::memcmp(stored, key_.text, storedSize) == 0));
 }
 
 bool TagJournal::Remove() {

@@ -29,19 +29,27 @@ int32_t ReadDecimal(const char* text) {
     return static_cast<int32_t>(std::strtol(text, nullptr, 10));
 }
 
+// A text the process has no memory to convert leaves its field as it was.
+void CopyUtf8(char* destination, DualText* value, std::size_t size) {
+    const char* utf8 = value->ToUtf8();
+    if (utf8 != nullptr) {
+        CopyBounded(destination, utf8, size);
+    }
+}
+
 void StoreTag(TagElement* element, TrackInfo* record, char* genre, TrackNumbers& numbers) {
     const char* name = element->name->Narrow();
     if (_stricmp(name, "ARTIST") == 0) {
-        CopyBounded(record->artist, element->value->ToUtf8(), sizeof record->artist);
+        CopyUtf8(record->artist, element->value, sizeof record->artist);
     }
     if (_stricmp(name, "TITLE") == 0) {
-        CopyBounded(record->title, element->value->ToUtf8(), sizeof record->title);
+        CopyUtf8(record->title, element->value, sizeof record->title);
     }
     if (_stricmp(name, "ALBUM") == 0) {
-        CopyBounded(record->album, element->value->ToUtf8(), sizeof record->album);
+        CopyUtf8(record->album, element->value, sizeof record->album);
     }
     if (_stricmp(name, "GENRE") == 0) {
-        CopyBounded(genre, element->value->ToUtf8(), trackGenreSize);
+        CopyUtf8(genre, element->value, trackGenreSize);
     }
     if (_stricmp(name, "TRACK") == 0) {
         numbers.track = ReadDecimal(element->value->Narrow());

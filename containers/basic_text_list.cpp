@@ -3,6 +3,17 @@
 #include "containers/narrow_text_list.h"
 #include "containers/wide_text_list.h"
 
+namespace {
+// A text the array has no slot for goes again at once: the list owns only what it holds.
+template <typename Text> int32_t AddOrDelete(PointerArray& array, Text* item) {
+    const int32_t added = array.PointerArray::Add(item);
+    if (added == 0) {
+        delete item;
+    }
+    return added;
+}
+} // namespace
+
 bool narrowSortIgnoreCase = false;
 bool wideSortIgnoreCase = false;
 
@@ -16,19 +27,21 @@ template <typename Units> BasicTextList<Units>::~BasicTextList() {
 template <typename Units> int32_t BasicTextList<Units>::Add(const Text& text) {
     Text* item = new Text;
     *item = text;
-    return PointerArray::Add(item);
+    return AddOrDelete(*this, item);
 }
 
 template <typename Units> int32_t BasicTextList<Units>::Add(const Unit* text) {
     Text* item = new Text;
     *item = text;
-    return PointerArray::Add(item);
+    return AddOrDelete(*this, item);
 }
 
 template <typename Units> void BasicTextList<Units>::InsertAt(int32_t index, const Text& text) {
     Text* item = new Text;
     *item = text;
-    PointerArray::InsertAt(index, item);
+    if (!PointerArray::InsertAt(index, item)) {
+        delete item;
+    }
 }
 
 template <typename Units> void BasicTextList<Units>::RemoveAt(int32_t index) {

@@ -18,7 +18,8 @@ template <typename Units> struct BasicTextList : PointerArray {
     BasicTextList(const BasicTextList&) = delete;
     BasicTextList& operator=(const BasicTextList&) = delete;
 
-    // The text is copied into a new item; returns the new count.
+    // The text is copied into a new item; returns the new count, or 0 (and keeps no copy) when
+    // the slot array cannot grow.
     int32_t Add(const Text& text);
     int32_t Add(const Unit* text);
     // index must lie in 0..count.

@@ -99,6 +99,9 @@ bool IsNtPlatform() {
 wchar_t* WideFromUtf8(const char* text, bool ntPlatform) {
     const int limit = static_cast<int>(std::strlen(text)) + 2;
     wchar_t* wide = static_cast<wchar_t*>(std::calloc(limit, sizeof(wchar_t)));
+    if (wide == nullptr) {
+        return nullptr;
+    }
     if (ntPlatform) {
         MultiByteToWideChar(utf8CodePage, 0, text, -1, wide, limit);
     } else {
@@ -111,11 +114,15 @@ char* Utf8FromWide(const wchar_t* text, bool ntPlatform) {
     if (ntPlatform) {
         const int n = WideCharToMultiByte(utf8CodePage, 0, text, -1, nullptr, 0, nullptr, nullptr);
         char* utf8 = static_cast<char*>(std::calloc(n + 4, 1));
-        WideCharToMultiByte(utf8CodePage, 0, text, -1, utf8, n + 4, nullptr, nullptr);
+        if (utf8 != nullptr) {
+            WideCharToMultiByte(utf8CodePage, 0, text, -1, utf8, n + 4, nullptr, nullptr);
+        }
         return utf8;
     }
     char* utf8 = static_cast<char*>(std::calloc(std::wcslen(text) * 3 + 1, 1));
-    DualText::EncodeUtf8(text, utf8, -1);
+    if (utf8 != nullptr) {
+        DualText::EncodeUtf8(text, utf8, -1);
+    }
     return utf8;
 }
 
@@ -158,6 +165,10 @@ void DualText::SetUtf8(const char* text) {
         return;
     }
     wchar_t* scratch = WideFromUtf8(text, IsNtPlatform());
+    if (scratch == nullptr) {
+        Clear();
+        return;
+    }
     SetWide(scratch);
     std::free(scratch);
 }

@@ -24,9 +24,11 @@ struct DualText {
     // ones are released. A form the process has no memory for is left null.
     void SetWide(const wchar_t* text);
     void SetNarrow(const char* text);
-    // Decoded as UTF-8 when IsUtf8 accepts the bytes, taken as ANSI otherwise.
+    // Decoded as UTF-8 when IsUtf8 accepts the bytes, taken as ANSI otherwise. Without memory
+    // to decode into, both forms are left null.
     void SetUtf8(const char* text);
-    // Valid until the next ToUtf8 or destruction. A cleared value gives the empty string.
+    // Valid until the next ToUtf8 or destruction. A cleared value gives the empty string; null
+    // when the process has no memory for the UTF-8 form.
     const char* ToUtf8();
     const wchar_t* Wide() const { return wide; }
     const char* Narrow() const { return narrow; }
@@ -56,6 +58,7 @@ static_assert(offsetof(DualText, utf8) == 8, "DualText layout is shared with cod
 bool IsNtPlatform();
 
 // The conversion steps of SetUtf8 and ToUtf8 with the platform answer given, so that both paths
-// can be run on any system. Both return a malloc'd, NUL-terminated buffer the caller frees.
+// can be run on any system. Both return a malloc'd, NUL-terminated buffer the caller frees, or
+// null when the C runtime refuses it.
 wchar_t* WideFromUtf8(const char* text, bool ntPlatform);
 char* Utf8FromWide(const wchar_t* text, bool ntPlatform);

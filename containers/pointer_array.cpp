@@ -13,6 +13,9 @@ int32_t PointerArray::Add(void* item) {
     if (items == nullptr || count == capacity) {
         // Linear growth: codecs that append to our lists expect exactly this behaviour.
         void** grown = static_cast<void**>(std::malloc((capacity + growStep) * sizeof(void*)));
+        if (grown == nullptr) {
+            return 0;
+        }
         if (items != nullptr) {
             std::memcpy(grown, items, capacity * sizeof(void*));
             std::free(items);
@@ -24,12 +27,15 @@ int32_t PointerArray::Add(void* item) {
     return ++count;
 }
 
-void PointerArray::InsertAt(int32_t index, void* item) {
-    Add(nullptr);
+bool PointerArray::InsertAt(int32_t index, void* item) {
+    if (Add(nullptr) == 0) {
+        return false;
+    }
     for (int32_t k = count - 1; k > index; --k) {
         items[k] = items[k - 1];
     }
     items[index] = item;
+    return true;
 }
 
 void PointerArray::RemoveAt(int32_t index) {

@@ -20,8 +20,11 @@ struct PointerArray {
     PointerArray(const PointerArray&) = delete;
     PointerArray& operator=(const PointerArray&) = delete;
 
+    // The new count; 0 when the process has no memory for a larger slot array, which leaves the
+    // array as it was.
     int32_t Add(void* item);
-    void InsertAt(int32_t index, void* item);
+    // False, and the array as it was, when it has to grow and there is no memory for it.
+    bool InsertAt(int32_t index, void* item);
     void RemoveAt(int32_t index);
     void Clear();
     void Sort(PointerLess less, int32_t first, int32_t last);

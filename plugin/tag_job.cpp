@@ -28,6 +28,12 @@ int32_t ReportFailure(const char* format, const char* path, const char* state = 
     return tagJobFailed;
 }
 
+int32_t ReportNoMemory(const char* path) {
+    return ReportFailure("Error: There was not enough memory to tag '%s'; it has been left as it "
+                         "was.",
+                         path);
+}
+
 // A message about an extension, which is cut where it does not fit.
 int32_t ReportNoCodec(const char* extension) {
     char message[errorChannelSize];
@@ -48,7 +54,10 @@ bool HasTagEntryPoints(const CodecModule* codec) {
 // What the file holds, as its codec's GetTags tells after a step that may have failed.
 enum class TagState { none, some, unknown };
 
-TagState AskTagState(const CodecModule& codec, const char* path) {
+// With fingerprint, also the fingerprint of the tags the file holds, when it holds some (and
+// fingerprinted tells whether it could be taken).
+TagState AskTagState(const CodecModule& codec, const char* path, uint64_t* fingerprint = nullptr,
+                     bool* fingerprinted = nullptr) {
     TagList list;
     bool read = false;
     if (!CallGetTags(codec.GetTags, path, &list, false, read)) {
@@ -56,6 +65,9 @@ TagState AskTagState(const CodecModule& codec, const char* path) {
         return TagState::unknown;
     }
     const int32_t count = list.count;
+    if (fingerprint != nullptr) {
+        *fingerprinted = read && count > 0 && TagListFingerprint(list, *fingerprint);
+    }
     ReturnTagList(codec.ClearTags, list);
     if (!read) {
         return TagState::unknown;
@@ -102,11 +114,15 @@ int32_t CheckFileCanBeWritten(const char* path) {
 
 // The end of a message about an update that stopped after the old tags were deleted, or meant
 // to be: what GetTags reads now, and whether a journal keeps the old tags for the next update
-// (none is kept only for a file that had no tags to lose). The journal of a file that still holds
-// tags goes, as the next update would drop it: had another program stripped those tags meanwhile,
-// a later update would bring back the old ones.
+// (none is kept only for a file that had no tags to lose). A file that still holds tags other
+// than its old ones (a codec that removes its kinds of tags one by one and failed midway) keeps
+// the journal with a note of exactly what it holds: the next update that finds the file so
+// restores the old tags, and one that finds other tags takes them for another program's, newer,
+// and drops the journal. A file that holds its old tags needs no journal.
 const char* StateAfterFailure(TagJournal* journal, const CodecModule& codec, const char* path) {
-    const TagState state = AskTagState(codec, path);
+    uint64_t now = 0;
+    bool fingerprinted = false;
+    const TagState state = AskTagState(codec, path, &now, &fingerprinted);
     if (journal == nullptr) {
         return DescribeTagState(state, false);
     }
@@ -115,6 +131,14 @@ const char* StateAfterFailure(TagJournal* journal, const CodecModule& codec, con
         return "its old tags are kept in a journal beside it and will be restored by the next "
                "update";
     case TagState::some:
+        if (fingerprinted && now == journal->TagsFingerprint()) {
+            journal->Remove();
+            return "the file still holds its old tags";
+        }
+        if (fingerprinted && journal->NoteWhatTheFileHolds(now)) {
+            return "it holds other tags; its old tags are kept in a journal beside it for the "
+                   "next update, unless the tags change first";
+        }
         journal->Remove();
         return DescribeTagState(state, true);
     case TagState::unknown:
@@ -130,19 +154,30 @@ int32_t ReportJournalDoesNotPass(const char* path, const TagJournal& journal) {
                          path, journal.FailureReason());
 }
 
+// Whether the journal noted that a failed update left the file holding exactly these tags.
+bool IsAsAFailedUpdateLeftIt(const TagJournal& journal, const TagList& list) {
+    uint64_t noted = 0, now = 0;
+    return journal.HoldsFileFingerprint(noted) && TagListFingerprint(list, now) && noted == now;
+}
+
 // Keeps the codec's list in the file's journal before DeleteAllTags. A journal an interrupted
-// update left goes, as the file holds tags, which are newer; one that does not check out stays,
-// and the update does not go on.
-int32_t KeepInJournal(TagJournal& journal, const TagList& list, const char* path) {
+// update left goes, as the file holds tags, which are newer, unless the file holds what that
+// update left: then the journal stays and its tags, in restored, are the ones to write. One that
+// does not check out stays, and the update does not go on.
+int32_t KeepInJournal(TagJournal& journal, const TagList& list, const char* path,
+                      TagList& restored) {
     JournalWrite result = journal.Write(list);
     if (result == JournalWrite::exists) {
-        TagList old;
-        const JournalCheck check = journal.Read(old);
-        FreeTagList(&old);
+        const JournalCheck check = journal.Read(restored);
         if (check == JournalCheck::doesNotPass) {
             journal.RemoveTemporary();
             return ReportJournalDoesNotPass(path, journal);
         }
+        if (check == JournalCheck::valid && IsAsAFailedUpdateLeftIt(journal, list)) {
+            journal.RemoveTemporary();
+            return tagJobDone;
+        }
+        FreeTagList(&restored);
         result = journal.PutInPlace(true);
     }
     if (result == JournalWrite::written) {
@@ -155,9 +190,9 @@ int32_t KeepInJournal(TagJournal& journal, const TagList& list, const char* path
 
 // Rewrites the tags: GetTags, DeleteAllTags, SetTags with the codec's own list (when it holds
 // elements), ClearTags. A file without tags whose journal an interrupted update left gets the
-// journal's tags instead. Any step that fails or faults ends the job with what is known of the
-// file.
-int32_t UpdateTags(const CodecModule& codec, const char* path) {
+// journal's tags instead, as does one that holds what a failed update noted it left. Any step
+// that fails or faults ends the job with what is known of the file.
+int32_t UpdateTags(const CodecModule& codec, const char* path, const FileKey& key) {
     TagList list;
     bool read = false;
     if (!CallGetTags(codec.GetTags, path, &list, false, read)) {
@@ -172,7 +207,7 @@ int32_t UpdateTags(const CodecModule& codec, const char* path) {
                              "as it was.",
                              path);
     }
-    TagJournal journal(path);
+    TagJournal journal(path, key);
     // Built by the library from the journal of an interrupted update, and freed here.
     TagList restored;
     TagList* toWrite = &list;
@@ -187,12 +222,32 @@ int32_t UpdateTags(const CodecModule& codec, const char* path) {
             ReturnTagList(codec.ClearTags, list);
             return ReportJournalDoesNotPass(path, journal);
         }
+        uint64_t noted = 0;
+        // The file held tags after the failed update and holds none now: another program removed
+        // them, which the old tags must not undo.
+        if (check == JournalCheck::valid && journal.HoldsFileFingerprint(noted)) {
+            FreeTagList(&restored);
+            journal.Remove();
+        }
         toWrite = &restored;
-    } else if (KeepInJournal(journal, list, path) != tagJobDone) {
+    } else if (KeepInJournal(journal, list, path, restored) != tagJobDone) {
         ReturnTagList(codec.ClearTags, list);
         return tagJobFailed;
+    } else if (restored.count > 0) {
+        toWrite = &restored;
     }
     TagJournal* const keeping = toWrite->count > 0 ? &journal : nullptr;
+    // A note of what the file holds is true only until the file changes: a restore cut short by a
+    // kill would otherwise leave a file that no longer matches it, and lose the journal.
+    uint64_t noted = 0;
+    if (toWrite == &restored && restored.count > 0 && journal.HoldsFileFingerprint(noted) &&
+        !journal.ClearNote()) {
+        ReturnTagList(codec.ClearTags, list);
+        FreeTagList(&restored);
+        return ReportFailure("Error: The tag journal beside '%s' could not be brought up to date; "
+                             "the file has been left as it was.",
+                             path);
+    }
 
     if (!CallDeleteAllTags(codec.DeleteAllTags, path)) {
         ReturnTagList(codec.ClearTags, list);
@@ -244,14 +299,14 @@ int32_t ReportUnreadableAfterRemove(const char* path, const FileStamp& before) {
 
 // Removes every tag, then asks the codec whether the file still holds any: DeleteAllTags gives
 // no answer of its own.
-int32_t RemoveTags(const CodecModule& codec, const char* path) {
+int32_t RemoveTags(const CodecModule& codec, const char* path, const FileKey& key) {
     // A file left as it was keeps its journal too: it may hold the only copy of its tags.
     if (CheckFileCanBeWritten(path) != tagJobDone) {
         return tagJobFailed;
     }
     // A remove drops the journal an interrupted update left with the tags: it holds them too.
     // Before DeleteAllTags, so that a remove cut short never has them brought back.
-    TagJournal journal(path);
+    TagJournal journal(path, key);
     if (journal.NamesThisFile()) {
         journal.Remove();
     }
@@ -326,14 +381,21 @@ int32_t RunTagJob(const char* sourcePath) {
     if (std::strlen(sourcePath) >= static_cast<std::size_t>(pathBufferSize)) {
         return ReportFailure("Error: The path of '%s' is too long to be tagged.", sourcePath);
     }
+    // One key for every spelling of the file, so that jobs through its short and its long name
+    // wait for each other and find each other's journal.
+    const FileKey key = MakeFileKey(sourcePath);
     // Taken before the attributes are read: another job may have cleared them for its work.
-    const FileJobLock oneJobAtATime(sourcePath);
+    const FileJobLock oneJobAtATime(key);
     const DWORD attributes = GetFileAttributesA(sourcePath);
     if (attributes == INVALID_FILE_ATTRIBUTES) {
         return ReportFailure("Error: The file '%s' does not exist.", sourcePath);
     }
     if (attributes & FILE_ATTRIBUTE_DIRECTORY) {
         return ReportFailure("Error: '%s' is a folder, not a file.", sourcePath);
+    }
+    // Without memory for the registry no codec can be found, which is no fault of the codec's.
+    if (GetCodecRegistry() == nullptr) {
+        return ReportNoMemory(sourcePath);
     }
     // A name the code page cannot hold comes by its short name, whose extension is cut short.
     char extension[pathBufferSize];
@@ -345,15 +407,13 @@ int32_t RunTagJob(const char* sourcePath) {
     const FileAttributesForJob clearedForJob(sourcePath, attributes);
     // Read once: a thread attach elsewhere may store a new mode while this job runs.
     const uint32_t mode = TagMode;
-    return mode != 0 ? RemoveTags(*codec, sourcePath) : UpdateTags(*codec, sourcePath);
+    return mode != 0 ? RemoveTags(*codec, sourcePath, key) : UpdateTags(*codec, sourcePath, key);
 }
 
 } // namespace
 
 int32_t ReportNoObjectForJob(const char* sourcePath) {
-    return ReportFailure("Error: There was not enough memory to tag '%s'; it has been left as it "
-                         "was.",
-                         sourcePath);
+    return ReportNoMemory(sourcePath);
 }
 
 CompressionObject::CompressionObject(const char* sourcePath, int32_t* resultCode, int32_t) {

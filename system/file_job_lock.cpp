@@ -1,23 +1,18 @@
 #include "system/file_job_lock.h"
 
-#include <string>
-
-#include "system/path_text.h"
-#include "system/side_files.h"
-
 namespace {
 
-std::string MutexName(const char* path) {
-    char full[pathBufferSize];
-    const DWORD length = GetFullPathNameA(path, pathBufferSize, full, nullptr);
-    char name[32];
-    FileJobMutexName(length > 0 && length < DWORD(pathBufferSize) ? full : path, name);
-    return name;
-}
+// Held on the stack: a job in a process short of memory still takes its lock.
+struct MutexName {
+    explicit MutexName(const FileKey& key) { FileJobMutexName(key, text); }
+    char text[32];
+};
 
 } // namespace
 
-FileJobLock::FileJobLock(const char* path) : mutex_(MutexName(path).c_str()) {
+FileJobLock::FileJobLock(const char* path) : FileJobLock(MakeFileKey(path)) {}
+
+FileJobLock::FileJobLock(const FileKey& key) : mutex_(MutexName(key).text) {
     mutex_.Wait();
 }
 

@@ -1,7 +1,5 @@
 #include "system/path_text.h"
 
-#include "containers/dual_text.h"
-
 #include <cstring>
 #include <cwchar>
 
@@ -62,23 +60,41 @@ void GetExtension(const char* path, char* out) {
     CopyPath(AsPathBuffer(out), dot == nullptr ? "." : dot);
 }
 
+std::size_t GetLongFullPath(const char* path, wchar_t* out, std::size_t size) {
+    wchar_t wide[pathBufferSize];
+    wchar_t full[longPathUnits];
+    if (MultiByteToWideChar(CP_ACP, 0, path, -1, wide, pathBufferSize) == 0) {
+        return 0;
+    }
+    const DWORD fullLength = GetFullPathNameW(wide, longPathUnits, full, nullptr);
+    if (fullLength == 0 || fullLength >= longPathUnits) {
+        return 0;
+    }
+    // Every short name the system makes for a long one holds a '~', and GetLongPathNameW costs
+    // a folder search per part of the path (2 ms for seven parts under Wine): a path without one
+    // is its own long form.
+    if (std::wcschr(full, L'~') != nullptr) {
+        const DWORD longLength = GetLongPathNameW(full, out, DWORD(size));
+        if (longLength > 0 && longLength < size) {
+            return longLength;
+        }
+    }
+    if (fullLength >= size) {
+        return 0;
+    }
+    std::wmemcpy(out, full, fullLength + 1);
+    return fullLength;
+}
+
 void GetLongNameExtension(const char* path, char* out) {
     GetExtension(path, out);
-    const DualText wide(path);
-    // A name with wildcards would find other files than this one.
-    if (wide.Wide() == nullptr || std::wcspbrk(wide.Wide(), L"*?<>\"") != nullptr) {
+    wchar_t longName[longPathUnits];
+    if (GetLongFullPath(path, longName, longPathUnits) == 0) {
         return;
     }
-    // The file's own entry in its folder carries its long name: one look into that folder, where
-    // GetLongPathNameW looks into every folder of the path (about a millisecond under Wine).
-    WIN32_FIND_DATAW entry;
-    const HANDLE search = FindFirstFileW(wide.Wide(), &entry);
-    if (search == INVALID_HANDLE_VALUE) {
-        return;
-    }
-    FindClose(search);
-    const wchar_t* dot = std::wcsrchr(entry.cFileName, L'.');
-    if (dot == nullptr) {
+    const wchar_t* dot = std::wcsrchr(longName, L'.');
+    const wchar_t* slash = std::wcsrchr(longName, L'\\');
+    if (dot == nullptr || (slash != nullptr && dot < slash)) {
         CopyPath(AsPathBuffer(out), ".");
         return;
     }

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <cwchar>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -131,7 +132,7 @@ TEST_F(TagJournalOfAList, AJournalThatDoesNotCheckOutIsRefusedWithItsReason) {
     ASSERT_EQ(JournalWrite::written, journal.Write(list));
     const std::string whole = ReadWholeFile(journal.Path());
     std::string version = whole;
-    version[8] = 2;
+    version[8] = 9;
     std::string flipped = whole;
     flipped[whole.size() - 20] ^= 1;
     const struct {
@@ -162,6 +163,73 @@ TEST_F(TagJournalOfAList, AJournalThatDoesNotCheckOutIsRefusedWithItsReason) {
     EXPECT_STREQ("it was made for another file", otherJournal.FailureReason());
     EXPECT_FALSE(otherJournal.NamesThisFile());
     EXPECT_TRUE(journal.NamesThisFile());
+}
+
+// The fingerprint tells a list from every other that differs in an element, a form, a payload
+// byte, the order or the count, and is the same for the journal's tags read back.
+TEST_F(TagJournalOfAList, AFingerprintNamesExactlyTheElementsAndTheirForms) {
+    uint64_t original = 0;
+    ASSERT_TRUE(TagListFingerprint(list, original));
+    ASSERT_EQ(JournalWrite::written, journal.Write(list));
+    EXPECT_EQ(original, journal.TagsFingerprint());
+    TagList back;
+    ASSERT_EQ(JournalCheck::valid, TagJournal(path.c_str()).Read(back));
+    uint64_t same = 0;
+    ASSERT_TRUE(TagListFingerprint(back, same));
+    EXPECT_EQ(original, same);
+    const struct {
+        const char* what;
+        void (*change)(TagList&);
+    } changes[] = {
+        {"a value", [](TagList& l) { static_cast<TagElement*>(l.items[0])->value->wide[0] ^= 1; }},
+        {"a form dropped",
+         [](TagList& l) {
+             DualText* name = static_cast<TagElement*>(l.items[0])->name;
+             std::free(name->utf8);
+             name->utf8 = nullptr;
+         }},
+        {"a payload byte",
+         [](TagList& l) { static_cast<TagElement*>(l.items[1])->data[99999] ^= 1; }},
+        {"the order", [](TagList& l) { std::swap(l.items[0], l.items[4]); }},
+        {"the count", [](TagList& l) { --l.count; }},
+    };
+    for (const auto& c : changes) {
+        TagList changed;
+        FillCodecList(changed);
+        c.change(changed);
+        uint64_t fingerprint = 0;
+        EXPECT_TRUE(TagListFingerprint(changed, fingerprint));
+        EXPECT_NE(original, fingerprint) << c.what;
+        changed.count = 5;
+        FreeTagList(&changed);
+    }
+    FreeTagList(&back);
+}
+
+// What a failed update left in the file is noted in the journal's slot in place: the journal still
+// checks out and gives its own tags; a slot torn or never written reads as empty.
+TEST_F(TagJournalOfAList, TheSlotNotesWhatTheFileHoldsWithoutChangingTheTags) {
+    ASSERT_EQ(JournalWrite::written, journal.Write(list));
+    const uint64_t tags = journal.TagsFingerprint();
+    uint64_t noted = 1;
+    TagList back;
+    ASSERT_EQ(JournalCheck::valid, journal.Read(back));
+    EXPECT_FALSE(journal.HoldsFileFingerprint(noted));
+    FreeTagList(&back);
+    ASSERT_TRUE(journal.NoteWhatTheFileHolds(0x0123456789ABCDEFull));
+    ASSERT_EQ(JournalCheck::valid, journal.Read(back));
+    EXPECT_TRUE(journal.HoldsFileFingerprint(noted));
+    EXPECT_EQ(0x0123456789ABCDEFull, noted);
+    EXPECT_EQ(tags, journal.TagsFingerprint());
+    EXPECT_EQ(Describe(list), Describe(back));
+    FreeTagList(&back);
+    std::string torn = ReadWholeFile(journal.Path());
+    torn[30] ^= 1;
+    folder.WriteFile(std::string(journal.Path()).substr(folder.path().size()), torn);
+    ASSERT_EQ(JournalCheck::valid, journal.Read(back));
+    EXPECT_FALSE(journal.HoldsFileFingerprint(noted));
+    EXPECT_EQ(Describe(list), Describe(back));
+    FreeTagList(&back);
 }
 
 TEST(TagJournal, WhatCannotBeJournaledLeavesNothingBehind) {

@@ -1,6 +1,7 @@
 #include "containers/dual_text.h"
 
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <random>
@@ -11,6 +12,7 @@
 #include <windows.h>
 
 #include "support/guarded_buffer.h"
+#include "support/no_memory.h"
 
 namespace {
 
@@ -355,6 +357,44 @@ TEST(DualText, SettersAcceptTheValuesOwnForms) {
 
     value.SetUtf8(value.ToUtf8());
     EXPECT_EQ(std::string(value.Narrow()), narrow);
+}
+
+// Without memory for a conversion, on either platform path, a value is left without the forms it
+// could not get, rather than written through a block the C runtime refused.
+TEST(DualTextWithoutMemory, ConversionsGiveNoFormRatherThanCrash) {
+    const ChildResult child = RunSuiteWithoutMemory("DualTextWithoutMemoryChild");
+    EXPECT_EQ(0u, child.exitCode) << child.output;
+    EXPECT_NE(std::string::npos,
+              child.output.find("no memory: nt 1: wide null, utf8 null; nt 0: wide null, utf8 "
+                                "null; SetUtf8: wide null, narrow null; ToUtf8: null\n"))
+        << child.output;
+}
+
+// Runs only in the child started above; nothing after TakeAllMemory may need memory.
+TEST(DualTextWithoutMemoryChild, Conversions) {
+    if (!InChildWithoutMemory()) {
+        GTEST_SKIP() << "runs in a child process only";
+    }
+    DualText value("before");
+    if (!TakeAllMemory()) {
+        EndChildWithReport("memory could not all be taken\n");
+    }
+    char report[256];
+    int used = std::snprintf(report, sizeof report, "no memory:");
+    for (const bool nt : {true, false}) {
+        const wchar_t* wide = WideFromUtf8("\xC3\xA9t\xC3\xA9", nt);
+        const char* utf8 = Utf8FromWide(L"\xE9t\xE9", nt);
+        used += std::snprintf(report + used, sizeof report - used, " nt %d: wide %s, utf8 %s;",
+                              nt ? 1 : 0, wide == nullptr ? "null" : "made",
+                              utf8 == nullptr ? "null" : "made");
+    }
+    // ToUtf8 first: SetUtf8 releases the value's forms, which makes room.
+    const char* utf8 = value.ToUtf8();
+    value.SetUtf8("\xC3\xA9t\xC3\xA9");
+    std::snprintf(report + used, sizeof report - used, " SetUtf8: wide %s, narrow %s; ToUtf8: %s\n",
+                  value.Wide() == nullptr ? "null" : "set",
+                  value.Narrow() == nullptr ? "null" : "set", utf8 == nullptr ? "null" : utf8);
+    EndChildWithReport(report);
 }
 
 } // namespace

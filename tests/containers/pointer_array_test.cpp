@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <random>
 #include <utility>
 #include <vector>
@@ -9,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "support/guarded_buffer.h"
+#include "support/no_memory.h"
 
 namespace {
 
@@ -212,4 +214,37 @@ TEST(PointerArray, RandomSortsAgreeWithStdSort) {
             ASSERT_EQ(Items(array), model) << "size " << size << " round " << round;
         }
     }
+}
+
+// A full array that cannot grow for want of memory is left as it was, and says so.
+TEST(PointerArrayWithoutMemory, AddAndInsertAtRefuseAndLeaveTheArrayAsItWas) {
+    const ChildResult child = RunSuiteWithoutMemory("PointerArrayWithoutMemoryChild");
+    EXPECT_EQ(0u, child.exitCode) << child.output;
+    EXPECT_NE(std::string::npos,
+              child.output.find("no memory: add 0, insert 0, count 8, capacity 8, items 1..8\n"))
+        << child.output;
+}
+
+// Runs only in the child started above; nothing after TakeAllMemory may need memory.
+TEST(PointerArrayWithoutMemoryChild, AddAndInsertAt) {
+    if (!InChildWithoutMemory()) {
+        GTEST_SKIP() << "runs in a child process only";
+    }
+    PointerArray array;
+    Fill(array, {1, 2, 3, 4, 5, 6, 7, 8});
+    if (!TakeAllMemory()) {
+        EndChildWithReport("memory could not all be taken\n");
+    }
+    const int32_t added = array.Add(Item(9));
+    const bool inserted = array.InsertAt(0, Item(0));
+    bool itemsKept = true;
+    for (int32_t k = 0; k < array.count; ++k) {
+        itemsKept = itemsKept && Value(array.items[k]) == k + 1;
+    }
+    char report[128];
+    std::snprintf(report, sizeof report,
+                  "no memory: add %d, insert %d, count %d, capacity %d, %s\n",
+                  static_cast<int>(added), inserted ? 1 : 0, static_cast<int>(array.count),
+                  static_cast<int>(array.capacity), itemsKept ? "items 1..8" : "items changed");
+    EndChildWithReport(report);
 }

@@ -2,6 +2,7 @@
 // the test program, so every tag job finds no codec.
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -14,6 +15,7 @@
 #include "codec/plugin_interface.h"
 #include "support/guarded_buffer.h"
 #include "support/no_memory.h"
+#include "support/scratch.h"
 #include "system/error_channel.h"
 #include "system/owned_handle.h"
 #include "system/shared_data_block.h"
@@ -77,15 +79,30 @@ TEST_F(PluginExports, ObjectIsReturnedAlsoWhenTheJobFails) {
     Export<DeleteCompressionObjectProc>("DeleteCompressionObject")(object);
 }
 
-// The host hears that a job that could not get its object failed, never that it was done.
-TEST(PluginWithoutMemory, NoObjectIsAFailureWithAMessage) {
-    const ChildResult child = RunSuiteWithoutMemory("PluginWithoutMemoryChild");
-    EXPECT_EQ(0u, child.exitCode) << child.output;
-    const std::size_t report = child.output.find("no memory: ");
-    ASSERT_NE(std::string::npos, report) << child.output;
-    EXPECT_EQ("no memory: result 3, no object; the channel: Error: There was not enough memory to "
-              "tag 'C:\\nowhere\\song.mp3'; it has been left as it was.\n",
-              child.output.substr(report));
+// The host hears that a job short of memory failed, never that it was done, and why: with no
+// memory for its object, and with room for the object alone, when the codec registry cannot be
+// made (which is no codec's fault).
+TEST(PluginWithoutMemory, AJobWithoutMemoryIsAFailureThatSaysSo) {
+    const ScratchFolder scratch;
+    const std::string path = scratch.WriteFile("song.mp3", "AUDIO\n");
+    const ScopedEnvironmentVariable job("SWX_TEST_JOB_PATH", path);
+    const struct {
+        const char* room;
+        const char* outcome;
+    } cases[] = {{"none", "no object"}, {"object", "an object"}};
+    for (const auto& c : cases) {
+        const ScopedEnvironmentVariable room("SWX_TEST_ROOM", c.room);
+        const ChildResult child = RunSuiteWithoutMemory("PluginWithoutMemoryChild");
+        EXPECT_EQ(0u, child.exitCode) << child.output;
+        const std::size_t report = child.output.find("no memory: ");
+        ASSERT_NE(std::string::npos, report) << child.output;
+        EXPECT_EQ("no memory: result 3, " + std::string(c.outcome) +
+                      "; the channel: Error: There was not enough memory to tag '" + path +
+                      "'; it has been left as it was.\n",
+                  child.output.substr(report))
+            << c.room;
+    }
+    EXPECT_EQ("AUDIO\n", ReadWholeFile(path));
 }
 
 // Runs only in the child started above. Nothing here may need memory once it is all taken: the
@@ -102,12 +119,19 @@ TEST(PluginWithoutMemoryChild, CreateNewCompressionObject) {
     SharedDataBlock channel(errorChannelName, errorChannelSize);
     char message[errorChannelSize] = "";
     channel.Write(message);
+    char path[MAX_PATH] = "";
+    GetEnvironmentVariableA("SWX_TEST_JOB_PATH", path, sizeof path);
+    char room[16] = "";
+    GetEnvironmentVariableA("SWX_TEST_ROOM", room, sizeof room);
+    // The object holds no data: a block of one byte, given back once all else is taken.
+    void* object = std::strcmp(room, "object") == 0 ? std::malloc(1) : nullptr;
     char report[2 * errorChannelSize];
     if (!TakeAllMemory()) {
         std::snprintf(report, sizeof report, "memory could not all be taken\n");
     } else {
+        std::free(object);
         int32_t result = 0x55;
-        void* object = create("C:\\nowhere\\song.mp3", &result, 0);
+        object = create(path, &result, 0);
         channel.Read(message);
         message[sizeof message - 1] = '\0';
         std::snprintf(report, sizeof report, "no memory: result %d, %s; the channel: %s\n",

@@ -392,8 +392,8 @@ TEST_F(TagJob, EveryFailureEndsItsFileWithResult3AndWhatIsKnownOfItsTags) {
         {"update",
          "!fault DeleteAllTags\n",
          {"GetTags", "DeleteAllTags", "ClearTags", "GetTags", "ClearTags"},
-         "Error: The codec faulted while removing the old tags of '%s'; the file still holds "
-         "tags, perhaps not all of its old ones.",
+         "Error: The codec faulted while removing the old tags of '%s'; the file still holds its "
+         "old tags.",
          true},
         {"update",
          "!throw SetTags\n",
@@ -419,8 +419,7 @@ TEST_F(TagJob, EveryFailureEndsItsFileWithResult3AndWhatIsKnownOfItsTags) {
         {"update",
          "!fail SetTags\n!fail DeleteAllTags\n",
          {"GetTags", "DeleteAllTags", "SetTags", "ClearTags", "GetTags", "ClearTags"},
-         "Error: The tags of '%s' could not be written back; the file still holds tags, perhaps "
-         "not all of its old ones.",
+         "Error: The tags of '%s' could not be written back; the file still holds its old tags.",
          true},
         {"update",
          "!fault ClearTags\n",
@@ -517,6 +516,87 @@ TEST_F(TagJob, AnUpdateCutShortIsFinishedByTheNextFromItsJournal) {
         EXPECT_EQ("ok: " + path + "\n", HostLines(next.output));
         EXPECT_EQ("AUDIO\n" + tags, ReadWholeFile(path));
         EXPECT_EQ(std::vector<std::string>{"cut.fix"},
+                  FolderEntries(install_.scratch().path() + "files\\"));
+    }
+}
+
+// A codec that removes its kinds of tags one by one and faults midway, or writes part of them and
+// fails, leaves the file with other tags than its old ones: the journal stays with a note of what
+// the file holds. The next update that finds the file so gives every tag back; one that finds its
+// tags changed or removed meanwhile (another program's work) keeps them and drops the journal.
+TEST_F(TagJob, AnUpdateThatLeftPartOfTheTagsIsFinishedUnlessTheTagsChangedMeanwhile) {
+    const std::string tags = "TAG A=1\nTAG B=2\nTAG C=3\n";
+    const struct {
+        const char* directive;
+        const char* leftTags;
+        const char* says;
+    } failures[] = {
+        {"!partial DeleteAllTags", "TAG B=2\nTAG C=3\n",
+         "Error: The codec faulted while removing the old tags of '%s'; "},
+        {"!partial SetTags", "TAG A=1\n", "Error: The tags of '%s' could not be written back; "},
+    };
+    const std::string kept = "it holds other tags; its old tags are kept in a journal beside "
+                             "it for the next update, unless the tags change first.";
+    const struct {
+        const char* meanwhile;
+        std::string tags; // empty: the ones the failed update left
+        std::string after;
+    } betweens[] = {
+        {"nothing", "", tags},
+        {"another program wrote tags", "TAG B=new\n", "TAG B=new\n"},
+        {"another program removed the tags", "\n", ""},
+    };
+    for (const auto& failure : failures) {
+        for (const auto& between : betweens) {
+            SCOPED_TRACE(std::string(failure.directive) + ", then " + between.meanwhile);
+            const std::string path =
+                File("part.fix", std::string("AUDIO\n") + failure.directive + "\n" + tags);
+            const ChildResult first = install_.Host("update " + Quoted(path));
+            char message[512];
+            std::snprintf(message, sizeof message, failure.says, path.c_str());
+            EXPECT_EQ("failed (3): " + path + ": " + message + kept + "\n",
+                      HostLines(first.output));
+            EXPECT_EQ(std::string("AUDIO\n") + failure.directive + "\n" + failure.leftTags,
+                      ReadWholeFile(path));
+            EXPECT_TRUE(Exists(JournalOf(path)));
+            // The codec is mended; the file's tags are as the failed update left them, or as
+            // another program made them.
+            File("part.fix",
+                 "AUDIO\n" + (between.tags.empty() ? failure.leftTags
+                                                   : between.tags.substr(between.tags[0] == '\n')));
+            const ChildResult next = install_.Host("update " + Quoted(path));
+            EXPECT_EQ("ok: " + path + "\n", HostLines(next.output));
+            EXPECT_EQ("AUDIO\n" + between.after, ReadWholeFile(path));
+            EXPECT_EQ(std::vector<std::string>{"part.fix"},
+                      FolderEntries(install_.scratch().path() + "files\\"));
+        }
+    }
+}
+
+// A file whose name the code page cannot hold reaches the plug-in by its short name, and the
+// user's own run by its long one: an update cut short through either name is finished through the
+// other, from the same journal.
+TEST_F(TagJob, AnUpdateCutShortThroughOneNameIsFinishedThroughTheOther) {
+    const std::string name = "a song with a long name.fix";
+    const std::string path = File(name, "AUDIO\n");
+    const std::string shortPath = ShortPathOf(path);
+    ASSERT_FALSE(shortPath.empty()) << "the file system gives no short names";
+    // The probe hands each path to the plug-in as it is (swxhost would hand the long name).
+    SavedTagMode::Set(0);
+    for (const bool shortFirst : {true, false}) {
+        SCOPED_TRACE(shortFirst ? "short name first" : "long name first");
+        const std::string first = shortFirst ? shortPath : path;
+        const std::string second = shortFirst ? path : shortPath;
+        File(name, "AUDIO\n!fail SetTags\nTAG A=1\n");
+        install_.ClearLog();
+        EXPECT_EQ("3 " + first + "\n", install_.Probe("threads 1 " + Quoted(first)).output);
+        EXPECT_NE(std::string::npos, CallLine("SetTags").find("SetTags " + first + " "))
+            << CallLine("SetTags");
+        EXPECT_EQ("AUDIO\n!fail SetTags\n", ReadWholeFile(path));
+        File(name, "AUDIO\n");
+        EXPECT_EQ("0 " + second + "\n", install_.Probe("threads 1 " + Quoted(second)).output);
+        EXPECT_EQ("AUDIO\nTAG A=1\n", ReadWholeFile(path));
+        EXPECT_EQ(std::vector<std::string>{name},
                   FolderEntries(install_.scratch().path() + "files\\"));
     }
 }
@@ -801,7 +881,7 @@ TEST(TagJobMp3, FilesTheCodecCannotWorkOnAreNotReportedOk) {
         // It reads the tags but cannot write: the file keeps them, and no journal stays to bring
         // them back should the other program strip them.
         {"update", "song.mp3", tagged, heldForReading,
-         "could not be written back; the file still holds tags"},
+         "could not be written back; the file still holds its old tags."},
         {"update", "song.mp3", noAudio, notHeld, "could not be read"},
         {"remove", "song.mp3", noAudio, notHeld,
          "could not be removed: the codec cannot read the file; it has been left as it was."},

@@ -109,6 +109,15 @@ std::string ReadWholeFile(const std::string& path) {
     return all.str();
 }
 
+std::string ShortPathOf(const std::string& path) {
+    char shortPath[MAX_PATH] = "";
+    const DWORD length = GetShortPathNameA(path.c_str(), shortPath, MAX_PATH);
+    if (length == 0 || length >= MAX_PATH || _stricmp(shortPath, path.c_str()) == 0) {
+        return std::string();
+    }
+    return shortPath;
+}
+
 std::string FileIdentity(const std::string& path) {
     const FileHandle file(CreateFileA(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                                       OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));

@@ -46,6 +46,9 @@ std::string ReadWholeFile(const std::string& path);
 // The file behind a name, as its volume and index there: the same after an in-place write,
 // another after a new file was moved over it or for another file; empty when it cannot be opened.
 std::string FileIdentity(const std::string& path);
+// The short (8.3) spelling of an existing file's full path; empty when the file system gives the
+// file no short name of its own.
+std::string ShortPathOf(const std::string& path);
 // The names in a folder other than "." and "..", sorted.
 std::vector<std::string> FolderEntries(const std::string& folder);
 // Deletes a folder tree, clearing read-only attributes on the way.

@@ -11,9 +11,9 @@
 
 namespace {
 
-std::string MutexOf(const std::string& fullPath) {
+std::string MutexOf(const std::string& path) {
     char name[32];
-    FileJobMutexName(fullPath.c_str(), name);
+    FileJobMutexName(MakeFileKey(path.c_str()), name);
     return name;
 }
 
@@ -42,16 +42,21 @@ TEST(FileJobLock, OneNameForEverySpellingOfAFullPathThatDiffersInCase) {
     EXPECT_EQ(MutexOf("C:\\Music\\Song.mp3").rfind("SwxFileJob_", 0), 0u);
 }
 
+// Every spelling of one file takes the lock of its long full path: a relative one, and the short
+// name that a file whose name the code page cannot hold reaches the plug-in by.
 TEST(FileJobLock, HeldForAFileKeepsOtherProcessesOutOfThatFileOnly) {
     ScratchFolder folder;
-    const std::string path = folder.WriteFile("song.mp3", "x");
+    const std::string path = folder.WriteFile("a song with a long name.mp3", "x");
     const std::string other = folder.WriteFile("other.mp3", "x");
+    const std::string shortPath = ShortPathOf(path);
+    ASSERT_FALSE(shortPath.empty()) << "the file system gives no short names";
     char previous[MAX_PATH];
     GetCurrentDirectoryA(MAX_PATH, previous);
     ASSERT_TRUE(SetCurrentDirectoryA(folder.path().c_str()));
-    {
-        // A relative spelling takes the lock of the full path.
-        const FileJobLock lock("SONG.mp3");
+    for (const std::string& spelling : {std::string("A SONG with a long name.MP3"), shortPath,
+                                        shortPath.substr(shortPath.rfind('\\') + 1)}) {
+        SCOPED_TRACE(spelling);
+        const FileJobLock lock(spelling.c_str());
         EXPECT_EQ("existed=1 got=0\n", TryFromOtherProcess(path));
         EXPECT_EQ("existed=0 got=1\n", TryFromOtherProcess(other));
     }
