@@ -16,19 +16,16 @@ sizes=${BATCH_SIZES-1 4 16 64}
 compare_stage=${BATCH_COMPARE_STAGE:-}
 rounds=3
 
-make_work batch
+make_work batch WriteVersion WriteID3v1
 # The other tools keep the ID3v1 tag; so does the plug-in here, so all write the same file.
 set_codec_setting WriteVersion 4
 set_codec_setting WriteID3v1 1
 
 # make_set NAME MIB COUNT: COUNT copies of the template of that size in a folder of their own.
 make_set() {
-    local dir="$work/$1" template="$work/template-$2.mp3" k
+    local template="$work/template-$2.mp3"
     [ -f "$template" ] || "$py" "$top/bench/batch_files.py" "$template" "$2"
-    rm -rf "$dir"
-    mkdir -p "$dir"
-    for k in $(seq -w 1 "$3"); do cp "$template" "$dir/f$k.mp3"; done
-    sync
+    copy_set "$1" "$template" "$3"
 }
 set_files() { printf '%s\n' "$work/$1"/f*.mp3; }
 

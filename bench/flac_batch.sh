@@ -18,12 +18,8 @@ files=${FLAC_BATCH_FILES:-100}
 sizes=${FLAC_BATCH_SIZES:-7 30}
 rounds=${FLAC_BATCH_ROUNDS:-3}
 compare_stage=${FLAC_COMPARE_STAGE:-}
-codec_settings=(Padding KeepFileTime)
 
-mkdir -p "$build/bench"
-make_work flac_batch
-set_codec_setting Padding -
-set_codec_setting KeepFileTime -
+make_work flac_batch Padding KeepFileTime
 
 step "flac batch: a cover of about 1 MB (noise pixels) and 17 fields"
 ffmpeg -loglevel error -f lavfi -i color=c=gray:s=590x590 -vf noise=alls=100:allf=u \
@@ -37,7 +33,14 @@ fields=(-T "TITLE=Batch Title" -T "ARTIST=Батч Артист" -T "ARTIST=Seco
 # template MB: a FLAC file of about MB megabytes at $work/template.flac: noise (flac -0), the
 # fields, the cover and flac's 8 KiB of padding.
 template() {
-    head -c $(($1 * 1000 * 1000 - $(stat -c %s "$work/cover.png"))) /dev/urandom >"$work/noise.raw"
+    local noise=$(($1 * 1000 * 1000 - $(stat -c %s "$work/cover.png")))
+    # head -c with a negative count copies all but that many bytes: of /dev/urandom, until the
+    # disk is full.
+    [ "$noise" -gt 0 ] || {
+        echo "flac batch: $1 MB does not hold the cover; sizes start at 2" >&2
+        exit 1
+    }
+    head -c "$noise" /dev/urandom >"$work/noise.raw"
     flac -s -f -0 --force-raw-format --endian=little --sign=signed --channels=2 --bps=16 \
         --sample-rate=44100 --padding=8192 "${fields[@]}" \
         --picture="3|image/png|cover||$work/cover.png" -o "$work/template.flac" "$work/noise.raw"
@@ -45,23 +48,13 @@ template() {
     metaflac --export-tags-to="$work/tags.txt" "$work/template.flac"
 }
 
-make_set() {
-    local k
-    rm -rf "${work:?}/$1"
-    mkdir -p "$work/$1"
-    for k in $(seq -w 1 "$files"); do cp "$work/template.flac" "$work/$1/f$k.flac"; done
-    sync
-}
-
-fsync_all() { "$py" -c 'import os, sys
-for p in sys.argv[1:]:
-    f = os.open(p, os.O_RDONLY); os.fsync(f); os.close(f)' "$@"; }
-metaflac_job() {
+metaflac_both() {
     metaflac --remove --block-type=VORBIS_COMMENT,PICTURE "$@" &&
         metaflac --import-tags-from="$work/tags.txt" \
-            --import-picture-from="3|image/png|cover||$work/cover.png" "$@" && fsync_all "$@"
+            --import-picture-from="3|image/png|cover||$work/cover.png" "$@"
 }
-mutagen_job() { "$py" "$top/bench/flac_batch_mutagen.py" "$@" && fsync_all "$@"; }
+metaflac_job() { synced metaflac_both "$@"; }
+mutagen_job() { synced "$py" "$top/bench/flac_batch_mutagen.py" "$@"; }
 compared() { mapfile -t args < <(winpaths "$@") && wine "$compare_stage/swxhost.exe" update "${args[@]}"; }
 
 # Every file of the set was written after the marker, has the template's comments and one
@@ -79,29 +72,25 @@ same_tags() {
     flac -t -s "$work/$1/f$(seq -w 1 "$files" | head -n 1).flac"
 }
 
-# usage_of STAGE FILE...: what swxhost of STAGE wrote to storage and its minor page faults in an
-# update of the files, from the kernel's account of the process once it has ended: "BYTES
-# FAULTS".
-usage_of() {
+# update_usage STAGE FILE...: what swxhost of STAGE wrote to storage and its minor page faults in
+# an update of the files: "BYTES FAULTS".
+update_usage() {
     local stage_dir=$1
     shift
     mapfile -t args < <(winpaths "$@")
-    "$py" -c 'import os, subprocess, sys
-child = subprocess.Popen(sys.argv[1:], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-_, _, usage = os.wait4(child.pid, 0)
-print(usage.ru_oublock * 512, usage.ru_minflt)' wine "$stage_dir/swxhost.exe" update "${args[@]}"
+    usage_of wine "$stage_dir/swxhost.exe" update "${args[@]}"
 }
 
 # io_of STAGE: per file of a fresh set, what its plug-in wrote and the pages it touched afresh,
 # beyond what one swxhost process costs on a file without tags: "BYTES FAULTS".
 io_of() {
     local bytes faults start_bytes start_faults
-    make_set io
+    copy_set io "$work/template.flac"
     mapfile -t set < <(printf '%s\n' "$work/io"/f*.flac)
-    read -r bytes faults < <(usage_of "$1" "${set[@]}")
+    read -r bytes faults < <(update_usage "$1" "${set[@]}")
     cp "$work/template.flac" "$work/io/untagged.flac"
     metaflac --remove --block-type=VORBIS_COMMENT,PICTURE "$work/io/untagged.flac"
-    read -r start_bytes start_faults < <(usage_of "$1" "$work/io/untagged.flac")
+    read -r start_bytes start_faults < <(update_usage "$1" "$work/io/untagged.flac")
     echo "$(((bytes - start_bytes) / files)) $(((faults - start_faults) / files))"
 }
 
@@ -114,20 +103,13 @@ for mb in $sizes; do
     declare -A times=()
     for name in "${contenders[@]}"; do
         step "flac batch: $name, $files files of $size bytes, best of $rounds rounds on fresh copies"
-        runs=()
-        for _ in $(seq "$rounds"); do
-            make_set "$name"
-            sleep 0.01
-            touch "$work/marker"
-            mapfile -t set < <(printf '%s\n' "$work/$name"/f*.flac)
-            runs+=("$(seconds "$name" "${set[@]}")")
-            if [ "$name" = plugin ] || [ "$name" = compared ]; then
-                all_ok "$files"
-            fi
-        done
+        check=()
+        if [ "$name" = plugin ] || [ "$name" = compared ]; then
+            check=(all_ok)
+        fi
+        times[$name]=$(best_of_rounds "$name" "$work/template.flac" "${check[@]}")
         same_tags "$name"
         rm -rf "${work:?}/$name"
-        times[$name]=$(best "${runs[@]}")
     done
     read -r plugin_bytes plugin_faults < <(io_of "$stage")
     printf '   %d files of %d bytes (cover %d bytes)\n' "$files" "$size" "$(stat -c %s "$work/cover.png")"

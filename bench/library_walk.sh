@@ -15,7 +15,7 @@ files=${LIBRARY_WALK_FILES:-2000}
 rounds=3
 
 mkdir -p "$build/bench"
-make_work library_walk
+make_work library_walk WriteVersion WriteID3v1
 set_codec_setting WriteVersion 4
 set_codec_setting WriteID3v1 0
 

@@ -14,12 +14,8 @@ build=$1
 source "$(dirname "${BASH_SOURCE[0]}")/../host/bench_steps.sh"
 files=${MP4_BATCH_FILES:-100}
 rounds=3
-codec_settings=(Padding KeepFileTime)
 
-mkdir -p "$build/bench"
-make_work mp4_batch
-set_codec_setting Padding -
-set_codec_setting KeepFileTime -
+make_work mp4_batch Padding KeepFileTime
 
 step "mp4 batch: template of about 7 MB in $work (ffmpeg AAC, +faststart, mutagen's items, 1 MB cover)"
 ffmpeg -loglevel error -f lavfi -i "anoisesrc=d=220:c=pink:r=44100:a=0.5" -ac 2 -c:a aac -b:a 256k \
@@ -46,25 +42,18 @@ items=$("$py" -c 'import sys; from mutagen.mp4 import MP4; print(len(MP4(sys.arg
 "$py" -c 'import sys; from mutagen.mp4 import MP4; t = MP4(sys.argv[1]).tags; print(sorted((k, str(v)[:60]) for k, v in t.items()))' \
     "$work/template.m4a" >"$work/tags.txt"
 
-make_set() {
-    local k
-    rm -rf "${work:?}/$1"
-    mkdir -p "$work/$1"
-    for k in $(seq -w 1 "$files"); do cp "$work/template.m4a" "$work/$1/f$k.m4a"; done
-    sync
-}
-
-plugin_job() { plugin "$@" && sync "$@"; }
+plugin_job() { synced plugin "$@"; }
 # The removal through the plug-in keeps no link to the old file, so the codec's write goes in place.
-remove_job() { on_files "$stage/swxhost.exe" remove -- "$@" && sync "$@"; }
+plugin_remove() { on_files "$stage/swxhost.exe" remove -- "$@"; }
+remove_job() { synced plugin_remove "$@"; }
 mutagen_job() { "$py" "$top/bench/mp4_batch_mutagen.py" "$@"; }
-parsley_job() {
+parsley() {
     local f
     for f in "$@"; do
         AtomicParsley "$f" --overWrite --comment "benchmark file" >/dev/null
     done
-    sync "$@"
 }
+parsley_job() { synced parsley "$@"; }
 
 # Every file of the set was written after the marker and reads as the template does.
 same_tags() {
@@ -78,46 +67,18 @@ same_tags() {
     done
 }
 
-# The bytes one run writes into files of the work folder, per file, on the first few files of a
-# set: every write, pwrite, writev and the splice, copy and sendfile calls that write a file
-# (AtomicParsley copies with splice), as strace sees them with the paths of their descriptors.
+# Bytes written are counted on the first few files of a set, the job run under strace.
 measured=5
-written() {
-    # strace runs programs: the jobs run in a bash that has them.
-    export -f plugin_job plugin on_files winpaths remove_job mutagen_job parsley_job
-    export stage work py top batch_line_limit batch_runner
-    strace -f -qq -y -o "$work/io.trace" \
-        -e trace=write,pwrite64,writev,pwritev,splice,copy_file_range,sendfile \
-        bash -c '"$@"' job "$@" >/dev/null 2>&1 || {
-        echo "$1 failed under strace" >&2
-        exit 1
-    }
-    awk -v dir="$work/" '
-        # The descriptor a call writes to: the first argument, or the third for splice and
-        # copy_file_range.
-        match($0, /(write|pwrite64|writev|pwritev|splice|copy_file_range|sendfile)\(/) {
-            call = substr($0, RSTART, RLENGTH - 1)
-            n = split(substr($0, RSTART + RLENGTH), args, ", ")
-            target = (call == "splice" || call == "copy_file_range") ? args[3] : args[1]
-            if (index(target, "<" dir) && match($0, /= [0-9]+$/)) total += substr($0, RSTART + 2)
-        }
-        END { printf "%d\n", total / '"$measured"' }' "$work/io.trace"
-}
+export -f plugin_job remove_job mutagen_job parsley_job synced plugin_remove parsley
 
 declare -A times=() bytes=() inplace=()
 for name in plugin_job remove_job mutagen_job parsley_job; do
     step "mp4 batch: $name, $files files, best of $rounds rounds on fresh synced copies"
-    runs=()
-    for _ in $(seq "$rounds"); do
-        make_set "$name"
-        sleep 0.01
-        touch "$work/marker"
-        mapfile -t set < <(printf '%s\n' "$work/$name"/f*.m4a)
-        runs+=("$(seconds "$name" "${set[@]}")")
-        if [ "$name" = plugin_job ] || [ "$name" = remove_job ]; then
-            all_ok "$files"
-        fi
-    done
+    check=()
+    if [ "$name" = plugin_job ] || [ "$name" = remove_job ]; then
+        check=(all_ok)
+    fi
+    times[$name]=$(best_of_rounds "$name" "$work/template.m4a" "${check[@]}")
     if [ "$name" = remove_job ]; then
         [ "$("$py" -c 'import sys; from mutagen.mp4 import MP4; print(sum(len(MP4(p).tags or {}) for p in sys.argv[1:]))' "$work/$name"/f*.m4a)" = 0 ] || {
             echo "remove_job: items left after the run" >&2
@@ -126,18 +87,17 @@ for name in plugin_job remove_job mutagen_job parsley_job; do
     else
         same_tags "$name"
     fi
-    make_set "$name"
+    copy_set "$name" "$work/template.m4a"
     mapfile -t set < <(printf '%s\n' "$work/$name"/f*.m4a)
     declare -A inode=()
     for f in "${set[@]}"; do inode[$f]=$(stat -c %i "$f"); done
-    bytes[$name]=$(written "$name" "${set[@]:0:$measured}")
+    bytes[$name]=$(written_per_file "$measured" "$name" "${set[@]:0:$measured}")
     "$name" "${set[@]:$measured}" >/dev/null 2>&1
     inplace[$name]=0
     for f in "${set[@]}"; do
         [ "${inode[$f]}" = "$(stat -c %i "$f")" ] && inplace[$name]=$((inplace[$name] + 1))
     done
     rm -rf "${work:?}/$name"
-    times[$name]=$(best "${runs[@]}")
 done
 
 printf '   file size %d bytes, cover %d bytes, %d items\n' "$size" "$cover" "$items"

@@ -8,14 +8,7 @@ set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/script_steps.sh"
 stage=$1
 scratch=$2
-codec_settings=(Padding KeepFileTime)
-
-need_codec flaccodec.dll
-
-save_codec_settings
-trap restore_codec_settings EXIT
-set_codec_setting Padding -
-set_codec_setting KeepFileTime -
+use_codec flaccodec.dll Padding KeepFileTime
 
 # run_case NAME SOURCE MODE in-place|rewrite CHECK-ARGS...
 run_case() {

@@ -9,10 +9,7 @@ source "$(dirname "${BASH_SOURCE[0]}")/script_steps.sh"
 stage=$1
 scratch=$2
 
-need_codec mp3codec.dll
-
-save_codec_settings
-trap restore_codec_settings EXIT
+use_codec mp3codec.dll WriteVersion WriteID3v1
 
 step "mp3 main job: sample files in $scratch (lame audio, mutagen tags)"
 rm -rf "$scratch"

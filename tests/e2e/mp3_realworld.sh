@@ -13,10 +13,7 @@ stage=$1
 scratch=$2
 corpus="$here/../mp3/realworld"
 
-need_codec mp3codec.dll
-
-save_codec_settings
-trap restore_codec_settings EXIT
+use_codec mp3codec.dll WriteVersion WriteID3v1
 
 mapfile -t names < <(cd "$corpus" && ls -- *.mp3)
 

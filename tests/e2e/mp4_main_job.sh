@@ -10,14 +10,7 @@ set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/script_steps.sh"
 stage=$1
 scratch=$2
-codec_settings=(Padding KeepFileTime)
-
-need_codec mp4codec.dll
-
-save_codec_settings
-trap restore_codec_settings EXIT
-set_codec_setting Padding -
-set_codec_setting KeepFileTime -
+use_codec mp4codec.dll Padding KeepFileTime
 
 step "mp4 main job: sample files in $scratch (ffmpeg encodes; ffmpeg, AtomicParsley, kid3-cli, mutagen tag)"
 rm -rf "$scratch"

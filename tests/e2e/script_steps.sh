@@ -17,13 +17,23 @@ failed() {
     failures=$((failures + 1))
 }
 
-# need_codec NAME: the stage holds the codec library NAME, or the script ends here.
-need_codec() {
+# use_codec NAME SETTING...: the stage holds the codec library NAME, or the script ends here; the
+# named codec settings are noted, put back when the script ends, and unset until a step sets
+# them, so that the codec's defaults apply.
+use_codec() {
     # shellcheck disable=SC2154 # stage is the sourcing script's
     [ -f "$stage/Playdeck/Input/$1" ] || {
         echo "no $1 in $stage/Playdeck/Input" >&2
         exit 1
     }
+    shift
+    codec_settings=("$@")
+    save_codec_settings
+    trap restore_codec_settings EXIT
+    local name
+    for name in "$@"; do
+        set_codec_setting "$name" -
+    done
 }
 
 # swxhost ARGS...: the staged host, ended after swxhost_limit seconds with a line saying so, so

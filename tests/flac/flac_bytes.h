@@ -12,14 +12,13 @@
 namespace flactest {
 
 using mp3test::Apply;
-using mp3test::B;
-using mp3test::BigEndian32;
-using mp3test::Bytes;
-using mp3test::operator+;
-
-inline Bytes LittleEndian32(uint32_t v) {
-    return {uint8_t(v), uint8_t(v >> 8), uint8_t(v >> 16), uint8_t(v >> 24)};
-}
+using tagtest::B;
+using tagtest::BigEndian32;
+using tagtest::Bytes;
+using tagtest::Comments;
+using tagtest::LittleEndian32;
+using tagtest::operator+;
+using tagtest::PictureBody;
 
 inline Bytes StreamInfo(uint32_t rate = 44100, uint32_t channels = 2, uint32_t bits = 16,
                         uint64_t samples = 441000) {
@@ -31,22 +30,6 @@ inline Bytes StreamInfo(uint32_t rate = 44100, uint32_t channels = 2, uint32_t b
     b = b + BigEndian32(uint32_t(samples));
     b.resize(34, 0xAB); // the MD5 signature
     return b;
-}
-
-inline Bytes Comments(const std::string& vendor, const std::vector<std::string>& fields) {
-    Bytes b = LittleEndian32(uint32_t(vendor.size())) + B(vendor) +
-              LittleEndian32(uint32_t(fields.size()));
-    for (const std::string& f : fields) {
-        b = b + LittleEndian32(uint32_t(f.size())) + B(f);
-    }
-    return b;
-}
-
-inline Bytes PictureBody(uint32_t type, const std::string& mime, const std::string& desc,
-                         const Bytes& data, uint32_t width = 0, uint32_t height = 0) {
-    return BigEndian32(type) + BigEndian32(uint32_t(mime.size())) + B(mime) +
-           BigEndian32(uint32_t(desc.size())) + B(desc) + BigEndian32(width) + BigEndian32(height) +
-           BigEndian32(24) + BigEndian32(0) + BigEndian32(uint32_t(data.size())) + data;
 }
 
 struct Block {

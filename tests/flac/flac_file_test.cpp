@@ -1,8 +1,8 @@
 #include "flac/flac_bytes.h"
-#include "mp3/read_counting_source.h"
-#include "mp3/trailing_tag_bytes.h"
 #include "reference_codecs/flac/core/flac_file.h"
 #include "reference_codecs/tags/comment_naming.h"
+#include "tags/read_counting_source.h"
+#include "tags/tag_bytes.h"
 
 #include <gtest/gtest.h>
 
@@ -139,9 +139,9 @@ TEST(FlacFile, RefusesWhatIsNotFlac) {
         {"empty", {}},
         {"another format", B("OggS") + Bytes(100, 0)},
         {"ID3v2 and no marker",
-         mp3test::Tag(3, {mp3test::Frame23("TIT2", Bytes{0, 'x'})}) + B("RIFF") + sampleAudio},
+         tagtest::Tag(3, {tagtest::Frame23("TIT2", Bytes{0, 'x'})}) + B("RIFF") + sampleAudio},
         {"ID3v2 past the file",
-         mp3test::TagHeader(3, 0, 5000) + Metadata({{0, info}}) + sampleAudio},
+         tagtest::TagHeader(3, 0, 5000) + Metadata({{0, info}}) + sampleAudio},
         {"sample rate 0", Metadata({{0, StreamInfo(0)}}) + sampleAudio},
         {"STREAMINFO too short",
          Metadata({{0, Bytes(info.begin(), info.end() - 1)}}) + sampleAudio},
@@ -164,12 +164,12 @@ TEST(FlacFile, RefusesWhatIsNotFlac) {
 }
 
 TEST(FlacFile, Id3TagsFillOnlyNamesTheCommentsLack) {
-    const Bytes id3v2 = mp3test::Tag(3,
-                                     {mp3test::Frame23("TIT2", mp3test::Latin1Text("v2 title")),
-                                      mp3test::Frame23("TPE1", mp3test::Latin1Text("v2 artist"))},
+    const Bytes id3v2 = tagtest::Tag(3,
+                                     {tagtest::Frame23("TIT2", tagtest::Latin1Text("v2 title")),
+                                      tagtest::Frame23("TPE1", tagtest::Latin1Text("v2 artist"))},
                                      20);
     const Bytes file = id3v2 + Metadata({{0, StreamInfo()}, {4, Comments("v", {"TITLE=mine"})}}) +
-                       sampleAudio + mp3test::Id3v1("v1 title", "v1 artist", "1999", 4, 17);
+                       sampleAudio + tagtest::Id3v1("v1 title", "v1 artist", "1999", 4, 17);
     flac::FlacScan scan;
     ASSERT_TRUE(Scan(file, scan));
     EXPECT_EQ(scan.metadataStart, id3v2.size());
@@ -182,9 +182,9 @@ TEST(FlacFile, UnreadableTagsAreMarkedAndStillRemovable) {
         LittleEndian32(1) + B("v") + LittleEndian32(1000) + LittleEndian32(3) + B("A=1");
     const Bytes badPicture = BigEndian32(3) + BigEndian32(0xFFFFFFFF) + B("image/png");
     // The extended header claims more bytes than the tag has.
-    const Bytes badId3 = mp3test::Wrap(3, 0x40,
+    const Bytes badId3 = tagtest::Wrap(3, 0x40,
                                        BigEndian32(5000) + Bytes(6, 0) +
-                                           mp3test::Frame23("TIT2", Bytes{0, 'k', 'e', 'p', 't'}));
+                                           tagtest::Frame23("TIT2", Bytes{0, 'k', 'e', 'p', 't'}));
     const struct {
         const char* what;
         Bytes file;
@@ -212,8 +212,8 @@ TEST(FlacFile, UnreadableTagsAreMarkedAndStillRemovable) {
 }
 
 TEST(FlacFile, RemovalTurnsTagSpaceIntoPaddingInPlace) {
-    const Bytes id3v2 = mp3test::Tag(4, {mp3test::Frame24("TIT2", Bytes{3, 'x'})}, 100);
-    const Bytes v1 = mp3test::Id3v1("t", "a", "1999", 1, 17);
+    const Bytes id3v2 = tagtest::Tag(4, {tagtest::Frame24("TIT2", Bytes{3, 'x'})}, 100);
+    const Bytes v1 = tagtest::Id3v1("t", "a", "1999", 1, 17);
     const struct {
         const char* what;
         Bytes file;
@@ -356,7 +356,7 @@ TEST(FlacFile, WritesInPlaceWhenThePaddingFitsOtherwiseRewrites) {
 
 TEST(FlacFile, LargePaddingIsSplitIntoBlocksItsLengthFieldCanHold) {
     // An ID3v2 tag of 20 MiB in front turns into more padding than one block can say.
-    const Bytes huge = mp3test::TagHeader(4, 0, 20u << 20) + Bytes(20u << 20, 0);
+    const Bytes huge = tagtest::TagHeader(4, 0, 20u << 20) + Bytes(20u << 20, 0);
     const Bytes file = huge + Metadata({{0, StreamInfo()}}) + sampleAudio;
     flac::FlacScan scan;
     ASSERT_TRUE(Scan(file, scan));
@@ -373,13 +373,13 @@ TEST(FlacFile, LargePaddingIsSplitIntoBlocksItsLengthFieldCanHold) {
 // The tag job on a file with foreign tags at its end: the appended ID3v2, APEv2 and ID3v1 tags
 // fill names the comments lack, and their elements come back as comments once the tags are gone.
 TEST(FlacFile, TagsAtTheEndAreReadAndCarriedIntoTheComments) {
-    const Bytes appended = mp3test::Wrap(4, 0x10,
-                                         mp3test::Frame24("TPE1", Bytes{3} + B("appended artist")) +
-                                             B("3DI") + Bytes{4, 0, 0x10} + mp3test::Syncsafe(26),
+    const Bytes appended = tagtest::Wrap(4, 0x10,
+                                         tagtest::Frame24("TPE1", Bytes{3} + B("appended artist")) +
+                                             B("3DI") + Bytes{4, 0, 0x10} + tagtest::Syncsafe(26),
                                          10);
     const Bytes ape =
-        mp3test::ApeTag({{"Title", B("ape title")}, {"REPLAYGAIN_TRACK_GAIN", B("-1 dB")}});
-    const Bytes v1 = mp3test::Id3v1("v1 title", "v1 artist", "1999", 0, 255);
+        tagtest::ApeTag({{"Title", B("ape title")}, {"REPLAYGAIN_TRACK_GAIN", B("-1 dB")}});
+    const Bytes v1 = tagtest::Id3v1("v1 title", "v1 artist", "1999", 0, 255);
     const Bytes file =
         Metadata({{0, StreamInfo()}, {4, Comments("v", {"ALBUM=a"})}, {1, Bytes(300, 0)}}) +
         sampleAudio + appended + ape + v1;
@@ -414,9 +414,9 @@ TEST(FlacFile, TagsAtTheEndAreReadAndCarriedIntoTheComments) {
 // The search for the trailing tags has the ID3v1 tag's bytes in hand; the scan reads them no
 // second time.
 TEST(FlacFile, ScanReadsTheId3v1TagOnce) {
-    const Bytes v1 = mp3test::Id3v1("v1 title", "v1 artist", "1999", 0, 17);
+    const Bytes v1 = tagtest::Id3v1("v1 title", "v1 artist", "1999", 0, 17);
     const Bytes file = Library() + v1;
-    mp3test::ReadCountingSource source(file, file.size() - v1.size());
+    tagtest::ReadCountingSource source(file, file.size() - v1.size());
     flac::FlacScan scan;
     ASSERT_TRUE(flac::ScanFlac(source, scan));
     EXPECT_EQ(source.watchedReads, 1);
@@ -443,7 +443,7 @@ TEST(FlacFile, AudioEndingInTagIsNoId3v1Tag) {
     const Bytes removed = Apply(file, plan);
     EXPECT_EQ(Bytes(removed.end() - std::ptrdiff_t(audio.size()), removed.end()), audio);
     // An ID3v1 tag padded with spaces is one.
-    Bytes spaced = mp3test::Id3v1("title", "artist", "1999", 0, 255);
+    Bytes spaced = tagtest::Id3v1("title", "artist", "1999", 0, 255);
     std::fill(spaced.begin() + 8, spaced.begin() + 33, ' ');
     ASSERT_TRUE(Scan(file + spaced, scan));
     EXPECT_EQ(scan.audioEnd, file.size());

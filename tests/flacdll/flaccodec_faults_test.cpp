@@ -7,8 +7,6 @@
 #include "flac/flac_bytes.h"
 #include "support/codec_dll.h"
 #include "support/scratch.h"
-#include "support/temporary_registry_value.h"
-#include "test_paths.h"
 
 #include <gtest/gtest.h>
 
@@ -20,12 +18,11 @@ using namespace flactest;
 namespace {
 
 CodecDll& Codec() {
-    static CodecDll codec(SWX_BUILD_DIR "\\faults\\Playdeck\\Input\\flaccodec.dll");
-    return codec;
+    return FaultTreeCodec("flaccodec.dll");
 }
 
 const Bytes sampleAudio = Audio(20000);
-const Bytes id3v2Tag = mp3test::Tag(3, {mp3test::Frame23("TIT2", mp3test::Latin1Text("id3"))}, 50);
+const Bytes id3v2Tag = tagtest::Tag(3, {tagtest::Frame23("TIT2", tagtest::Latin1Text("id3"))}, 50);
 
 const std::vector<CodecWrite> writeCases = {
     {"in place into the padding",
@@ -34,13 +31,13 @@ const std::vector<CodecWrite> writeCases = {
      [](const char* path) { return Codec().setElement(path, "TITLE", "A new title"); }},
     {"rewrite beside the old file",
      Metadata({{0, StreamInfo()}, {4, Comments("v", {"TITLE=old"})}}) + sampleAudio +
-         mp3test::Id3v1("v1", "", "", 0, 255),
+         tagtest::Id3v1("v1", "", "", 0, 255),
      [](const char* path) {
          return Codec().setElement(path, "BIG", std::string(3000, 'b').c_str());
      }},
     {"removal into padding, ID3 tags included",
      id3v2Tag + Metadata({{0, StreamInfo()}, {4, Comments("v", {"TITLE=old"})}}) + sampleAudio +
-         mp3test::Id3v1("v1", "", "", 0, 255),
+         tagtest::Id3v1("v1", "", "", 0, 255),
      [](const char* path) { return Codec().deleteAllTags(path); }},
 };
 
@@ -48,7 +45,7 @@ const std::vector<CodecWrite> writeCases = {
 
 TEST(FlacCodecFaults, EveryFailingCallLeavesTheOldFileOrTheNewOne) {
     ASSERT_NE(Codec().module, nullptr);
-    TemporaryRegistryValue padding(codecSettingsKey, "Padding", REG_DWORD, nullptr, 0);
+    CodecSettingValues padding({"Padding"});
     ScratchFolder folder;
     ExpectEveryFailingCallLeavesTheOldFileOrTheNewOne(folder, "song.flac", writeCases,
                                                       Codec().getElement);

@@ -1,37 +1,21 @@
 // The FLAC codec DLL as the plug-in meets it: loaded from the staged codec folder, driven through
 // its exports on files in a scratch folder, with the host's real settings key.
 #include "codec/codec_interface.h"
-#include "codec/tag_element.h"
 #include "flac/flac_bytes.h"
 #include "support/child_process.h"
 #include "support/codec_dll.h"
-#include "support/guarded_buffer.h"
 #include "support/scratch.h"
-#include "test_paths.h"
 
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <functional>
-#include <memory>
-#include <tuple>
 
 using namespace flactest;
 
 namespace {
 
 CodecDll& TheCodec() {
-    static CodecDll codec(SWX_STAGE_DIR "\\Playdeck\\Input\\flaccodec.dll");
-    return codec;
-}
-
-// The MP3 codec's two values that apply to this codec too, as a test wants them.
-struct CodecSettings : CodecSettingValues {
-    CodecSettings() : CodecSettingValues({"Padding", "KeepFileTime"}) {}
-};
-
-std::string Text(const Bytes& b) {
-    return std::string(b.begin(), b.end());
+    return StagedCodec("flaccodec.dll");
 }
 
 const Bytes pngBytes = Bytes{0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'} + BigEndian32(13) +
@@ -79,38 +63,17 @@ Bytes AudioOf(const std::string& bytes) {
     return Bytes(b.begin() + std::ptrdiff_t(scan.audioStart), b.end());
 }
 
-bool FolderHoldsOnly(const ScratchFolder& folder, const std::string& name) {
-    WIN32_FIND_DATAA entry;
-    HANDLE find = FindFirstFileA((folder.path() + "*").c_str(), &entry);
-    bool only = true;
-    for (BOOL more = find != INVALID_HANDLE_VALUE; more; more = FindNextFileA(find, &entry)) {
-        const std::string seen = entry.cFileName;
-        only = only && (seen == "." || seen == ".." || seen == name);
-    }
-    if (find != INVALID_HANDLE_VALUE) {
-        FindClose(find);
-    }
-    return only;
-}
-
 } // namespace
 
 TEST(FlacCodec, AnnouncesFlacOnly) {
-    CodecDll& codec = TheCodec();
-    ASSERT_NE(codec.module, nullptr);
-    GuardedBuffer extension(formatExtensionBufferSize), description(formatDescriptionBufferSize);
-    auto* e = static_cast<char*>(extension.data());
-    auto* d = static_cast<char*>(description.data());
-    codec.whatFormats(0, e, d);
-    EXPECT_STREQ(e, ".flac");
-    EXPECT_STREQ(d, "Free Lossless Audio Codec");
-    codec.whatFormats(1, e, d);
-    EXPECT_STREQ(e, "");
+    ASSERT_NE(TheCodec().module, nullptr);
+    EXPECT_EQ(AnnouncedFormats(TheCodec()),
+              std::vector<std::string>{".flac Free Lossless Audio Codec"});
 }
 
 TEST(FlacCodec, UpdateIsLosslessAndStaysInPlace) {
     ScratchFolder folder;
-    CodecSettings settings;
+    CodecWriteSettings settings;
     const Bytes file = RichFile();
     const std::string path = folder.WriteFile("rich.flac", Text(file));
     const std::string identity = FileIdentity(path);
@@ -128,7 +91,7 @@ TEST(FlacCodec, UpdateIsLosslessAndStaysInPlace) {
     // Every block comes back byte for byte, the comments and pictures after the others.
     flac::FlacScan old, now;
     ASSERT_TRUE(Scan(file, old));
-    ASSERT_TRUE(Scan(Bytes(bytes.begin(), bytes.end()), now));
+    ASSERT_TRUE(Scan(B(bytes), now));
     std::vector<const flac::MetadataBlock*> expected;
     for (bool tags : {false, true}) {
         for (const flac::MetadataBlock& b : old.blocks) {
@@ -142,18 +105,18 @@ TEST(FlacCodec, UpdateIsLosslessAndStaysInPlace) {
         EXPECT_EQ(now.blocks[i].type, expected[i]->type) << "block " << i;
         EXPECT_EQ(now.blocks[i].body, expected[i]->body) << "block " << i;
     }
-    EXPECT_TRUE(FolderHoldsOnly(folder, "rich.flac"));
+    EXPECT_EQ(FolderEntries(folder.path()), std::vector<std::string>{"rich.flac"});
 }
 
 TEST(FlacCodec, ForeignTagsAreReadAndFoldedIntoTheCommentsInPlace) {
     ScratchFolder folder;
-    CodecSettings settings;
-    const Bytes id3v2 = mp3test::Tag(3,
-                                     {mp3test::Frame23("TIT2", mp3test::Latin1Text("v2 title")),
-                                      mp3test::Frame23("TPE1", mp3test::Latin1Text("v2 artist"))},
+    CodecWriteSettings settings;
+    const Bytes id3v2 = tagtest::Tag(3,
+                                     {tagtest::Frame23("TIT2", tagtest::Latin1Text("v2 title")),
+                                      tagtest::Frame23("TPE1", tagtest::Latin1Text("v2 artist"))},
                                      100);
     const Bytes file = id3v2 + Metadata({{0, StreamInfo()}, {4, Comments("v", {"TITLE=mine"})}}) +
-                       sampleAudio + mp3test::Id3v1("v1", "", "2004", 0, 255);
+                       sampleAudio + tagtest::Id3v1("v1", "", "2004", 0, 255);
     const std::string path = folder.WriteFile("id3.flac", Text(file));
     const std::string identity = FileIdentity(path);
     const std::vector<CodecElement> expected = {
@@ -174,7 +137,7 @@ TEST(FlacCodec, ForeignTagsAreReadAndFoldedIntoTheCommentsInPlace) {
 
 TEST(FlacCodec, DeleteAllTagsKeepsEveryOtherBlockAndTheAudio) {
     ScratchFolder folder;
-    CodecSettings settings;
+    CodecWriteSettings settings;
     const Bytes file = RichFile();
     const std::string path = folder.WriteFile("del.flac", Text(file));
     const std::string identity = FileIdentity(path);
@@ -186,7 +149,7 @@ TEST(FlacCodec, DeleteAllTagsKeepsEveryOtherBlockAndTheAudio) {
     EXPECT_TRUE(ReadTags(TheCodec(), path, none));
     EXPECT_TRUE(none.empty());
     flac::FlacScan scan;
-    ASSERT_TRUE(Scan(Bytes(bytes.begin(), bytes.end()), scan));
+    ASSERT_TRUE(Scan(B(bytes), scan));
     EXPECT_EQ(scan.vendor, "reference libFLAC 1.4.2");
     std::vector<int> types;
     for (const flac::MetadataBlock& b : scan.blocks) {
@@ -200,7 +163,7 @@ TEST(FlacCodec, DeleteAllTagsKeepsEveryOtherBlockAndTheAudio) {
 // the plug-in keeps during an update), which would otherwise make it a copy of the whole file.
 TEST(FlacCodec, DeleteAllTagsOfAFileWithoutTagsWritesNothing) {
     ScratchFolder folder;
-    CodecSettings settings;
+    CodecWriteSettings settings;
     const std::string path = folder.WriteFile("bare.flac", Text(RichFile()));
     ASSERT_TRUE(TheCodec().deleteAllTags(path.c_str()));
     const std::string bare = ReadWholeFile(path);
@@ -215,7 +178,7 @@ TEST(FlacCodec, DeleteAllTagsOfAFileWithoutTagsWritesNothing) {
 
 TEST(FlacCodec, LeavesFilesThatAreNotFlacUntouched) {
     ScratchFolder folder;
-    CodecSettings settings;
+    CodecWriteSettings settings;
     const Bytes bad = Metadata({{0, StreamInfo(0)}}) + sampleAudio;
     const std::string contents[] = {"", "This is a text file with a .flac name.\r\n",
                                     "ID3\x03" + std::string(6, '\0') + "OggS no marker", Text(bad)};
@@ -228,45 +191,39 @@ TEST(FlacCodec, LeavesFilesThatAreNotFlacUntouched) {
 
 TEST(FlacCodec, UnreadableTagsAreNotWrittenOverButCanBeRemoved) {
     ScratchFolder folder;
-    CodecSettings settings;
+    CodecWriteSettings settings;
     const Bytes lying =
         LittleEndian32(1) + B("v") + LittleEndian32(1000) + LittleEndian32(3) + B("A=1");
     const std::string original =
         Text(Metadata({{0, StreamInfo()}, {4, lying}, {1, Bytes(10, 0)}}) + sampleAudio);
     const std::string path = folder.WriteFile("broken.flac", original);
-    std::vector<CodecElement> elements;
-    EXPECT_FALSE(ReadTags(TheCodec(), path, elements));
-    EXPECT_FALSE(TheCodec().setElement(path.c_str(), "TITLE", "x"));
-    EXPECT_EQ(ReadWholeFile(path), original);
-    EXPECT_TRUE(TheCodec().deleteAllTags(path.c_str()));
-    EXPECT_TRUE(ReadTags(TheCodec(), path, elements));
-    EXPECT_TRUE(elements.empty());
+    ExpectUnreadableTagsKeptButRemovable(TheCodec(), path);
     EXPECT_EQ(AudioOf(ReadWholeFile(path)), sampleAudio);
 }
 
 TEST(FlacCodec, ReadOnlyMissingAndBusyFilesAnswerFalse) {
     ScratchFolder folder;
-    CodecSettings settings;
+    CodecWriteSettings settings;
     const std::string original = Text(RichFile());
     const std::string path = folder.WriteFile("ro.flac", original);
     ASSERT_NO_FATAL_FAILURE(ExpectReadOnlyFileReadButNotWritten(TheCodec(), path));
 
     ASSERT_NO_FATAL_FAILURE(ExpectBusyFileNotWritten(TheCodec(), path));
-    EXPECT_TRUE(FolderHoldsOnly(folder, "ro.flac"));
+    EXPECT_EQ(FolderEntries(folder.path()), std::vector<std::string>{"ro.flac"});
 
     ExpectMissingFileRefused(TheCodec(), folder.path() + "missing.flac");
 }
 
 TEST(FlacCodec, WritesIntoThePaddingWhenItFitsAndRewritesOtherwise) {
     ScratchFolder folder;
-    CodecSettings settings;
+    CodecWriteSettings settings;
     const Bytes file =
         Metadata({{0, StreamInfo()}, {4, Comments("v", {"TITLE=old"})}, {1, Bytes(2000, 0)}}) +
         sampleAudio;
     const std::string path = folder.WriteFile("pad.flac", Text(file));
     ASSERT_NO_FATAL_FAILURE(ExpectInPlaceWriteThenRewrite(TheCodec(), path, "BIG"));
     EXPECT_EQ(AudioOf(ReadWholeFile(path)), sampleAudio);
-    EXPECT_TRUE(FolderHoldsOnly(folder, "pad.flac"));
+    EXPECT_EQ(FolderEntries(folder.path()), std::vector<std::string>{"pad.flac"});
 
     // A configured padding is what a rewrite gets.
     settings.Set("Padding", 0);
@@ -298,7 +255,7 @@ std::size_t PaddingOf(const std::string& file) {
 // deleted and made again.
 TEST(FlacCodec, EachWriteUsesTheSettingsAsTheyAreNow) {
     ScratchFolder folder;
-    CodecSettings settings;
+    CodecWriteSettings settings;
     const std::string path = folder.WriteFile(
         "set.flac", Text(Metadata({{0, StreamInfo()}, {4, Comments("v", {})}}) + sampleAudio));
     const auto deleteKey = [] {
@@ -342,7 +299,7 @@ TEST(FlacCodec, EachWriteUsesTheSettingsAsTheyAreNow) {
 
 TEST(FlacCodec, KeepFileTimeHoldsTheLastWriteTimeInPlaceAndOnRewrite) {
     ScratchFolder folder;
-    CodecSettings settings;
+    CodecWriteSettings settings;
     for (const bool keep : {true, false}) {
         for (const std::size_t padding : {std::size_t(3000), std::size_t(0)}) {
             settings.Set("KeepFileTime", keep ? 1 : 0);
@@ -360,7 +317,7 @@ TEST(FlacCodec, KeepFileTimeHoldsTheLastWriteTimeInPlaceAndOnRewrite) {
 
 TEST(FlacCodec, PerElementInterfaceCarriesTextOnly) {
     ScratchFolder folder;
-    CodecSettings settings;
+    CodecWriteSettings settings;
     const std::string path = folder.WriteFile("pe.flac", Text(RichFile()));
     const auto seen = ElementsOneByOne(TheCodec(), path, 20);
     EXPECT_EQ(seen.size(), richElements.size() - 2) << "pictures are not offered as text";
@@ -390,24 +347,17 @@ TEST(FlacCodec, PerElementInterfaceCarriesTextOnly) {
 TEST(FlacCodec, ReportsFileNumbersAndTrackInfo) {
     ScratchFolder folder;
     const std::string path = folder.WriteFile("info.flac", Text(RichFile()));
-    int32_t n[5] = {-1, -1, -1, -1, -1};
-    char buffer[1000];
-    TheCodec().fileInfo(path.c_str(), &n[0], &n[1], &n[2], &n[3], &n[4], buffer);
     // 480000 samples at 48 kHz: 10 s.
-    EXPECT_EQ((std::vector<int32_t>(n, n + 5)),
+    EXPECT_EQ(FileNumbersOf(TheCodec(), path),
               (std::vector<int32_t>{48000, int32_t(sampleAudio.size() * 8 / 10000), 2, 10000, 24}));
 
-    char artist[100], title[100], album[100], genre[260];
-    int32_t yearAndTrack = 0, extra = -1;
-    TheCodec().trackInfo(path.c_str(), &n[0], &n[1], &n[2], &n[3], &n[4], artist, title, album,
-                         &yearAndTrack, &extra, genre);
-    EXPECT_STREQ(artist, "a1");
-    EXPECT_STREQ(album, "Debut");
-    EXPECT_STREQ(genre, "Pop");
-    EXPECT_EQ(yearAndTrack, 1993 + 65536 * 4);
-    EXPECT_EQ(extra, 0);
+    const CodecTrackInfo info = TrackInfoOf(TheCodec(), path);
+    EXPECT_EQ(info.artist, "a1");
+    EXPECT_EQ(info.album, "Debut");
+    EXPECT_EQ(info.genre, "Pop");
+    EXPECT_EQ(info.yearAndTrack, 1993 + 65536 * 4);
+    EXPECT_EQ(info.extra, 0);
 
-    TheCodec().fileInfo((folder.path() + "missing.flac").c_str(), &n[0], &n[1], &n[2], &n[3], &n[4],
-                        buffer);
-    EXPECT_EQ((std::vector<int32_t>(n, n + 5)), (std::vector<int32_t>(5, 0)));
+    EXPECT_EQ(FileNumbersOf(TheCodec(), folder.path() + "missing.flac"),
+              std::vector<int32_t>(5, 0));
 }

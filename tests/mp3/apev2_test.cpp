@@ -1,8 +1,7 @@
 #include "mp3/mp3_scan.h"
-#include "mp3/tag_items.h"
-#include "mp3/trailing_tag_bytes.h"
 #include "reference_codecs/tags/apev2.h"
 #include "reference_codecs/tags/id3v1.h"
+#include "tags/tag_items.h"
 #include "test_paths.h"
 
 #include <fstream>
@@ -17,25 +16,6 @@ const Bytes sampleAudio = Audio(5);
 const Bytes pngBytes = Bytes{0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'} + B("rest of a png");
 const Bytes jpegBytes = Bytes{0xFF, 0xD8, 0xFF, 0xE0, 0x00, 0x10} + B("JFIF");
 
-Bytes AllByteValues() {
-    Bytes all;
-    for (int i = 0; i < 256; ++i) {
-        all.push_back(uint8_t(i));
-    }
-    return all;
-}
-
-// PRIV as the APE reader makes it: the key as owner, the bytes.
-Bytes Object(const std::string& key, const Bytes& data) {
-    return B(key) + Bytes{0} + data;
-}
-
-std::vector<TagItem> Items(const Bytes& tag) {
-    std::vector<TagItem> items;
-    EXPECT_TRUE(tags::ReadApeItems(tag.data(), tag.size(), items));
-    return items;
-}
-
 Bytes ReadSample(const char* name) {
     std::ifstream in(std::string(SWX_SOURCE_DIR "\\tests\\mp3\\samples\\") + name,
                      std::ios::binary);
@@ -44,61 +24,6 @@ Bytes ReadSample(const char* name) {
 }
 
 } // namespace
-
-TEST(Apev2, ReadsEveryKindOfItemIntoElements) {
-    const Bytes allBytes = AllByteValues();
-    const Bytes tag = ApeTag({
-        {"Title", B("A title")},
-        {"ARTIST", B("First") + Bytes{0} + B("Second")}, // keys match in any case
-        {"album", B("Caf\xC3\xA9")},
-        {"Year", B("2004-05-06")},
-        {"Track", B("3/12")},
-        {"Genre", B("Jazz")},
-        {"Comment", B("Nice")},
-        {"Composer", B("Bach")},
-        {"Disc", B("1/2")},
-        {"Lyrics", B("la\nla")},
-        {"Album Artist", B("Various")},
-        {"REPLAYGAIN_TRACK_GAIN", B("-6.5 dB")},
-        {"Latin", B("Caf\xE9")}, // not UTF-8: taken as Latin-1
-        {"Empty", {}},
-        {"Related", B("http://example.org/"), 2},
-        {"Cover Art (Front)", B("cover.png") + Bytes{0} + pngBytes, 1},
-        {"cover art (back)", jpegBytes, 1}, // an image without a file name
-        {"Cover Art (Spine)", B("x.bin") + Bytes{0} + B("no image"), 1},
-        {"MP3GAIN_BLOB", allBytes, 1},
-        {"Reserved type", B("r"), 3},
-    });
-    ExpectSameItems(Items(tag), {
-                                    {"TITLE", "A title", {}},
-                                    {"ARTIST", "First", {}},
-                                    {"ARTIST", "Second", {}},
-                                    {"ALBUM", "Caf\xC3\xA9", {}},
-                                    {"YEAR", "2004-05-06", {}},
-                                    {"TRACK", "3/12", {}},
-                                    {"GENRE", "Jazz", {}},
-                                    {"COMM:eng:", "Nice", {}},
-                                    {"TCOM", "Bach", {}},
-                                    {"TPOS", "1/2", {}},
-                                    {"USLT:eng:", "la\nla", {}},
-                                    {"TPE2", "Various", {}},
-                                    {"TXXX:REPLAYGAIN_TRACK_GAIN", "-6.5 dB", {}},
-                                    {"TXXX:Latin", "Caf\xC3\xA9", {}},
-                                    {"TXXX:Related", "http://example.org/", {}},
-                                    {"APIC:3:cover.png", "image/png", pngBytes},
-                                    {"APIC:4:", "image/jpeg", jpegBytes},
-                                    {"APIC:0:x.bin", "image/", B("no image")},
-                                    {"PRIV", "", Object("MP3GAIN_BLOB", allBytes)},
-                                    {"PRIV", "", Object("Reserved type", B("r"))},
-                                });
-}
-
-TEST(Apev2, Version1HasTextItemsOnly) {
-    // Version 1 has no item types: the bits a version 2 tag would read as "binary" mean nothing.
-    const Bytes tag =
-        ApeTag({{"Title", B("Old"), 1}, {"Cover Art (Front)", B("x"), 1}}, false, 1000);
-    ExpectSameItems(Items(tag), {{"TITLE", "Old", {}}, {"TXXX:Cover Art (Front)", "x", {}}});
-}
 
 TEST(Apev2, AnItemCutShortMakesTheTagUnreadableButRemovable) {
     const Bytes good = LittleEndian32(2) + LittleEndian32(0) + B("Title") + Bytes{0} + B("ok");
@@ -128,8 +53,8 @@ TEST(Apev2, AnItemCutShortMakesTheTagUnreadableButRemovable) {
         EXPECT_EQ(Apply(file, mp3::PlanRemoval(scan)), sampleAudio) << c.what;
     }
     // A count beyond the items present, or bytes left over after them, is no damage.
-    ExpectSameItems(Items(wrap(good, 5)), {{"TITLE", "ok", {}}});
-    ExpectSameItems(Items(wrap(good + good, 1)), {{"TITLE", "ok", {}}});
+    ExpectSameItems(ApeItems(wrap(good, 5)), {{"TITLE", "ok", {}}});
+    ExpectSameItems(ApeItems(wrap(good + good, 1)), {{"TITLE", "ok", {}}});
 }
 
 TEST(Apev2, Id3v2WinsApeFillsWhatItLacksId3v1ComesLast) {
@@ -138,7 +63,7 @@ TEST(Apev2, Id3v2WinsApeFillsWhatItLacksId3v1ComesLast) {
                 Frame24("TXXX", Bytes{3} + B("replaygain_track_gain") + Bytes{0} + B("-3 dB")),
                 Frame24("COMM", Bytes{3} + B("eng") + B("iTunNORM") + Bytes{0} + B("0000")),
                 Frame24("APIC", Bytes{3} + B("image/png") + Bytes{0, 3, 0} + pngBytes),
-                Frame24("PRIV", Object("kept", B("v2")))});
+                Frame24("PRIV", ApeObject("kept", B("v2")))});
     const Bytes ape = ApeTag({{"Title", B("ape title")},
                               {"Artist", B("ape artist")},
                               {"REPLAYGAIN_TRACK_GAIN", B("+1 dB")},
@@ -154,12 +79,12 @@ TEST(Apev2, Id3v2WinsApeFillsWhatItLacksId3v1ComesLast) {
                                {"TXXX:replaygain_track_gain", "-3 dB", {}},
                                {"COMM:eng:iTunNORM", "0000", {}},
                                {"APIC:3:", "image/png", pngBytes},
-                               {"PRIV", "", Object("kept", B("v2"))},
+                               {"PRIV", "", ApeObject("kept", B("v2"))},
                                {"ARTIST", "ape artist", {}},
                                {"TXXX:REPLAYGAIN_TRACK_PEAK", "0.5", {}},
                                {"COMM:eng:", "ape comment", {}},
                                {"APIC:4:", "image/jpeg", jpegBytes},
-                               {"PRIV", "", Object("Other", B("ape"))},
+                               {"PRIV", "", ApeObject("Other", B("ape"))},
                                {"YEAR", "1999", {}},
                                tags::Id3v1Element()})));
 }
@@ -200,7 +125,7 @@ TEST(Apev2, WriterSamplesSurviveAnUpdate) {
         });
         if (std::string(sample.file) == "ape-mutagen.mp3") {
             ASSERT_NE(object, read.end());
-            EXPECT_EQ(*object, Describe({{"PRIV", "", Object("Blob", AllByteValues())}})[0]);
+            EXPECT_EQ(*object, Describe({{"PRIV", "", ApeObject("Blob", AllByteValues())}})[0]);
             read.erase(object);
         }
         EXPECT_EQ(read, sample.elements) << sample.file;

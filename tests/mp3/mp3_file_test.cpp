@@ -1,11 +1,11 @@
 #include "mp3/mp3_bytes.h"
 #include "mp3/mp3_scan.h"
-#include "mp3/read_counting_source.h"
-#include "mp3/trailing_tag_bytes.h"
 #include "reference_codecs/mp3/core/mp3_file.h"
 #include "reference_codecs/tags/element_names.h"
 #include "reference_codecs/tags/id3v1.h"
 #include "reference_codecs/tags/id3v2_writer.h"
+#include "tags/read_counting_source.h"
+#include "tags/tag_bytes.h"
 
 #include <gtest/gtest.h>
 

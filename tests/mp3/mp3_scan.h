@@ -5,10 +5,10 @@
 
 #include "mp3/mp3_bytes.h"
 #include "reference_codecs/mp3/core/mp3_file.h"
+#include "tags/tag_items.h"
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -44,29 +44,6 @@ inline Bytes BodyOf(const Bytes& file) {
     const mp3::Mp3Scan scan = Scan(file);
     return Bytes(file.begin() + std::ptrdiff_t(scan.headEnd),
                  file.begin() + std::ptrdiff_t(scan.trailing.bodyEnd));
-}
-
-// "name=value" for each element, payloads in hex, so that a whole list compares in one assertion.
-inline std::vector<std::string> Describe(const std::vector<tags::TagItem>& items) {
-    std::vector<std::string> out;
-    for (const tags::TagItem& item : items) {
-        std::string text = item.name + "=" + item.value;
-        if (!item.payload.empty()) {
-            text += " +";
-            for (uint8_t b : item.payload) {
-                static const char hexDigits[] = "0123456789abcdef";
-                text += hexDigits[b >> 4];
-                text += hexDigits[b & 15];
-            }
-        }
-        out.push_back(std::move(text));
-    }
-    return out;
-}
-
-inline std::vector<std::string> Sorted(std::vector<std::string> texts) {
-    std::sort(texts.begin(), texts.end());
-    return texts;
 }
 
 inline std::string ValueOf(const mp3::Mp3Scan& scan, const std::string& name) {

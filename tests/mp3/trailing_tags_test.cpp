@@ -1,6 +1,6 @@
 #include "mp3/mp3_scan.h"
-#include "mp3/trailing_tag_bytes.h"
 #include "reference_codecs/tags/trailing_tags.h"
+#include "tags/tag_bytes.h"
 
 using namespace mp3test;
 

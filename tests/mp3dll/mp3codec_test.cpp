@@ -1,17 +1,14 @@
 // The MP3 codec DLL as the plug-in meets it: loaded from the staged codec folder, driven through
 // its exports on real files, with the host's real ID3 settings key.
 #include "codec/codec_interface.h"
-#include "codec/tag_element.h"
 #include "mp3/mp3_bytes.h"
 #include "support/codec_dll.h"
 #include "support/scratch.h"
 #include "system/side_files.h"
-#include "test_paths.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <memory>
+#include <cstring>
 #include <tuple>
 
 using namespace mp3test;
@@ -19,8 +16,7 @@ using namespace mp3test;
 namespace {
 
 CodecDll& TheCodec() {
-    static CodecDll codec(SWX_STAGE_DIR "\\Playdeck\\Input\\mp3codec.dll");
-    return codec;
+    return StagedCodec("mp3codec.dll");
 }
 
 // The four ID3 values as a test wants them.
@@ -78,14 +74,8 @@ Bytes AudioOf(const std::string& bytes, bool v1) {
 } // namespace
 
 TEST(Mp3Codec, AnnouncesMp3Only) {
-    CodecDll& codec = TheCodec();
-    ASSERT_NE(codec.module, nullptr);
-    char extension[260], description[260];
-    codec.whatFormats(0, extension, description);
-    EXPECT_STREQ(extension, ".mp3");
-    EXPECT_STREQ(description, "MPEG Layer-3 Audio");
-    codec.whatFormats(1, extension, description);
-    EXPECT_STREQ(extension, "");
+    ASSERT_NE(TheCodec().module, nullptr);
+    EXPECT_EQ(AnnouncedFormats(TheCodec()), std::vector<std::string>{".mp3 MPEG Layer-3 Audio"});
 }
 
 TEST(Mp3Codec, UpdateRewritesInTheConfiguredVersionWithoutLoss) {
@@ -97,8 +87,7 @@ TEST(Mp3Codec, UpdateRewritesInTheConfiguredVersionWithoutLoss) {
         settings.Set("WriteVersion", DWORD(version));
         settings.Set("WriteID3v1", configured ? 1 : 0);
         const Bytes file = RichV23File(hadV1);
-        const std::string path =
-            folder.WriteFile("rich.mp3", std::string(file.begin(), file.end()));
+        const std::string path = folder.WriteFile("rich.mp3", Text(file));
         const bool withV1 = configured || hadV1;
         std::vector<CodecElement> elements = richElements, before, after;
         if (withV1) {
@@ -125,10 +114,10 @@ TEST(Mp3Codec, DeleteAllTagsLeavesExactlyTheAudio) {
                               Id3v1("t", "a", "2000", 1, 1),
                           sampleAudio + Id3v1("t", "a", "2000", 1, 1) + Ape(false), sampleAudio};
     for (const Bytes& file : tags) {
-        const std::string path = folder.WriteFile("del.mp3", std::string(file.begin(), file.end()));
+        const std::string path = folder.WriteFile("del.mp3", Text(file));
         EXPECT_TRUE(TheCodec().deleteAllTags(path.c_str()));
         const std::string bytes = ReadWholeFile(path);
-        EXPECT_EQ(Bytes(bytes.begin(), bytes.end()), sampleAudio);
+        EXPECT_EQ(B(bytes), sampleAudio);
         std::vector<CodecElement> none;
         EXPECT_TRUE(ReadTags(TheCodec(), path, none));
         EXPECT_TRUE(none.empty());
@@ -147,7 +136,7 @@ TEST(Mp3Codec, UpdateMovesLongAudioWhole) {
     ASSERT_GT(audio.size(), 1300000u);
     const Bytes file =
         Tag(3, {Frame23("TIT2", Latin1Text("Long"))}, 0) + audio + Id3v1("Long", "", "", 0, 0);
-    const std::string path = folder.WriteFile("long.mp3", std::string(file.begin(), file.end()));
+    const std::string path = folder.WriteFile("long.mp3", Text(file));
     ASSERT_TRUE(Update(TheCodec(), path));
     const std::string bytes = ReadWholeFile(path);
     EXPECT_EQ(bytes.substr(0, 4), std::string("ID3") + char(4));
@@ -173,22 +162,17 @@ TEST(Mp3Codec, AnUnreadableTagIsNotWrittenOverButCanBeRemoved) {
     // The extended header claims more bytes than the tag has.
     const Bytes broken =
         Wrap(3, 0x40, BigEndian32(5000) + Bytes(6, 0) + Frame23("TIT2", Latin1Text("kept")));
-    const std::string original = std::string(broken.begin(), broken.end()) +
-                                 std::string(sampleAudio.begin(), sampleAudio.end());
+    const std::string original = Text(broken) + Text(sampleAudio);
     const std::string path = folder.WriteFile("broken.mp3", original);
-    std::vector<CodecElement> elements;
-    EXPECT_FALSE(ReadTags(TheCodec(), path, elements));
-    EXPECT_FALSE(TheCodec().setElement(path.c_str(), "TITLE", "x"));
-    EXPECT_EQ(ReadWholeFile(path), original);
-    EXPECT_TRUE(TheCodec().deleteAllTags(path.c_str()));
-    EXPECT_EQ(ReadWholeFile(path), std::string(sampleAudio.begin(), sampleAudio.end()));
+    ExpectUnreadableTagsKeptButRemovable(TheCodec(), path);
+    EXPECT_EQ(ReadWholeFile(path), Text(sampleAudio));
 }
 
 TEST(Mp3Codec, ReadOnlyAndMissingFilesAnswerFalse) {
     ScratchFolder folder;
     Id3Settings settings;
     const Bytes file = RichV23File();
-    const std::string path = folder.WriteFile("ro.mp3", std::string(file.begin(), file.end()));
+    const std::string path = folder.WriteFile("ro.mp3", Text(file));
     ASSERT_NO_FATAL_FAILURE(ExpectReadOnlyFileReadButNotWritten(TheCodec(), path));
 
     ExpectMissingFileRefused(TheCodec(), folder.path() + "missing.mp3");
@@ -212,12 +196,8 @@ TEST(Mp3Codec, AFileInUseStaysAsItWas) {
             << share;
         CloseHandle(other);
         EXPECT_EQ(ReadWholeFile(path), original) << share;
-        WIN32_FIND_DATAA entry;
-        HANDLE find = FindFirstFileA((folder.path() + "*.tmp").c_str(), &entry);
-        EXPECT_EQ(find, INVALID_HANDLE_VALUE) << "temporary file left behind";
-        if (find != INVALID_HANDLE_VALUE) {
-            FindClose(find);
-        }
+        EXPECT_EQ(FolderEntries(folder.path()), std::vector<std::string>{"busy.mp3"})
+            << "a file left behind";
     }
 }
 
@@ -225,18 +205,13 @@ TEST(Mp3Codec, WritesInPlaceWhenThePaddingHoldsTheTagAndRewritesOtherwise) {
     ScratchFolder folder;
     Id3Settings settings;
     const Bytes file = Tag(4, {Frame24("TIT2", Bytes{3, 'o', 'l', 'd'})}, 2000) + sampleAudio;
-    const std::string path = folder.WriteFile("pad.mp3", std::string(file.begin(), file.end()));
+    const std::string path = folder.WriteFile("pad.mp3", Text(file));
     ASSERT_NO_FATAL_FAILURE(ExpectInPlaceWriteThenRewrite(TheCodec(), path, "TXXX:big"));
     const std::string bytes = ReadWholeFile(path);
     EXPECT_EQ(AudioOf(bytes, false), sampleAudio);
 
-    // No temporary file is left beside it.
-    WIN32_FIND_DATAA entry;
-    HANDLE find = FindFirstFileA((folder.path() + "*.tmp").c_str(), &entry);
-    EXPECT_EQ(find, INVALID_HANDLE_VALUE);
-    if (find != INVALID_HANDLE_VALUE) {
-        FindClose(find);
-    }
+    // Nothing is left beside it.
+    EXPECT_EQ(FolderEntries(folder.path()), std::vector<std::string>{"pad.mp3"});
 
     // A configured padding is what a rewrite gets.
     settings.Set("Padding", 0);
@@ -251,8 +226,7 @@ TEST(Mp3Codec, RewriteCarriesAttributesAndTimesOver) {
     const Bytes file = Tag(3, {Frame23("TIT2", Latin1Text("t"))}) + sampleAudio;
     for (const bool keep : {true, false}) {
         settings.Set("KeepFileTime", keep ? 1 : 0);
-        const std::string path =
-            folder.WriteFile("time.mp3", std::string(file.begin(), file.end()));
+        const std::string path = folder.WriteFile("time.mp3", Text(file));
         FILETIME old;
         ASSERT_TRUE(SetOldFileTimes(path, old));
         ASSERT_TRUE(
@@ -279,7 +253,7 @@ TEST(Mp3Codec, PerElementInterfaceStaysInsideItsBuffers) {
                                Frame24("APIC", Bytes{3} + B("image/png") + Bytes{0, 3, 0}),
                                Frame24("TPE1", Bytes{3} + B(std::string(1500, 'n')))}) +
                        sampleAudio;
-    const std::string path = folder.WriteFile("pe.mp3", std::string(file.begin(), file.end()));
+    const std::string path = folder.WriteFile("pe.mp3", Text(file));
     std::vector<std::pair<std::string, std::size_t>> seen;
     for (const auto& [name, value] : ElementsOneByOne(TheCodec(), path, 10)) {
         seen.push_back({name, value.size()});
@@ -303,26 +277,18 @@ TEST(Mp3Codec, PerElementInterfaceStaysInsideItsBuffers) {
 TEST(Mp3Codec, ReportsFileNumbersAndTrackInfo) {
     ScratchFolder folder;
     const Bytes file = RichV23File();
-    const std::string path = folder.WriteFile("info.mp3", std::string(file.begin(), file.end()));
-    int32_t n[5] = {-1, -1, -1, -1, -1};
-    char buffer[1000];
-    TheCodec().fileInfo(path.c_str(), &n[0], &n[1], &n[2], &n[3], &n[4], buffer);
-    EXPECT_EQ((std::vector<int32_t>(n, n + 5)),
+    const std::string path = folder.WriteFile("info.mp3", Text(file));
+    EXPECT_EQ(FileNumbersOf(TheCodec(), path),
               (std::vector<int32_t>{44100, 128, 2, int32_t(sampleAudio.size() * 8 / 128), 40}));
 
-    char artist[100], title[100], album[100], genre[260];
-    int32_t yearAndTrack = 0, extra = -1;
-    TheCodec().trackInfo(path.c_str(), &n[0], &n[1], &n[2], &n[3], &n[4], artist, title, album,
-                         &yearAndTrack, &extra, genre);
-    EXPECT_STREQ(artist, "Bj\xF6rk");
-    EXPECT_STREQ(album, "Debut");
-    EXPECT_STREQ(genre, "Pop");
-    EXPECT_EQ(yearAndTrack, 1993 + 65536 * 4);
-    EXPECT_EQ(n[0], 44100);
+    const CodecTrackInfo info = TrackInfoOf(TheCodec(), path);
+    EXPECT_EQ(info.artist, "Bj\xF6rk");
+    EXPECT_EQ(info.album, "Debut");
+    EXPECT_EQ(info.genre, "Pop");
+    EXPECT_EQ(info.yearAndTrack, 1993 + 65536 * 4);
+    EXPECT_EQ(info.numbers[0], 44100);
 
-    TheCodec().fileInfo((folder.path() + "missing.mp3").c_str(), &n[0], &n[1], &n[2], &n[3], &n[4],
-                        buffer);
-    EXPECT_EQ((std::vector<int32_t>(n, n + 5)), (std::vector<int32_t>(5, 0)));
+    EXPECT_EQ(FileNumbersOf(TheCodec(), folder.path() + "missing.mp3"), std::vector<int32_t>(5, 0));
 }
 
 // Side files get their names in a bounded buffer and a long-path form, so a folder near the path
@@ -338,7 +304,7 @@ TEST(Mp3Codec, SideFilesWorkNearThePathLimitAndStaleOnesGo) {
         ASSERT_EQ(deep.size(), length + 1);
         const std::string path = deep + "a.mp3";
         ASSERT_LT(path.size(), std::size_t(MAX_PATH));
-        folder.WriteFile(path.substr(folder.path().size()), std::string(file.begin(), file.end()));
+        folder.WriteFile(path.substr(folder.path().size()), Text(file));
         char stale[MAX_PATH + 64];
         ASSERT_TRUE(SideFilePath(path.c_str(), sideNewFile, stale, sizeof stale));
         const std::wstring staleWide = L"\\\\?\\" + std::wstring(stale, stale + std::strlen(stale));

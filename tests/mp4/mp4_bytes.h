@@ -16,10 +16,10 @@
 namespace mp4test {
 
 using mp3test::Apply;
-using mp3test::B;
-using mp3test::BigEndian32;
-using mp3test::Bytes;
-using mp3test::operator+;
+using tagtest::B;
+using tagtest::BigEndian32;
+using tagtest::Bytes;
+using tagtest::operator+;
 
 inline Bytes BigEndian16(uint32_t v) {
     return {uint8_t(v >> 8), uint8_t(v)};

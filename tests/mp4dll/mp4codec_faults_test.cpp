@@ -7,8 +7,6 @@
 #include "mp4/mp4_bytes.h"
 #include "support/codec_dll.h"
 #include "support/scratch.h"
-#include "support/temporary_registry_value.h"
-#include "test_paths.h"
 
 #include <gtest/gtest.h>
 
@@ -20,8 +18,7 @@ using namespace mp4test;
 namespace {
 
 CodecDll& Codec() {
-    static CodecDll codec(SWX_BUILD_DIR "\\faults\\Playdeck\\Input\\mp4codec.dll");
-    return codec;
+    return FaultTreeCodec("mp4codec.dll");
 }
 
 Bytes Tagged(bool moovFirst, std::size_t freeSpace) {
@@ -51,7 +48,7 @@ const std::vector<CodecWrite> writeCases = {
 
 TEST(Mp4CodecFaults, EveryFailingCallLeavesTheOldFileOrTheNewOne) {
     ASSERT_NE(Codec().module, nullptr);
-    TemporaryRegistryValue padding(codecSettingsKey, "Padding", REG_DWORD, nullptr, 0);
+    CodecSettingValues padding({"Padding"});
     ScratchFolder folder;
     ExpectEveryFailingCallLeavesTheOldFileOrTheNewOne(folder, "song.m4a", writeCases,
                                                       Codec().getElement);

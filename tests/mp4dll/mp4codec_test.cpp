@@ -3,9 +3,7 @@
 #include "codec/codec_interface.h"
 #include "mp4/mp4_bytes.h"
 #include "support/codec_dll.h"
-#include "support/guarded_buffer.h"
 #include "support/scratch.h"
-#include "test_paths.h"
 
 #include <gtest/gtest.h>
 
@@ -14,19 +12,7 @@ using namespace mp4test;
 namespace {
 
 CodecDll& TheCodec() {
-    static CodecDll codec(SWX_STAGE_DIR "\\Playdeck\\Input\\mp4codec.dll");
-    return codec;
-}
-
-struct CodecSettings : CodecSettingValues {
-    CodecSettings() : CodecSettingValues({"Padding", "KeepFileTime"}) {}
-};
-
-std::string Text(const Bytes& b) {
-    return std::string(b.begin(), b.end());
-}
-Bytes BytesOf(const std::string& s) {
-    return Bytes(s.begin(), s.end());
+    return StagedCodec("mp4codec.dll");
 }
 
 const Bytes jpeg = Bytes{0xFF, 0xD8, 0xFF, 0xE0} + Bytes(300, 0x4A);
@@ -72,26 +58,15 @@ const std::vector<CodecElement> richElements = {
 } // namespace
 
 TEST(Mp4Codec, AnnouncesItsFormats) {
-    CodecDll& codec = TheCodec();
-    ASSERT_NE(codec.module, nullptr);
-    GuardedBuffer extension(formatExtensionBufferSize), description(formatDescriptionBufferSize);
-    auto* e = static_cast<char*>(extension.data());
-    auto* d = static_cast<char*>(description.data());
-    std::vector<std::string> seen;
-    for (int32_t i = 0; i < 10; ++i) {
-        codec.whatFormats(i, e, d);
-        if (!*e) {
-            break;
-        }
-        seen.push_back(std::string(e) + " " + d);
-    }
-    EXPECT_EQ(seen, (std::vector<std::string>{".m4a MPEG-4 Audio", ".m4b MPEG-4 Audio Book",
-                                              ".mp4 MPEG-4 Audio", ".m4r MPEG-4 Ringtone"}));
+    ASSERT_NE(TheCodec().module, nullptr);
+    EXPECT_EQ(AnnouncedFormats(TheCodec()),
+              (std::vector<std::string>{".m4a MPEG-4 Audio", ".m4b MPEG-4 Audio Book",
+                                        ".mp4 MPEG-4 Audio", ".m4r MPEG-4 Ringtone"}));
 }
 
 // Read, removed, written back as the tag job does: in place both times, every other byte the same.
 TEST(Mp4Codec, UpdateIsLosslessAndStaysInPlace) {
-    CodecSettings settings;
+    CodecWriteSettings settings;
     for (bool moovFirst : {true, false}) {
         SCOPED_TRACE(moovFirst ? "moov first" : "moov last");
         ScratchFolder folder;
@@ -104,7 +79,7 @@ TEST(Mp4Codec, UpdateIsLosslessAndStaysInPlace) {
         ASSERT_TRUE(TheCodec().deleteAllTags(path.c_str()));
         ASSERT_TRUE(ReadTags(TheCodec(), path, elements));
         EXPECT_TRUE(elements.empty());
-        const Bytes removed = BytesOf(ReadWholeFile(path));
+        const Bytes removed = B(ReadWholeFile(path));
         EXPECT_FALSE(Contains(removed, "calm"));
         EXPECT_TRUE(Contains(removed, "chpl"));
 
@@ -112,7 +87,7 @@ TEST(Mp4Codec, UpdateIsLosslessAndStaysInPlace) {
         const std::string identity = FileIdentity(path);
         ASSERT_TRUE(Update(TheCodec(), path));
         EXPECT_EQ(FileIdentity(path), identity) << "written in place";
-        const Bytes updated = BytesOf(ReadWholeFile(path));
+        const Bytes updated = B(ReadWholeFile(path));
         EXPECT_EQ(updated, file) << "the same items in the same order make the same bytes";
         ASSERT_TRUE(ReadTags(TheCodec(), path, elements));
         EXPECT_EQ(elements, richElements);
@@ -121,7 +96,7 @@ TEST(Mp4Codec, UpdateIsLosslessAndStaysInPlace) {
 
 TEST(Mp4Codec, LeavesFilesItDoesNotTakeUntouched) {
     ScratchFolder folder;
-    CodecSettings settings;
+    CodecWriteSettings settings;
     Layout video;
     video.handler = "vide";
     const std::string contents[] = {"", "A text file with an .m4a name.\r\n",
@@ -136,7 +111,7 @@ TEST(Mp4Codec, LeavesFilesItDoesNotTakeUntouched) {
 
 TEST(Mp4Codec, UnreadableTagsAreNotWrittenOverButCanBeRemoved) {
     ScratchFolder folder;
-    CodecSettings settings;
+    CodecWriteSettings settings;
     Layout layout;
     layout.udta = Atom("udta", Meta(Ilst({TextItem("\xA9nam", "kept"), BigEndian32(400) +
                                                                            B("\xA9"
@@ -144,19 +119,13 @@ TEST(Mp4Codec, UnreadableTagsAreNotWrittenOverButCanBeRemoved) {
                                                                            Data(1, B("a"))})));
     const std::string original = Text(File(layout));
     const std::string path = folder.WriteFile("broken.m4a", original);
-    std::vector<CodecElement> elements;
-    EXPECT_FALSE(ReadTags(TheCodec(), path, elements));
-    EXPECT_FALSE(TheCodec().setElement(path.c_str(), "TITLE", "x"));
-    EXPECT_EQ(ReadWholeFile(path), original);
-    EXPECT_TRUE(TheCodec().deleteAllTags(path.c_str()));
-    EXPECT_TRUE(ReadTags(TheCodec(), path, elements));
-    EXPECT_TRUE(elements.empty());
-    EXPECT_EQ(Chunks(BytesOf(ReadWholeFile(path))), MediaChunks());
+    ExpectUnreadableTagsKeptButRemovable(TheCodec(), path);
+    EXPECT_EQ(Chunks(B(ReadWholeFile(path))), MediaChunks());
 }
 
 TEST(Mp4Codec, ReadOnlyMissingAndBusyFilesAnswerFalse) {
     ScratchFolder folder;
-    CodecSettings settings;
+    CodecWriteSettings settings;
     const std::string original = Text(RichFile());
     const std::string path = folder.WriteFile("ro.m4a", original);
     ASSERT_NO_FATAL_FAILURE(ExpectReadOnlyFileReadButNotWritten(TheCodec(), path));
@@ -166,17 +135,17 @@ TEST(Mp4Codec, ReadOnlyMissingAndBusyFilesAnswerFalse) {
 
 TEST(Mp4Codec, WritesIntoTheFreeSpaceWhenItFitsAndRewritesOtherwise) {
     ScratchFolder folder;
-    CodecSettings settings;
+    CodecWriteSettings settings;
     Layout layout;
     layout.udta = SampleUdta({TextItem("\xA9nam", "old")}, 2000);
     const std::string path = folder.WriteFile("pad.m4a", Text(File(layout)));
     // "desc", the description item, does not fit: moov in front grows, the file is written anew.
     ASSERT_NO_FATAL_FAILURE(ExpectInPlaceWriteThenRewrite(TheCodec(), path, "desc"));
-    EXPECT_EQ(Chunks(BytesOf(ReadWholeFile(path))), MediaChunks());
+    EXPECT_EQ(Chunks(B(ReadWholeFile(path))), MediaChunks());
     // A configured padding is what a rewrite gets: the new free atom is exactly that.
     settings.Set("Padding", 4096);
     ASSERT_TRUE(TheCodec().setElement(path.c_str(), "ALBUM", std::string(9000, 'a').c_str()));
-    const Bytes written = BytesOf(ReadWholeFile(path));
+    const Bytes written = B(ReadWholeFile(path));
     EXPECT_TRUE(Contains(written, std::string("\x00\x00\x10\x00"
                                               "free",
                                               8)));
@@ -185,7 +154,7 @@ TEST(Mp4Codec, WritesIntoTheFreeSpaceWhenItFitsAndRewritesOtherwise) {
 
 TEST(Mp4Codec, PerElementInterfaceCarriesTextOnly) {
     ScratchFolder folder;
-    CodecSettings settings;
+    CodecWriteSettings settings;
     const std::string path = folder.WriteFile("pe.m4a", Text(RichFile()));
     const auto seen = ElementsOneByOne(TheCodec(), path, 20);
     EXPECT_EQ(seen.size(), richElements.size() - 1) << "the cover is not offered as text";
@@ -204,19 +173,13 @@ TEST(Mp4Codec, PerElementInterfaceCarriesTextOnly) {
 TEST(Mp4Codec, ReportsFileNumbersAndTrackInfo) {
     ScratchFolder folder;
     const std::string path = folder.WriteFile("info.m4a", Text(RichFile()));
-    int32_t n[5] = {-1, -1, -1, -1, -1};
-    char buffer[1000];
-    TheCodec().fileInfo(path.c_str(), &n[0], &n[1], &n[2], &n[3], &n[4], buffer);
     EXPECT_EQ(
-        (std::vector<int32_t>(n, n + 5)),
+        FileNumbersOf(TheCodec(), path),
         (std::vector<int32_t>{44100, int32_t(chunkCount * chunkSize * 8 / 2000), 2, 2000, 16}));
-    char artist[100], title[100], album[100], genre[260];
-    int32_t yearAndTrack = 0, extra = -1;
-    TheCodec().trackInfo(path.c_str(), &n[0], &n[1], &n[2], &n[3], &n[4], artist, title, album,
-                         &yearAndTrack, &extra, genre);
-    EXPECT_STREQ(artist, "a1");
-    EXPECT_STREQ(album, "Debut");
-    EXPECT_STREQ(genre, "Pop");
-    EXPECT_EQ(yearAndTrack, 1993 + 65536 * 4);
-    EXPECT_EQ(extra, 0);
+    const CodecTrackInfo info = TrackInfoOf(TheCodec(), path);
+    EXPECT_EQ(info.artist, "a1");
+    EXPECT_EQ(info.album, "Debut");
+    EXPECT_EQ(info.genre, "Pop");
+    EXPECT_EQ(info.yearAndTrack, 1993 + 65536 * 4);
+    EXPECT_EQ(info.extra, 0);
 }

@@ -3,9 +3,11 @@
 #include "codec/tag_element.h"
 #include "support/guarded_buffer.h"
 #include "support/scratch.h"
+#include "test_paths.h"
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <tuple>
 
 CodecDll::CodecDll(const char* path)
@@ -19,6 +21,25 @@ CodecDll::CodecDll(const char* path)
       setElement(LookUpEntryPoint<SetIDTagElementProc>(module, "SetIDTagElement")),
       fileInfo(LookUpEntryPoint<GetFileInfoShort1Proc>(module, "GetFileInfoShort1")),
       trackInfo(LookUpEntryPoint<GetTrackInfoProc>(module, "GetTrackInfo")) {}
+
+namespace {
+CodecDll& LoadedOnce(const std::string& path) {
+    static std::map<std::string, std::unique_ptr<CodecDll>> loaded;
+    std::unique_ptr<CodecDll>& codec = loaded[path];
+    if (!codec) {
+        codec = std::make_unique<CodecDll>(path.c_str());
+    }
+    return *codec;
+}
+} // namespace
+
+CodecDll& StagedCodec(const char* name) {
+    return LoadedOnce(std::string(SWX_STAGE_DIR "\\Playdeck\\Input\\") + name);
+}
+
+CodecDll& FaultTreeCodec(const char* name) {
+    return LoadedOnce(std::string(SWX_BUILD_DIR "\\faults\\Playdeck\\Input\\") + name);
+}
 
 const std::string codecSettingsKey = "Software\\Corvantis\\Sonarwell\\ID3";
 
@@ -48,6 +69,10 @@ void CodecSettingValues::Unset(const char* name) {
     }
 }
 
+std::string Text(const std::vector<uint8_t>& bytes) {
+    return std::string(bytes.begin(), bytes.end());
+}
+
 bool CodecElement::operator==(const CodecElement& o) const {
     return std::tie(name, value, payload) == std::tie(o.name, o.value, o.payload);
 }
@@ -66,6 +91,46 @@ std::string Utf8(const wchar_t* wide) {
     char out[20000];
     WideCharToMultiByte(CP_UTF8, 0, wide, -1, out, sizeof out, nullptr, nullptr);
     return out;
+}
+
+std::vector<std::string> AnnouncedFormats(CodecDll& codec) {
+    GuardedBuffer extension(formatExtensionBufferSize), description(formatDescriptionBufferSize);
+    auto* e = static_cast<char*>(extension.data());
+    auto* d = static_cast<char*>(description.data());
+    std::vector<std::string> seen;
+    // A bound, so that a codec that never answers with an empty extension fails the test.
+    for (int32_t index = 0; index < 20; ++index) {
+        codec.whatFormats(index, e, d);
+        if (!*e) {
+            break;
+        }
+        seen.push_back(std::string(e) + " " + d);
+    }
+    return seen;
+}
+
+std::vector<int32_t> FileNumbersOf(CodecDll& codec, const std::string& path) {
+    std::vector<int32_t> n(5, -1);
+    GuardedBuffer buffer(fileInfoBufferSize);
+    codec.fileInfo(path.c_str(), &n[0], &n[1], &n[2], &n[3], &n[4],
+                   static_cast<char*>(buffer.data()));
+    return n;
+}
+
+CodecTrackInfo TrackInfoOf(CodecDll& codec, const std::string& path) {
+    GuardedBuffer artist(trackTextBufferSize), title(trackTextBufferSize),
+        album(trackTextBufferSize), genre(trackGenreBufferSize);
+    auto text = [](const GuardedBuffer& b) { return static_cast<char*>(b.data()); };
+    CodecTrackInfo info;
+    info.numbers.assign(5, -1);
+    int32_t* n = info.numbers.data();
+    codec.trackInfo(path.c_str(), &n[0], &n[1], &n[2], &n[3], &n[4], text(artist), text(title),
+                    text(album), &info.yearAndTrack, &info.extra, text(genre));
+    info.artist = text(artist);
+    info.title = text(title);
+    info.album = text(album);
+    info.genre = text(genre);
+    return info;
 }
 
 bool ReadTags(CodecDll& codec, const std::string& path, std::vector<CodecElement>& elements) {
@@ -113,6 +178,17 @@ void ExpectEveryCallRefused(CodecDll& codec, const std::string& path) {
     EXPECT_FALSE(codec.deleteAllTags(path.c_str())) << path;
     EXPECT_FALSE(codec.setElement(path.c_str(), "TITLE", "x")) << path;
     EXPECT_EQ(ReadWholeFile(path), before) << path;
+}
+
+void ExpectUnreadableTagsKeptButRemovable(CodecDll& codec, const std::string& path) {
+    const std::string original = ReadWholeFile(path);
+    std::vector<CodecElement> elements;
+    EXPECT_FALSE(ReadTags(codec, path, elements)) << path;
+    EXPECT_FALSE(codec.setElement(path.c_str(), "TITLE", "x")) << path;
+    EXPECT_EQ(ReadWholeFile(path), original) << path;
+    EXPECT_TRUE(codec.deleteAllTags(path.c_str())) << path;
+    EXPECT_TRUE(ReadTags(codec, path, elements)) << path;
+    EXPECT_TRUE(elements.empty()) << path;
 }
 
 void ExpectReadOnlyFileReadButNotWritten(CodecDll& codec, const std::string& path) {

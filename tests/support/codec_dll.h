@@ -30,6 +30,11 @@ struct CodecDll {
     GetTrackInfoProc trackInfo;
 };
 
+// The codec library NAME of the staged codec folder, or of the fault tree's hook-carrying builds,
+// loaded on first use and kept for the rest of the test program.
+CodecDll& StagedCodec(const char* name);
+CodecDll& FaultTreeCodec(const char* name);
+
 // Where the host keeps the codecs' settings, named here on its own so that a codec reading
 // another key fails the tests.
 extern const std::string codecSettingsKey;
@@ -46,6 +51,14 @@ private:
     std::vector<std::unique_ptr<TemporaryRegistryValue>> kept_;
 };
 
+// The two values that every reference codec's writes read, as a test wants them.
+struct CodecWriteSettings : CodecSettingValues {
+    CodecWriteSettings() : CodecSettingValues({"Padding", "KeepFileTime"}) {}
+};
+
+// A file's bytes as the text ScratchFolder::WriteFile and ReadWholeFile carry.
+std::string Text(const std::vector<uint8_t>& bytes);
+
 // One element of a list the codec handed out, copied into UTF-8.
 struct CodecElement {
     std::string name, value;
@@ -57,6 +70,22 @@ void PrintTo(const CodecElement& e, std::ostream* out);
 // "<null>" for a null text.
 std::string Utf8(const wchar_t* wide);
 
+// "EXTENSION DESCRIPTION" for each format WhatFormats announces, from index 0 up to the first empty
+// extension, each read into guarded buffers of the interface's sizes.
+std::vector<std::string> AnnouncedFormats(CodecDll& codec);
+
+// The five numbers GetFileInfoShort1 reports for a file.
+std::vector<int32_t> FileNumbersOf(CodecDll& codec, const std::string& path);
+
+// What GetTrackInfo reports for a file, its texts read into guarded buffers of the interface's
+// sizes; the numbers start at -1.
+struct CodecTrackInfo {
+    std::vector<int32_t> numbers;
+    std::string artist, title, album, genre;
+    int32_t yearAndTrack = 0, extra = -1;
+};
+CodecTrackInfo TrackInfoOf(CodecDll& codec, const std::string& path);
+
 // GetTags into a fresh list, copied out, handed back to ClearTags (which must empty it).
 bool ReadTags(CodecDll& codec, const std::string& path, std::vector<CodecElement>& elements);
 
@@ -66,6 +95,10 @@ bool Update(CodecDll& codec, const std::string& path);
 // A file the codec must refuse: GetTags, SetTags, DeleteAllTags and SetIDTagElement all answer
 // false, and the file keeps its bytes.
 void ExpectEveryCallRefused(CodecDll& codec, const std::string& path);
+
+// A file whose tags the codec cannot read in full: GetTags and SetIDTagElement answer false and
+// the file keeps its bytes; DeleteAllTags removes them, after which GetTags reads none.
+void ExpectUnreadableTagsKeptButRemovable(CodecDll& codec, const std::string& path);
 
 // A read-only file is read but not written: Update, DeleteAllTags and SetIDTagElement answer
 // false, and the file keeps its bytes. It is writable again afterwards.

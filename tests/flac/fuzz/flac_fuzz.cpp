@@ -3,25 +3,13 @@
 // remove, write) gives back every element it read, and that a write reads back stably.
 #include "reference_codecs/flac/core/flac_file.h"
 #include "reference_codecs/tags/comment_naming.h"
+#include "tests/support/fuzz_checks.h"
 
 #include <cstdio>
-#include <cstdlib>
+
+using namespace fuzzcheck;
 
 namespace {
-void Check(bool condition, const char* what) {
-    if (!condition) {
-        std::fprintf(stderr, "invariant broken: %s\n", what);
-        std::abort();
-    }
-}
-
-std::vector<uint8_t> Apply(const uint8_t* data, const WritePlan& plan) {
-    std::vector<uint8_t> out = plan.head;
-    out.insert(out.end(), data + plan.keepFrom, data + plan.keepTo);
-    out.insert(out.end(), plan.tail.begin(), plan.tail.end());
-    return out;
-}
-
 // Carries out the plan and checks what it must keep; returns the new file's scan.
 flac::FlacScan CheckPlan(const uint8_t* data, const flac::FlacScan& scan, const WritePlan& plan,
                          std::vector<uint8_t>& out) {
@@ -47,18 +35,6 @@ flac::FlacScan CheckPlan(const uint8_t* data, const flac::FlacScan& scan, const 
           "audio bytes unchanged");
     Check(plan.tail.empty(), "no foreign tag is written at the end");
     return again;
-}
-
-bool SameItems(const std::vector<tags::TagItem>& a, const std::vector<tags::TagItem>& b) {
-    if (a.size() != b.size()) {
-        return false;
-    }
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        if (a[i].name != b[i].name || a[i].value != b[i].value || a[i].payload != b[i].payload) {
-            return false;
-        }
-    }
-    return true;
 }
 } // namespace
 

@@ -7,19 +7,15 @@
 #include "reference_codecs/tags/id3v2_tag.h"
 #include "reference_codecs/tags/id3v2_writer.h"
 #include "reference_codecs/tags/items_to_frames.h"
+#include "tests/support/fuzz_checks.h"
 
 #include <algorithm>
 #include <cstdio>
-#include <cstdlib>
 #include <string>
 
+using namespace fuzzcheck;
+
 namespace {
-void Check(bool condition, const char* what) {
-    if (!condition) {
-        std::fprintf(stderr, "invariant broken: %s\n", what);
-        std::abort();
-    }
-}
 
 std::vector<uint8_t> Render(const std::vector<tags::TagItem>& items, int version) {
     std::vector<uint8_t> frames, tag;
@@ -45,21 +41,13 @@ std::vector<std::string> Elements(const std::vector<tags::TagItem>& items) {
     return out;
 }
 
-std::vector<uint8_t> Apply(const std::vector<uint8_t>& file, const WritePlan& plan) {
-    std::vector<uint8_t> out = plan.head;
-    out.insert(out.end(), file.begin() + std::ptrdiff_t(plan.keepFrom),
-               file.begin() + std::ptrdiff_t(plan.keepTo));
-    out.insert(out.end(), plan.tail.begin(), plan.tail.end());
-    return out;
-}
-
 // The tag job as the codec sees it: read, remove every tag, write what was read into the file
 // without tags, read again, with the settings of a fresh install (ID3v2.4). What a user relies
 // on: the same elements come back. A frame kept as stored is compared by its id: its version and
 // flags are converted to the written version's.
 void CheckTagJobKeepsElements(const std::vector<uint8_t>& file, const mp3::Mp3Scan& scan) {
     tags::MemorySource source(file);
-    const std::vector<uint8_t> removed = Apply(file, mp3::PlanRemoval(scan));
+    const std::vector<uint8_t> removed = Apply(file.data(), mp3::PlanRemoval(scan));
     tags::MemorySource removedSource(removed);
     mp3::Mp3Scan bare;
     Check(mp3::ScanMp3(removedSource, bare), "file without tags still has its audio");
@@ -72,7 +60,7 @@ void CheckTagJobKeepsElements(const std::vector<uint8_t>& file, const mp3::Mp3Sc
     if (!mp3::PlanTagWrite(bare, tags::MergeItems(bare.items, scan.items), settings, plan)) {
         return;
     }
-    const std::vector<uint8_t> written = Apply(removed, plan);
+    const std::vector<uint8_t> written = Apply(removed.data(), plan);
     tags::MemorySource writtenSource(written);
     mp3::Mp3Scan again;
     Check(mp3::ScanMp3(writtenSource, again), "written file still has its audio");
@@ -137,12 +125,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
         if (!mp3::PlanTagWrite(scan, scan.items, settings, plan)) {
             continue;
         }
-        std::vector<uint8_t> out = plan.head;
         if (plan.inPlace) {
             Check(plan.head.size() == plan.keepFrom, "in-place tag fills the old space");
         }
-        out.insert(out.end(), data + plan.keepFrom, data + plan.keepTo);
-        out.insert(out.end(), plan.tail.begin(), plan.tail.end());
+        const std::vector<uint8_t> out = Apply(data, plan);
         tags::MemorySource written(out);
         mp3::Mp3Scan again;
         Check(mp3::ScanMp3(written, again), "written file still has its audio");

@@ -3,35 +3,14 @@
 // and that a write keeps what was read: the elements read back are the ones written.
 #include "reference_codecs/mp4/core/ilst_items.h"
 #include "reference_codecs/mp4/core/mp4_file.h"
+#include "tests/support/fuzz_checks.h"
 
 #include <algorithm>
-#include <cstdio>
-#include <cstdlib>
 #include <tuple>
 
+using namespace fuzzcheck;
+
 namespace {
-void Check(bool condition, const char* what) {
-    if (!condition) {
-        std::fprintf(stderr, "invariant broken: %s\n", what);
-        std::abort();
-    }
-}
-
-std::vector<uint8_t> Apply(const uint8_t* data, const WritePlan& plan) {
-    std::vector<uint8_t> out = plan.head;
-    out.insert(out.end(), data + plan.keepFrom, data + plan.keepTo);
-    out.insert(out.end(), plan.tail.begin(), plan.tail.end());
-    return out;
-}
-
-bool SameItems(const std::vector<tags::TagItem>& a, const std::vector<tags::TagItem>& b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
-                                              [](const tags::TagItem& x, const tags::TagItem& y) {
-                                                  return x.name == y.name && x.value == y.value &&
-                                                         x.payload == y.payload;
-                                              });
-}
-
 // Every chunk offset of every track table, in file order of the tables.
 std::vector<uint64_t> ChunkOffsets(const mp4::Mp4Scan& scan) {
     std::vector<uint64_t> offsets;

@@ -1,6 +1,6 @@
-#include "mp3/tag_items.h"
+#include "tags/tag_items.h"
 
-using namespace mp3test;
+using namespace tagtest;
 
 TEST(FramesToItems, V23TagConvertsToV24Frames) {
     const Bytes v23 =

@@ -1,20 +1,23 @@
 #pragma once
 
-// Elements through the codec's writer and reader: items -> frames -> tag bytes -> items.
+// Elements through the tag layer: items -> frames -> tag bytes -> items, what the APE reader makes
+// of a tag, and element lists described so that a whole list compares in one assertion.
 
-#include "mp3/mp3_bytes.h"
+#include "reference_codecs/tags/apev2.h"
 #include "reference_codecs/tags/frames_to_items.h"
 #include "reference_codecs/tags/id3v2_tag.h"
 #include "reference_codecs/tags/id3v2_writer.h"
 #include "reference_codecs/tags/items_to_frames.h"
+#include "tags/tag_bytes.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <string>
 #include <vector>
 
-namespace mp3test {
+namespace tagtest {
 
 inline Bytes Render(const std::vector<tags::TagItem>& items, int version) {
     Bytes frames, tag;
@@ -50,4 +53,39 @@ inline void ExpectSameItems(const std::vector<tags::TagItem>& actual,
     }
 }
 
-} // namespace mp3test
+// What the APE reader makes of a whole tag, which it must read.
+inline std::vector<tags::TagItem> ApeItems(const Bytes& tag) {
+    std::vector<tags::TagItem> items;
+    EXPECT_TRUE(tags::ReadApeItems(tag.data(), tag.size(), items));
+    return items;
+}
+
+// PRIV as the APE reader makes it of a binary item: the key as owner, the bytes.
+inline Bytes ApeObject(const std::string& key, const Bytes& data) {
+    return B(key) + Bytes{0} + data;
+}
+
+// "name=value" for each element, payloads in hex, so that a whole list compares in one assertion.
+inline std::vector<std::string> Describe(const std::vector<tags::TagItem>& items) {
+    std::vector<std::string> out;
+    for (const tags::TagItem& item : items) {
+        std::string text = item.name + "=" + item.value;
+        if (!item.payload.empty()) {
+            text += " +";
+            for (uint8_t b : item.payload) {
+                static const char hexDigits[] = "0123456789abcdef";
+                text += hexDigits[b >> 4];
+                text += hexDigits[b & 15];
+            }
+        }
+        out.push_back(std::move(text));
+    }
+    return out;
+}
+
+inline std::vector<std::string> Sorted(std::vector<std::string> texts) {
+    std::sort(texts.begin(), texts.end());
+    return texts;
+}
+
+} // namespace tagtest

@@ -1,11 +1,11 @@
-#include "mp3/mp3_bytes.h"
 #include "reference_codecs/tags/frames_to_items.h"
 #include "reference_codecs/tags/id3v2_tag.h"
+#include "tags/tag_bytes.h"
 
 #include <gtest/gtest.h>
 #include <zlib.h>
 
-using namespace mp3test;
+using namespace tagtest;
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-namespace mp3test {
+namespace tagtest {
 
 // Bytes in memory that count the reads touching the bytes from watchFrom on.
 class ReadCountingSource : public tags::MemorySource {
@@ -24,4 +24,4 @@ private:
     uint64_t watchFrom_;
 };
 
-} // namespace mp3test
+} // namespace tagtest

@@ -1,7 +1,7 @@
-#include "mp3/tag_items.h"
 #include "reference_codecs/tags/element_names.h"
+#include "tags/tag_items.h"
 
-using namespace mp3test;
+using namespace tagtest;
 using tags::TagItem;
 
 TEST(ElementNames, MergeReplacesNamesAndRemovesEmptyOnes) {
