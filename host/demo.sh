@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # The main job on a small library: lame encodes and tags a few MP3 files (ID3v2.3 and ID3v1, one
-# with a cover picture), beside a FLAC and an M4A file; swxhost prints their tags, rewrites them
-# through the plug-in and the codecs (the MP3 files as ID3v2.4, no ID3v1), prints them again, then
-# removes them all. What mutagen (or metaflac) reads is shown beside each step, and the demo fails
+# with a cover picture), beside a FLAC, an M4A, an Ogg Vorbis and an Opus file; swxhost prints
+# their tags, rewrites them through the plug-in and the codecs (the MP3 files as ID3v2.4, no
+# ID3v1), prints them again, then removes them all. What mutagen (or metaflac) reads is shown beside each step, and the demo fails
 # when a step fails or a file is not in the state the step must leave. Usage: demo.sh STAGE SCRATCH
 set -Eeuo pipefail
 # A step that fails ends the demo with the command that failed.
@@ -30,7 +30,7 @@ cp "$stage/swxhost.exe" "$install/"
 cp "$stage/Compression/swxtag.dll" "$install/Compression/"
 cp "${codecs[@]}" "$install/Playdeck/Input/"
 
-step "demo: sample library in $library (lame: three seconds of noise, ID3v2.3 and ID3v1 tags)"
+step "demo: sample library in $library (lame: three seconds of noise, ID3v2.3 and ID3v1 tags; flac, ffmpeg, oggenc and opusenc one file each)"
 # A 4x4 PNG, for the cover picture.
 printf '\x89\x50\x4e\x47\x0d\x0a\x1a\x0a\x00\x00\x00\x0d\x49\x48\x44\x52\x00\x00\x00\x04\x00\x00\x00\x04\x08\x02\x00\x00\x00\x26\x93\x09\x29\x00\x00\x00\x29\x49\x44\x41\x54\x78\xda\x0d\xc7\x31\x01\x00\x00\x0c\xc2\x30\x84\x21\x0c\x61\x15\x51\x59\x5b\xbe\x24\xb1\x71\x91\x98\xd4\xd6\x55\xfa\x99\x9d\x9b\xec\x83\xc5\x21\x78\x17\xf2\x17\xc1\x59\xa8\x0b\x3a\x00\x00\x00\x00\x49\x45\x4e\x44\xae\x42\x60\x82' >"$scratch/cover.png"
 head -c $((44100 * 4 * 3)) /dev/urandom >"$scratch/noise.raw"
@@ -65,6 +65,14 @@ m = MP4(sys.argv[1])
 m.tags["covr"] = [MP4Cover(open(sys.argv[2], "rb").read(), MP4Cover.FORMAT_PNG)]
 m.save()
 PY
+
+# And an Ogg Vorbis and an Opus file: oggenc's and opusenc's own comments, the Opus one with the
+# cover.
+oggenc -Q -r -C 2 -R 44100 -B 16 -t "Low Tide" -a "Demo Ensemble" -l "Demo Library" -d 2024 \
+    -N 6 -o "$library/06 Low Tide.ogg" "$scratch/noise.raw"
+opusenc --quiet --raw --raw-rate 44100 --title "Night Ferry" --artist "Åsa Öberg" \
+    --album "Demo Library" --date 2024 --comment TRACKNUMBER=7 --picture "$scratch/cover.png" \
+    "$scratch/noise.raw" "$library/07 Night Ferry.opus"
 
 # What swxhost tags prints for a file below its "== NAME" line.
 tags_of() {
@@ -113,11 +121,23 @@ for key, values in sorted((MP4(sys.argv[1]).tags or {}).items()):
 PY
 }
 
-# show STAGE: prints every MP3's, FLAC and M4A file's tags as swxhost and mutagen (or metaflac)
-# see them, and checks that they are what STAGE (before, updated, removed) must leave.
+# What mutagen finds in an Ogg Vorbis or Opus file, one comment a line (pictures by their size),
+# sorted, names in upper case as Vorbis comments compare them (oggenc writes "title", the codec
+# writes the names it shares with the other codecs as "TITLE").
+ogg_state_of() {
+    /usr/bin/python3 - "$1" <<'PY'
+import mutagen, sys
+for key, value in sorted((k.upper(), v) for k, v in mutagen.File(sys.argv[1]).tags):
+    print("%s=%s" % (key, value if len(value) < 60 else "(%d bytes)" % len(value)))
+PY
+}
+
+# show STAGE: prints every MP3, FLAC, M4A, Ogg and Opus file's tags as swxhost and mutagen (or
+# metaflac) see them, and checks that they are what STAGE (before, updated, removed) must leave.
 show() {
     local f name listed state expected
-    for f in "$library"/*.mp3 "$library"/*.flac "$library"/*.m4a; do
+    for f in "$library"/*.mp3 "$library"/*.flac "$library"/*.m4a "$library"/*.ogg \
+        "$library"/*.opus; do
         name=$(basename "$f")
         printf -- '-- %s\n' "$name"
         listed=$(tags_of "$f") || fail "swxhost tags failed on $name"
@@ -130,6 +150,16 @@ show() {
             updated) [ "$state" = "${frames_before[$name]}" ] ||
                 fail "$name: mutagen reads other items after the update than before" ;;
             removed) [ -z "$state" ] || fail "$name: items left after the remove: $state" ;;
+            esac
+        elif [[ "$f" == *.ogg || "$f" == *.opus ]]; then
+            state=$(ogg_state_of "$f")
+            printf '   mutagen: %s\n' "$(paste -sd ';' <<<"${state:-no comments}")"
+            ogginfo "$f" >/dev/null 2>&1 || fail "$name: ogginfo finds errors"
+            case $1 in
+            before) [ -n "$state" ] || fail "$name: mutagen reads no comments" ;;
+            updated) [ "$state" = "${frames_before[$name]}" ] ||
+                fail "$name: mutagen reads other comments after the update than before" ;;
+            removed) [ -z "$state" ] || fail "$name: comments left after the remove: $state" ;;
             esac
         elif [[ "$f" == *.flac ]]; then
             state=$(flac_state_of "$f")
@@ -179,9 +209,10 @@ show() {
     done
 }
 
-# drive COMMAND DONE [OPTION...]: swxhost COMMAND -r -v on the library folder; every MP3, FLAC
-# and M4A file must come back ok, in the order of their names, notes.txt be named as a file no
-# codec handles, which makes swxhost's own status 3, and the summary count the five as DONE.
+# drive COMMAND DONE [OPTION...]: swxhost COMMAND -r -v on the library folder; every MP3, FLAC,
+# M4A, Ogg and Opus file must come back ok, in the order of their names, notes.txt be named as a
+# file no codec handles, which makes swxhost's own status 3, and the summary count the seven as
+# DONE.
 drive() {
     local command=$1 done=$2 output errors status=0 f expected=""
     shift 2
@@ -192,12 +223,13 @@ drive() {
     sed 's/^/   (stderr) /' <<<"$errors"
     [ "$status" = 3 ] || fail "swxhost $command ended with status $status, not 3 (notes.txt has no codec)"
     for f in "$library"/*; do
-        [[ "$f" == *.mp3 || "$f" == *.flac || "$f" == *.m4a ]] && expected+="ok: $(winpath "$f")"$'\n'
+        [[ "$f" == *.mp3 || "$f" == *.flac || "$f" == *.m4a || "$f" == *.ogg || "$f" == *.opus ]] &&
+            expected+="ok: $(winpath "$f")"$'\n'
     done
     [ "$output" = "${expected%$'\n'}" ] || fail "swxhost $command did not report each file ok once, in order"
     grep -Fq "no codec: $(winpath "$library/notes.txt"): no codec in " <<<"$errors" ||
         fail "swxhost $command: notes.txt not named as a file without a codec"
-    [ "$(tail -n 1 <<<"$errors")" = "6 files: 5 $done, 1 without a codec" ] ||
+    [ "$(tail -n 1 <<<"$errors")" = "8 files: 7 $done, 1 without a codec" ] ||
         fail "swxhost $command: not the summary expected"
 }
 

@@ -14,7 +14,7 @@ struct HasRemovalScan<Codec, std::void_t<decltype(&Codec::ScanFileForRemoval)>> 
 // One audio file opened for one call: scanned through its handle by the codec's core, and changed
 // by carrying out the core's write plan through CodecFile. Codec is the traits record of
 // reference_codecs/common/codec_exports.h (Scan, ScanFile, ScanFileForRemoval where it has one,
-// PlanChangesNothing).
+// PlanChangesNothing, Written).
 template <class Codec> class CodecDiskFile {
 public:
     // forWriting refuses read-only files and keeps others from writing while the file is open.
@@ -42,7 +42,8 @@ public:
     }
 
     // In place or as a new file moved over the old one, as the plan says; on failure the old
-    // file is as it was. CodecFile refuses a plan that does not fit the file.
+    // file is as it was. CodecFile refuses a plan that does not fit the file. Codec::Written
+    // hears of each write carried out or tried, while the file is still open after one in place.
     bool Apply(const typename Codec::Scan& scan, const WritePlan& plan, bool keepFileTime) {
         if (!file_.IsOpen()) {
             return false;
@@ -50,8 +51,10 @@ public:
         if (Codec::PlanChangesNothing(scan, plan)) {
             return true;
         }
-        return plan.inPlace ? file_.WriteInPlace(plan, keepFileTime)
-                            : file_.Rewrite(plan, keepFileTime);
+        const bool written = plan.inPlace ? file_.WriteInPlace(plan, keepFileTime)
+                                          : file_.Rewrite(plan, keepFileTime);
+        Codec::Written(file_, scan, plan, written);
+        return written;
     }
 
 private:

@@ -12,6 +12,7 @@
 //   PlanTagWrite(scan, updates, settings, plan)   the file with updates merged into its elements
 //   PlanRemoval(scan, settings, plan)             the file without tags
 //   PlanChangesNothing(scan, plan)                a plan not worth carrying out
+//   Written(file, scan, plan, written)            told of a write carried out (written) or tried
 //   FileNumbers(scan)             the five numbers of GetFileInfoShort1 and GetTrackInfo
 //   ListsAsText(name)             whether a text element is handed out by GetIDTagElement
 //   WritableFromText(name)        whether SetIDTagElement may write the element

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include <emmintrin.h>
+#include <winternl.h>
 
 #include "system/file_calls.h"
 #include "system/side_files.h"
@@ -456,6 +457,27 @@ bool CodecFile::Open(const char* path, bool forWriting) {
         return false;
     }
     size_ = uint64_t(size.QuadPart);
+    return true;
+}
+
+bool operator==(const FileVersion& a, const FileVersion& b) {
+    return a.path == b.path && a.size == b.size && a.written == b.written && a.changed == b.changed;
+}
+
+bool CodecFile::Version(FileVersion& version) const {
+    // From the handle, with no look at the volume: a call costs microseconds under Wine.
+    FILE_BASIC_INFORMATION basic;
+    IO_STATUS_BLOCK status;
+    LARGE_INTEGER size;
+    if (!file_.IsValid() || !GetFileSizeEx(file_.Get(), &size) ||
+        NtQueryInformationFile(file_.Get(), &status, &basic, sizeof basic, FileBasicInformation) !=
+            0) {
+        return false;
+    }
+    version.path = path_;
+    version.size = uint64_t(size.QuadPart);
+    version.written = basic.LastWriteTime.QuadPart;
+    version.changed = basic.ChangeTime.QuadPart;
     return true;
 }
 

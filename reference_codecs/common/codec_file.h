@@ -9,6 +9,17 @@
 #include "reference_codecs/common/write_plan.h"
 #include "system/file_operations.h"
 
+// The version of a file: what tells a later call that nothing has changed the file in between.
+// The system sets the change time at every change of a file's bytes, names or times, and no
+// program sets it back, so a write that puts the last-write time back still shows; a file moved
+// over the old one is another version by its change time too.
+struct FileVersion {
+    std::string path; // absolute
+    uint64_t size = 0;
+    int64_t written = 0, changed = 0;
+};
+bool operator==(const FileVersion& a, const FileVersion& b);
+
 // One audio file opened for one codec call, and the two ways a codec changes it. What a killed
 // writer left beside it is finished by the next call: opening the file makes an interrupted
 // in-place write whole from its record (back to the old file or on to the new one, as the record
@@ -24,6 +35,9 @@ public:
     uint64_t Size() const { return size_; }
     // Exactly count bytes at position.
     bool ReadAt(uint64_t position, void* buffer, std::size_t count);
+    // The open file's version now; false when the file is not open (after a rewrite too) or its
+    // times cannot be read.
+    bool Version(FileVersion& version) const;
 
     // The new file is written beside the old one (free space checked first), flushed, closed and
     // moved over the old one; the old file's creation time and attributes carry over, and its

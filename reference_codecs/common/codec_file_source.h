@@ -12,6 +12,7 @@ public:
     uint64_t Size() const override { return file_.Size(); }
     bool Read(uint64_t position, void* buffer, std::size_t count) override;
     bool Failed() const { return failed_; }
+    const CodecFile& File() const { return file_; }
 
 private:
     CodecFile& file_;

@@ -1,5 +1,6 @@
 // The codec's entry points, defined by reference_codecs/common/codec_exports.h from what is the
 // FLAC codec's own.
+#include "reference_codecs/common/codec_file.h"
 #include "reference_codecs/common/codec_settings.h"
 #include "reference_codecs/flac/core/flac_file.h"
 #include "reference_codecs/tags/comment_naming.h"
@@ -35,6 +36,8 @@ struct ExportedCodec {
     }
     // Every plan is carried out, even one that leaves the bytes as they are.
     static bool PlanChangesNothing(const Scan&, const WritePlan&) { return false; }
+    // Keeps nothing of a file from one call to the next.
+    static void Written(const CodecFile&, const Scan&, const WritePlan&, bool) {}
     static std::array<int32_t, 5> FileNumbers(const Scan& scan) {
         const flac::FileNumbers n = flac::NumbersOf(scan);
         return {n.sampleRate, n.bitrateKbps, n.channels, n.durationMs, n.bitsPerSample};

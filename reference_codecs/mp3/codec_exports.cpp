@@ -1,5 +1,6 @@
 // The codec's entry points, defined by reference_codecs/common/codec_exports.h from what is the
 // MP3 codec's own.
+#include "reference_codecs/common/codec_file.h"
 #include "reference_codecs/common/codec_settings.h"
 #include "reference_codecs/mp3/core/mp3_file.h"
 #include "reference_codecs/tags/element_names.h"
@@ -31,6 +32,8 @@ struct ExportedCodec {
     static bool PlanChangesNothing(const Scan& scan, const WritePlan& plan) {
         return mp3::PlanChangesNothing(scan, plan);
     }
+    // Keeps nothing of a file from one call to the next.
+    static void Written(const CodecFile&, const Scan&, const WritePlan&, bool) {}
     static std::array<int32_t, 5> FileNumbers(const Scan& scan) {
         return {scan.audio.sampleRate, scan.audio.bitrateKbps, scan.audio.channels,
                 int32_t(scan.audio.durationMs), int32_t(scan.audio.frameCount)};

@@ -1,5 +1,6 @@
 // The codec's entry points, defined by reference_codecs/common/codec_exports.h from what is the
 // MP4 codec's own.
+#include "reference_codecs/common/codec_file.h"
 #include "reference_codecs/common/codec_settings.h"
 #include "reference_codecs/mp4/core/ilst_items.h"
 #include "reference_codecs/mp4/core/mp4_file.h"
@@ -34,6 +35,8 @@ struct ExportedCodec {
     }
     // Every plan is carried out; the writer itself skips one that changes no byte.
     static bool PlanChangesNothing(const Scan&, const WritePlan&) { return false; }
+    // Keeps nothing of a file from one call to the next.
+    static void Written(const CodecFile&, const Scan&, const WritePlan&, bool) {}
     static std::array<int32_t, 5> FileNumbers(const Scan& scan) {
         const mp4::FileNumbers n = mp4::NumbersOf(scan);
         return {n.sampleRate, n.bitrateKbps, n.channels, n.durationMs, n.bitsPerSample};

@@ -286,6 +286,49 @@ bool TakePictureNumbers(const TagItem& numbers, const TagItem& pictureItem, Pict
     return true;
 }
 
+std::vector<PictureBlock> PicturesToWrite(const std::vector<TagItem>& items,
+                                          const std::vector<PictureBlock>& held) {
+    std::vector<PictureBlock> pictures;
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        PictureBlock picture;
+        if (!PictureFromItem(items[i], picture)) {
+            continue;
+        }
+        bool known = i + 1 < items.size() && TakePictureNumbers(items[i + 1], items[i], picture);
+        for (const PictureBlock& old : held) {
+            // Only the numbers: the rest is equal, and the image is large.
+            if (!known && old.pictureType == picture.pictureType && old.mime == picture.mime &&
+                old.description == picture.description && old.data == picture.data) {
+                picture.width = old.width;
+                picture.height = old.height;
+                picture.depth = old.depth;
+                picture.colors = old.colors;
+                known = true;
+            }
+        }
+        if (!known) {
+            ReadImageDimensions(picture.data, picture);
+        }
+        pictures.push_back(std::move(picture));
+    }
+    return pictures;
+}
+
+void AppendPictureItems(PictureBlock&& picture, std::vector<TagItem>& items) {
+    const bool numbersDiffer = PictureNumbersDiffer(picture);
+    TagItem numbers = numbersDiffer ? PictureNumbersItem(picture) : TagItem();
+    std::vector<uint8_t> image = std::move(picture.data);
+    items.push_back(ItemFromPicture(picture));
+    items.back().payload = std::move(image);
+    if (numbersDiffer) {
+        items.push_back(std::move(numbers));
+    }
+}
+
+void AppendPictureItems(const PictureBlock& picture, std::vector<TagItem>& items) {
+    AppendPictureItems(PictureBlock(picture), items);
+}
+
 void AddMissingFields(const std::vector<TagItem>& foreign, std::vector<TagItem>& items) {
     // The field an element is written as; pictures by type, as the MP3 codec's tags rank them.
     auto key = [](const TagItem& item) {

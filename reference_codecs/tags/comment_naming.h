@@ -46,6 +46,15 @@ TagItem PictureNumbersItem(const PictureBlock& picture);
 // Sets the picture's numbers from the element that follows its picture element; false when it is
 // no numbers element of that picture.
 bool TakePictureNumbers(const TagItem& numbers, const TagItem& pictureItem, PictureBlock& picture);
+// The pictures of the elements, in their order, as a write stores them. Their numbers are those
+// the elements state; else those of the same picture among the file's (held); else what the
+// image's own header gives.
+std::vector<PictureBlock> PicturesToWrite(const std::vector<TagItem>& items,
+                                          const std::vector<PictureBlock>& held);
+// A picture's elements: the picture, and its numbers where the image's header says otherwise.
+// The image moves into the picture's element (its payload) rather than being copied.
+void AppendPictureItems(PictureBlock&& picture, std::vector<TagItem>& items);
+void AppendPictureItems(const PictureBlock& picture, std::vector<TagItem>& items);
 
 // Adds the elements of the foreign tags on a FLAC file (ID3v2, APEv2, Lyrics3, ID3v1, ranked
 // among themselves as the MP3 codec ranks them) whose fields the comments lack; pictures count

@@ -52,10 +52,11 @@ bool ReadPngDimensions(const std::vector<uint8_t>& image, PictureBlock& picture)
     picture.height = ReadBigEndian32(ihdr + 4);
     const uint32_t bitDepth = ihdr[8], colourType = ihdr[9];
     const uint32_t samples = colourType == 2 ? 3 : colourType == 4 ? 2 : colourType == 6 ? 4 : 1;
-    picture.depth = bitDepth * samples;
+    // Indexed: each pixel is one of the palette's 24-bit colours, as flac and opusinfo count it.
+    picture.depth = colourType == 3 ? 24 : bitDepth * samples;
     picture.colors = 0;
     if (colourType == 3) {
-        // Indexed: the palette's entries are the colours.
+        // The palette's entries are the colours.
         for (std::size_t at = 8; at + 8 <= image.size();) {
             const uint32_t length = ReadBigEndian32(&image[at]);
             const std::string type(image.begin() + std::ptrdiff_t(at + 4),
@@ -113,9 +114,10 @@ bool ReadGifDimensions(const std::vector<uint8_t>& image, PictureBlock& picture)
     }
     picture.width = image[6] | (uint32_t(image[7]) << 8);
     picture.height = image[8] | (uint32_t(image[9]) << 8);
-    const uint32_t bits = (image[10] & 0x07) + 1;
-    picture.depth = bits * 3;
-    picture.colors = (image[10] & 0x80) ? 1u << bits : 0;
+    // The colour resolution gives the bits of each colour's three primaries; the size of the
+    // global colour table its entries.
+    picture.depth = (((image[10] >> 4) & 0x07) + 1) * 3;
+    picture.colors = (image[10] & 0x80) ? 1u << ((image[10] & 0x07) + 1) : 0;
     return true;
 }
 

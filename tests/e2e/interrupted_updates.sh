@@ -1,13 +1,14 @@
 #!/usr/bin/env bash
 # Updates that are cut short: the staged host is killed at every moment of the update of a
 # large MP3 file (judged by mutagen and exiftool), of a FLAC file with a large cover (judged by
-# metaflac, flac -t and mutagen) and of an MP4 file with one (judged by mutagen, AtomicParsley,
-# exiftool and ffmpeg), also in a folder whose name the ANSI code page cannot hold, and
-# after the next update every tag of the source is there and nothing else is left in the folder;
-# then two hosts update the same files at once. Then what a folder can refuse the tag journal: a
-# folder in which no file can be made, and a full volume (a tmpfs) with room for the tags but not
-# for another copy of the file, and one without room even for the journal. Runs inside ./run test
-# as root (Wine prefix and server up).
+# metaflac, flac -t and mutagen), of an Opus file whose audio pages each write renumbers (judged
+# by ogginfo, opusinfo, mutagen and the pages) and of an MP4 file with a large cover (judged by
+# mutagen, AtomicParsley, exiftool and ffmpeg), the MP3 file also in a folder whose name the ANSI
+# code page cannot hold, and after the next update every tag of the source is there and nothing
+# else is left in the folder; then two hosts update the same files at once. Then what a folder can
+# refuse the tag journal: a folder in which no file can be made, and a full volume (a tmpfs) with
+# room for the tags but not for another copy of the file, and one without room even for the
+# journal. Runs inside ./run test as root (Wine prefix and server up).
 # Usage: interrupted_updates.sh STAGE SCRATCH
 set -euo pipefail
 # shellcheck source=tests/e2e/script_steps.sh
@@ -133,6 +134,17 @@ flac -s -f --padding=8192 -T "TITLE=Песня" -T "ARTIST=One" -T "ARTIST=Two" 
 flac_updated() { "$py" "$here/flac_samples.py" check "$1" "$2"; }
 step "interrupted updates: kills at every moment of an update of the FLAC file"
 kill_updates "$scratch/source.flac" "$scratch/flac/song.flac" flac_updated
+
+# An Opus file whose comment header spans two pages and ends in extra data, which no padding
+# can follow: the removal and the write of an update both write a new file whose audio pages are
+# renumbered as they are copied.
+step "interrupted updates: an Opus file (24 MB, a comment header of two pages and extra data)"
+mkdir -p "$scratch/ogg-source" "$scratch/ogg"
+"$py" "$here/ogg_samples.py" large "$here/../ogg/realworld/own-opus-extra-data-spanning.opus" \
+    "$scratch/ogg-source/song.opus" 24
+ogg_updated() { "$py" "$here/ogg_check.py" --large updated "${1%/*}" "${2%/*}" "${2##*/}"; }
+step "interrupted updates: kills at every moment of an update of the Opus file"
+kill_updates "$scratch/ogg-source/song.opus" "$scratch/ogg/song.opus" ogg_updated
 
 # An MP4 file whose moov, in front of the audio, holds the same cover, so that both writes of the
 # update carry it.

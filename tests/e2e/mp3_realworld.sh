@@ -20,7 +20,7 @@ mapfile -t names < <(cd "$corpus" && ls -- *.mp3)
 # run_pass NAME MODE FROM VERSION V1 [--via-v23]: copies FROM's files into SCRATCH/NAME, runs
 # `swxhost MODE` on all of them with the settings, and checks them against the corpus.
 run_pass() {
-    local pass=$1 mode=$2 from=$3 version=$4 v1=$5 via=(${6:+"$6"}) dir="$scratch/$1" name line result
+    local pass=$1 mode=$2 from=$3 version=$4 v1=$5 via=(${6:+"$6"}) dir="$scratch/$1" name
     step "mp3 real world: $pass: $mode ${#names[@]} files from ${from##*/} (WriteVersion $version, WriteID3v1 $v1)"
     rm -rf "$dir"
     mkdir -p "$dir"
@@ -31,19 +31,7 @@ run_pass() {
     local checked="$dir.check"
     "$py" "$here/mp3_check.py" corpus "${mode}d" "$corpus" "$dir" "$version" "$v1" "${via[@]}" \
         "${names[@]}" >"$checked" 2>&1 || true
-    for name in "${names[@]}"; do
-        line=$(grep -F -- " $name" "$dir.host" | head -n 1) || true
-        result=$(awk -v n="$name" '$2 == n { print $1 }' "$checked")
-        [ "$line" = "ok: $name" ] || result=FAILED
-        [ "$result" = checked ] && continue
-        failed "$pass $name"
-        printf '   host: %s\n' "$line"
-        if [ -z "$result" ]; then
-            printf '   no verdict from the checker:\n'
-            tail -n 5 "$checked"
-        fi
-        awk -v n="$name" '$1 ~ /^(checked|FAILED)$/ { on = ($2 == n); next } on' "$checked"
-    done
+    report_verdicts "$pass" "$dir.host" "$checked" "${names[@]}"
 }
 
 rm -rf "$scratch"

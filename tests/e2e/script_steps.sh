@@ -54,6 +54,27 @@ host() {
     [[ "$out" == "ok: "* ]]
 }
 
+# report_verdicts PASS HOSTLOG CHECKLOG NAME...: for each file, the host's line in HOSTLOG must be
+# "ok: NAME" and the checker's verdict in CHECKLOG ("checked NAME" or "FAILED NAME" and its reasons
+# below) "checked"; otherwise the file fails, with both shown.
+report_verdicts() {
+    local pass=$1 hostlog=$2 checklog=$3 name line result
+    shift 3
+    for name in "$@"; do
+        line=$(grep -F -- " $name" "$hostlog" | head -n 1) || true
+        result=$(awk -v n="$name" '$2 == n { print $1 }' "$checklog")
+        [ "$line" = "ok: $name" ] || result=FAILED
+        [ "$result" = checked ] && continue
+        failed "$pass $name"
+        printf '   host: %s\n' "$line"
+        if [ -z "$result" ]; then
+            printf '   no verdict from the checker:\n'
+            tail -n 5 "$checklog"
+        fi
+        awk -v n="$name" '$1 ~ /^(checked|FAILED)$/ { on = ($2 == n); next } on' "$checklog"
+    done
+}
+
 # checks_done NAME: the script's last step, which fails it when a check failed.
 checks_done() {
     if [ "$failures" -ne 0 ]; then

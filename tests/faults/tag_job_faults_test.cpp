@@ -1,5 +1,5 @@
-// The plug-in's update of an MP3, a FLAC and an MP4 file with the N-th file call of the job
-// failing (the plug-in's and the codec's calls counted together), for N from 1 until the job
+// The plug-in's update of an MP3, a FLAC, an Opus and an MP4 file with the N-th file call of the
+// job failing (the plug-in's and the codec's calls counted together), for N from 1 until the job
 // completes without reaching it: once, from then on, and as a short write. After each, the file is
 // the old one, the new one, or the file without tags with the old tags in a journal beside it; the
 // next update gives the new file, and nothing else is left in the folder. The same from the file
@@ -14,6 +14,7 @@
 #include "flac/flac_bytes.h"
 #include "mp3/mp3_bytes.h"
 #include "mp4/mp4_bytes.h"
+#include "ogg/ogg_bytes.h"
 #include "support/saved_tag_mode.h"
 #include "support/scratch.h"
 #include "system/error_channel.h"
@@ -79,6 +80,17 @@ std::string TaggedFlacFile() {
     return std::string(file.begin(), file.end());
 }
 
+// A comment header of two pages ending in extra data, which no padding may follow: the removal
+// and the write after it each make a new file whose audio pages are renumbered. The update
+// writes the field's name in upper case, so that the new file differs from the old one.
+std::string TaggedOpusFile() {
+    using namespace oggtest;
+    const Bytes file = WithCommentHeader(
+        "opus_ffmpeg.opus",
+        OpusHeader(Comments("v", {"title=" + std::string(70000, 't')}), {0x01, 'x'}));
+    return std::string(file.begin(), file.end());
+}
+
 // Items in a faststart file with free space after them, so that the codec writes them back in
 // place after the removal; the two artist items become one, so the update changes the file.
 std::string TaggedMp4File() {
@@ -106,6 +118,7 @@ struct UpdateCase {
 const UpdateCase updateCases[] = {
     {"song.mp3", "mp3codec.dll", &TaggedFile},
     {"song.flac", "flaccodec.dll", &TaggedFlacFile},
+    {"song.opus", "oggcodec.dll", &TaggedOpusFile},
     {"song.m4a", "mp4codec.dll", &TaggedMp4File},
 };
 

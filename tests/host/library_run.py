@@ -113,7 +113,7 @@ flac = os.path.join(library, "Åsa Öberg", "05 Quiet Shore.flac")
 subprocess.run(["flac", "-s", "--force-raw-format", "--endian=little", "--sign=signed",
                 "--channels=2", "--bps=16", "--sample-rate=44100", "-T", "ARTIST=Åsa Öberg",
                 "-T", "TITLE=Quiet Shore", "-o", flac, raw], check=True)
-others = ["Demo/notes.txt", "Demo/song.ogg"]
+others = ["Demo/notes.txt", "Demo/song.wav"]
 for name in others:
     with open(os.path.join(library, name), "w") as f:
         f.write("no codec handles this\n")

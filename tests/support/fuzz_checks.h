@@ -20,10 +20,23 @@ inline void Check(bool condition, const char* what) {
     }
 }
 
-// The new file a plan makes of the old file's bytes data.
+// The new file a plan makes of the old file's bytes data. Kept bytes that the plan changes as
+// they are copied go through its rewriteKept in uneven pieces, so that its units straddle them,
+// and must stay within its bound.
 inline std::vector<uint8_t> Apply(const uint8_t* data, const WritePlan& plan) {
     std::vector<uint8_t> out = plan.head;
-    out.insert(out.end(), data + plan.keepFrom, data + plan.keepTo);
+    const uint8_t* kept = data + plan.keepFrom;
+    const std::size_t size = std::size_t(plan.keepTo - plan.keepFrom);
+    if (!plan.rewriteKept) {
+        out.insert(out.end(), kept, kept + size);
+    } else {
+        auto rewrite = plan.rewriteKept; // a copy, so that the plan can be carried out again
+        for (std::size_t at = 0, piece = 1; at < size; at += piece, piece = piece * 3 + 1) {
+            Check(rewrite(kept + at, std::min(piece, size - at), false, out), "kept bytes changed");
+        }
+        Check(rewrite(nullptr, 0, true, out), "kept bytes end whole");
+        Check(out.size() - plan.head.size() <= plan.rewrittenKeptBound, "within the plan's bound");
+    }
     out.insert(out.end(), plan.tail.begin(), plan.tail.end());
     return out;
 }

@@ -63,16 +63,18 @@ TEST(VorbisComment, ImageDimensionsFromTheImagesOwnHeader) {
                           B("PLTE") + Bytes(15, 0) + Bytes(4, 0);
     const Bytes jpeg =
         Bytes{0xFF, 0xD8, 0xFF, 0xE0, 0, 4, 0, 0, 0xFF, 0xC2, 0, 11, 8, 0, 50, 0, 70, 3, 0, 0, 0};
-    const Bytes gif = B("GIF89a") + Bytes{20, 0, 10, 0, 0x80 | 0x04, 0, 0};
+    // A colour resolution of 8 bits and a table of 32 colours.
+    const Bytes gif = B("GIF89a") + Bytes{20, 0, 10, 0, 0x80 | 0x70 | 0x04, 0, 0};
     const struct {
         const char* what;
         Bytes image;
         uint32_t width, height, depth, colors;
     } cases[] = {
         {"PNG RGBA", rgba, 300, 200, 32, 0},
-        {"PNG indexed", indexed, 300, 200, 4, 5},
+        // An indexed image's pixels are palette colours of 24 bits, as flac and opusinfo say.
+        {"PNG indexed", indexed, 300, 200, 24, 5},
         {"progressive JPEG after an APP0 segment", jpeg, 70, 50, 24, 0},
-        {"GIF with a colour table", gif, 20, 10, 15, 32},
+        {"GIF with a colour table", gif, 20, 10, 24, 32},
     };
     for (const auto& c : cases) {
         tags::PictureBlock p;

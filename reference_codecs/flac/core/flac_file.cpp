@@ -58,57 +58,14 @@ bool ReadBlocks(tags::ByteSource& source, FlacScan& scan, ScanDepth depth) {
     return ParseStreamInfo(scan.blocks.front().body, scan.info);
 }
 
-// The pictures of the elements, in their order. Their numbers are those the elements state;
-// else those of the same picture in the file; else what the image's own header gives.
-std::vector<tags::PictureBlock> PicturesOf(const FlacScan& scan,
-                                           const std::vector<tags::TagItem>& items) {
-    std::vector<tags::PictureBlock> pictures;
-    for (std::size_t i = 0; i < items.size(); ++i) {
-        tags::PictureBlock picture;
-        if (!tags::PictureFromItem(items[i], picture)) {
-            continue;
-        }
-        bool known =
-            i + 1 < items.size() && tags::TakePictureNumbers(items[i + 1], items[i], picture);
-        for (const tags::PictureBlock& old : scan.pictures) {
-            if (!known && old.pictureType == picture.pictureType && old.mime == picture.mime &&
-                old.description == picture.description && old.data == picture.data) {
-                picture.width = old.width;
-                picture.height = old.height;
-                picture.depth = old.depth;
-                picture.colors = old.colors;
-                known = true;
-            }
-        }
-        if (!known) {
-            tags::ReadImageDimensions(picture.data, picture);
-        }
-        pictures.push_back(std::move(picture));
-    }
-    return pictures;
-}
-
-// A picture's elements: the picture, and its numbers where the image's header says otherwise.
-// The image moves into the picture's element (its payload) rather than being copied.
-void AppendPictureItems(tags::PictureBlock&& picture, std::vector<tags::TagItem>& items) {
-    const bool numbersDiffer = tags::PictureNumbersDiffer(picture);
-    tags::TagItem numbers = numbersDiffer ? tags::PictureNumbersItem(picture) : tags::TagItem();
-    std::vector<uint8_t> image = std::move(picture.data);
-    items.push_back(tags::ItemFromPicture(picture));
-    items.back().payload = std::move(image);
-    if (numbersDiffer) {
-        items.push_back(std::move(numbers));
-    }
-}
-
 // The elements as a read gives them back once they are written: what GetTags hands out is what
 // the tag job keeps (foreign names become fields, a joined number its parts, and elements that
 // have no field go).
 std::vector<tags::TagItem> ElementsAsWritten(const FlacScan& scan,
                                              const std::vector<tags::TagItem>& items) {
     std::vector<tags::TagItem> written = tags::ItemsFromFields(tags::FieldsFromItems(items));
-    for (tags::PictureBlock& picture : PicturesOf(scan, items)) {
-        AppendPictureItems(std::move(picture), written);
+    for (tags::PictureBlock& picture : tags::PicturesToWrite(items, scan.pictures)) {
+        tags::AppendPictureItems(std::move(picture), written);
     }
     return written;
 }
@@ -140,7 +97,7 @@ void ReadTagBlocks(FlacScan& scan, ScanDepth depth) {
                 scan.tagsReadable = false;
                 continue;
             }
-            AppendPictureItems(tags::PictureBlock(picture), pictures);
+            tags::AppendPictureItems(picture, pictures);
             scan.pictures.push_back(std::move(picture));
         }
     }
@@ -303,7 +260,7 @@ bool PlanTagWrite(const FlacScan& scan, const std::vector<tags::TagItem>& items,
     if (!fields.empty() || scan.hasComments) {
         blocks.push_back(CommentBlock(scan.hasComments ? scan.vendor : vendorText, fields));
     }
-    for (const tags::PictureBlock& picture : PicturesOf(scan, items)) {
+    for (const tags::PictureBlock& picture : tags::PicturesToWrite(items, scan.pictures)) {
         MetadataBlock block;
         block.type = Picture;
         block.body = tags::RenderPicture(picture);

@@ -1,0 +1,16 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace ogg {
+
+// Base64 with the standard alphabet and '=' padding, as METADATA_BLOCK_PICTURE and COVERART
+// fields carry images.
+std::string EncodeBase64(const std::vector<uint8_t>& bytes);
+// False for a text that is no base64: a character outside the alphabet, a length that is no
+// multiple of four, padding anywhere but at the end.
+bool DecodeBase64(const std::string& text, std::vector<uint8_t>& bytes);
+
+} // namespace ogg

@@ -1,0 +1,77 @@
+#include "reference_codecs/ogg/core/comment_header.h"
+
+#include <cstring>
+
+namespace ogg {
+
+namespace {
+
+const char vorbisMagic[] = "\x03vorbis";
+const char opusMagic[] = "OpusTags";
+
+std::size_t MagicSize(StreamKind kind) {
+    return kind == StreamKind::vorbis ? sizeof vorbisMagic - 1 : sizeof opusMagic - 1;
+}
+
+// What the comments took of the packet, read back from what they hold.
+std::size_t CommentsSize(const tags::VorbisComments& comments) {
+    std::size_t size = 8 + comments.vendor.size();
+    for (const std::string& field : comments.fields) {
+        size += 4 + field.size();
+    }
+    return size;
+}
+
+} // namespace
+
+bool ParseCommentHeader(StreamKind kind, const std::vector<uint8_t>& packet,
+                        CommentHeader& header) {
+    header = CommentHeader();
+    const std::size_t magic = MagicSize(kind);
+    if (packet.size() < magic ||
+        !tags::ParseVorbisComments(packet.data() + magic, packet.size() - magic, header.comments)) {
+        return false;
+    }
+    const std::size_t end = magic + CommentsSize(header.comments);
+    if (kind == StreamKind::vorbis) {
+        return end < packet.size() && (packet[end] & 0x01) != 0;
+    }
+    if (end < packet.size() && (packet[end] & 0x01) != 0) {
+        header.keptData.assign(packet.begin() + std::ptrdiff_t(end), packet.end());
+    }
+    return true;
+}
+
+bool ReadVendor(StreamKind kind, const std::vector<uint8_t>& packet, std::string& vendor) {
+    const std::size_t magic = MagicSize(kind);
+    if (packet.size() < magic + 4) {
+        return false;
+    }
+    const uint8_t* p = packet.data() + magic;
+    const uint32_t length =
+        uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
+    if (length > packet.size() - magic - 4) {
+        return false;
+    }
+    vendor.assign(reinterpret_cast<const char*>(p + 4), length);
+    return true;
+}
+
+std::vector<uint8_t> RenderCommentHeader(StreamKind kind, const CommentHeader& header) {
+    const char* magic = kind == StreamKind::vorbis ? vorbisMagic : opusMagic;
+    std::vector<uint8_t> packet(magic, magic + MagicSize(kind));
+    const std::vector<uint8_t> comments = tags::RenderVorbisComments(header.comments);
+    packet.insert(packet.end(), comments.begin(), comments.end());
+    if (kind == StreamKind::vorbis) {
+        packet.push_back(0x01);
+    } else {
+        packet.insert(packet.end(), header.keptData.begin(), header.keptData.end());
+    }
+    return packet;
+}
+
+bool CanPad(StreamKind kind, const CommentHeader& header) {
+    return kind == StreamKind::vorbis || header.keptData.empty();
+}
+
+} // namespace ogg

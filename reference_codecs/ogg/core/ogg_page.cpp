@@ -1,0 +1,119 @@
+#include "reference_codecs/ogg/core/ogg_page.h"
+
+#include <array>
+#include <cstring>
+
+namespace ogg {
+
+namespace {
+
+// Sixteen tables, so that the CRC of a large page is taken sixteen bytes at a time: every page of
+// a file is checked before a write and again as it is copied.
+constexpr std::size_t crcSlices = 16;
+using CrcTables = std::array<std::array<uint32_t, 256>, crcSlices>;
+
+constexpr CrcTables MakeCrcTables() {
+    CrcTables t{};
+    for (uint32_t i = 0; i < 256; ++i) {
+        uint32_t r = i << 24;
+        for (int bit = 0; bit < 8; ++bit) {
+            r = (r & 0x80000000u) ? (r << 1) ^ 0x04C11DB7u : r << 1;
+        }
+        t[0][i] = r;
+    }
+    for (std::size_t k = 1; k < crcSlices; ++k) {
+        for (uint32_t i = 0; i < 256; ++i) {
+            t[k][i] = (t[k - 1][i] << 8) ^ t[0][t[k - 1][i] >> 24];
+        }
+    }
+    return t;
+}
+
+constexpr CrcTables crcTables = MakeCrcTables();
+
+uint32_t Little32(const uint8_t* p) {
+    return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
+}
+
+void PutLittle(uint64_t v, int bytes, uint8_t* out) {
+    for (int i = 0; i < bytes; ++i) {
+        out[i] = uint8_t(v >> (8 * i));
+    }
+}
+
+} // namespace
+
+uint32_t UpdateCrc(uint32_t crc, const uint8_t* data, std::size_t size) {
+    const CrcTables& t = crcTables;
+    for (; size >= crcSlices; data += crcSlices, size -= crcSlices) {
+        const uint32_t a = crc ^ ((uint32_t(data[0]) << 24) | (uint32_t(data[1]) << 16) |
+                                  (uint32_t(data[2]) << 8) | data[3]);
+        crc = t[15][a >> 24] ^ t[14][(a >> 16) & 0xFF] ^ t[13][(a >> 8) & 0xFF] ^ t[12][a & 0xFF] ^
+              t[11][data[4]] ^ t[10][data[5]] ^ t[9][data[6]] ^ t[8][data[7]] ^ t[7][data[8]] ^
+              t[6][data[9]] ^ t[5][data[10]] ^ t[4][data[11]] ^ t[3][data[12]] ^ t[2][data[13]] ^
+              t[1][data[14]] ^ t[0][data[15]];
+    }
+    for (; size > 0; ++data, --size) {
+        crc = (crc << 8) ^ t[0][(crc >> 24) ^ *data];
+    }
+    return crc;
+}
+
+PageHeaderCheck ParsePageHeader(const uint8_t* p, std::size_t available, PageHeader& header,
+                                std::size_t& headerSize, std::size_t& bodySize) {
+    static const uint8_t capture[4] = {'O', 'g', 'g', 'S'};
+    const std::size_t known = available < 6 ? available : 6;
+    if (std::memcmp(p, capture, known < 4 ? known : 4) != 0 || (known > 4 && p[4] != 0) ||
+        (known > 5 && (p[5] & ~(continuedPacket | firstPage | lastPage)) != 0)) {
+        return PageHeaderCheck::notAPage;
+    }
+    if (available < pageHeaderSize || available < pageHeaderSize + p[26]) {
+        return PageHeaderCheck::incomplete;
+    }
+    header.flags = p[5];
+    header.granule = uint64_t(Little32(p + 6)) | (uint64_t(Little32(p + 10)) << 32);
+    header.serial = Little32(p + 14);
+    header.sequence = Little32(p + 18);
+    header.crc = Little32(p + crcOffset);
+    header.lacing.assign(p + pageHeaderSize, p + pageHeaderSize + p[26]);
+    headerSize = pageHeaderSize + p[26];
+    bodySize = 0;
+    for (uint8_t value : header.lacing) {
+        bodySize += value;
+    }
+    return PageHeaderCheck::ok;
+}
+
+uint32_t PageCrc(const uint8_t* page, std::size_t size) {
+    static const uint8_t zeros[4] = {0, 0, 0, 0};
+    uint32_t crc = UpdateCrc(0, page, crcOffset);
+    crc = UpdateCrc(crc, zeros, sizeof zeros);
+    return UpdateCrc(crc, page + crcOffset + 4, size - crcOffset - 4);
+}
+
+void RenderPage(const PageHeader& header, const uint8_t* body, std::size_t bodySize,
+                std::vector<uint8_t>& out) {
+    const std::size_t start = out.size();
+    out.resize(start + pageHeaderSize + header.lacing.size() + bodySize);
+    uint8_t* p = out.data() + start;
+    std::memcpy(p, "OggS", 4);
+    p[4] = 0;
+    p[5] = header.flags;
+    PutLittle(header.granule, 8, p + 6);
+    PutLittle(header.serial, 4, p + 14);
+    PutLittle(header.sequence, 4, p + 18);
+    PutLittle(0, 4, p + crcOffset);
+    p[26] = uint8_t(header.lacing.size());
+    std::memcpy(p + pageHeaderSize, header.lacing.data(), header.lacing.size());
+    if (bodySize != 0) {
+        std::memcpy(p + pageHeaderSize + header.lacing.size(), body, bodySize);
+    }
+    PutLittle(PageCrc(p, out.size() - start), 4, p + crcOffset);
+}
+
+void Renumber(uint8_t* page, std::size_t size, uint32_t sequence) {
+    PutLittle(sequence, 4, page + 18);
+    PutLittle(PageCrc(page, size), 4, page + crcOffset);
+}
+
+} // namespace ogg
