@@ -7,6 +7,8 @@
 //   formats                       WhatFormats' formats: {extension, description} each
 //   numbersOfFailedScan           whether GetFileInfoShort1 reports what a failed scan had found
 //   ScanFile(source, scan)        the core's scan: false for a file the codec does not take
+//   ScanFileForRemoval(source, scan)  optional: a scan enough for PlanRemoval, which may leave
+//                                 out what only reading the tags needs (ScanFile otherwise)
 //   PlanTagWrite(scan, updates, settings, plan)   the file with updates merged into its elements
 //   PlanRemoval(scan, settings, plan)             the file without tags
 //   PlanChangesNothing(scan, plan)                a plan not worth carrying out
@@ -110,7 +112,7 @@ bool __cdecl DeleteAllTags(const char* path) {
     try {
         ExportedDiskFile file;
         ExportedScan scan;
-        if (!path || !file.Open(path, true) || !file.Scan(scan)) {
+        if (!path || !file.Open(path, true) || !file.ScanForRemoval(scan)) {
             return false;
         }
         const CodecSettings settings = ReadCodecSettings();

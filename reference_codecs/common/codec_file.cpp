@@ -3,6 +3,7 @@
 #include <cstring>
 #include <vector>
 
+#include <emmintrin.h>
 #include <winternl.h>
 
 #include "system/file_calls.h"
@@ -152,38 +153,94 @@ std::vector<Change> ChangedRanges(const uint8_t* old, const uint8_t* head, std::
     return changes;
 }
 
+// Runs of zeros are found sixteen aligned bytes at a time (SSE2, which every CPU that runs a
+// supported Windows has): a removal's megabyte of padding, or a cover's megabyte of image data,
+// is looked through in a few hundredths of a millisecond.
+constexpr std::size_t wordSize = sizeof(__m128i);
+
+// The first position from at on that starts an aligned word.
+std::size_t AlignedFrom(const uint8_t* data, std::size_t at) {
+    return at + (wordSize - reinterpret_cast<uintptr_t>(data + at) % wordSize) % wordSize;
+}
+
+bool ZeroBlock(__m128i block) {
+    return _mm_movemask_epi8(_mm_cmpeq_epi8(block, _mm_setzero_si128())) == 0xFFFF;
+}
+
+__m128i WordAt(const uint8_t* data, std::size_t at) {
+    return _mm_load_si128(reinterpret_cast<const __m128i*>(data + at));
+}
+
+bool ZeroWordAt(const uint8_t* data, std::size_t at) {
+    return ZeroBlock(WordAt(data, at));
+}
+
+// How many zeros follow from at on.
+std::size_t ZerosFrom(const uint8_t* data, std::size_t at, std::size_t size) {
+    std::size_t end = at;
+    const std::size_t aligned = AlignedFrom(data, at);
+    while (end < size && end < aligned && data[end] == 0) {
+        ++end;
+    }
+    if (end == aligned) {
+        // Four words at a time through the long runs, then word by word.
+        while (size - end >= 4 * wordSize &&
+               ZeroBlock(_mm_or_si128(_mm_or_si128(WordAt(data, end), WordAt(data, end + wordSize)),
+                                      _mm_or_si128(WordAt(data, end + 2 * wordSize),
+                                                   WordAt(data, end + 3 * wordSize))))) {
+            end += 4 * wordSize;
+        }
+        while (size - end >= wordSize && ZeroWordAt(data, end)) {
+            end += wordSize;
+        }
+    }
+    while (end < size && data[end] == 0) {
+        ++end;
+    }
+    return end - at;
+}
+
+// Where the first run of zeros worth counting starts in [from, size), where data[from] is no
+// zero: a run of recordedZeroRun zeros or more, or one that ends the bytes; size when there is
+// none. A long run holds whole aligned words of zeros, so only aligned words are looked at until
+// one is zero.
+std::size_t NextCountedRun(const uint8_t* data, std::size_t from, std::size_t size) {
+    static_assert(recordedZeroRun >= 2 * wordSize - 1, "a counted run holds a word");
+    for (std::size_t at = AlignedFrom(data, from); at < size && size - at >= wordSize;) {
+        if (!ZeroWordAt(data, at)) {
+            at += wordSize;
+            continue;
+        }
+        std::size_t start = at;
+        while (start > from && data[start - 1] == 0) {
+            --start;
+        }
+        const std::size_t end = start + ZerosFrom(data, start, size);
+        if (end - start >= recordedZeroRun || end == size) {
+            return start;
+        }
+        at = AlignedFrom(data, end);
+    }
+    // A run at the end too short to hold an aligned word.
+    std::size_t start = size;
+    while (start > from && data[start - 1] == 0) {
+        --start;
+    }
+    return start;
+}
+
 // Splits bytes into runs of zeros worth keeping as their count and the bytes between them.
 template <class Segment>
 void ForEachSegment(const uint8_t* data, std::size_t size, Segment segment) {
-    const auto zerosAt = [&](std::size_t at) {
-        std::size_t end = at;
-        while (end < size && data[end] == 0) {
-            ++end;
-        }
-        return end - at;
-    };
     for (std::size_t at = 0; at < size;) {
-        const std::size_t zeros = zerosAt(at);
+        const std::size_t zeros = ZerosFrom(data, at, size);
         if (zeros >= recordedZeroRun || at + zeros == size) {
             segment(at, zeros, true);
             at += zeros;
             continue;
         }
         // Bytes up to the next run of zeros worth counting; shorter ones stay bytes.
-        std::size_t end = at + zeros;
-        while (end < size) {
-            const void* zero = std::memchr(data + end, 0, size - end);
-            if (zero == nullptr) {
-                end = size;
-                break;
-            }
-            end = std::size_t(static_cast<const uint8_t*>(zero) - data);
-            const std::size_t run = zerosAt(end);
-            if (run >= recordedZeroRun || end + run == size) {
-                break;
-            }
-            end += run;
-        }
+        const std::size_t end = NextCountedRun(data, at + zeros, size);
         segment(at, end - at, false);
         at = end;
     }
@@ -316,6 +373,29 @@ bool ApplyRecord(const wchar_t* recordPath, const wchar_t* targetPath) {
         }
     }
     return CallDeleteFileWide(recordPath) != 0;
+}
+
+// How many names (hard links) the file has; 0 when that cannot be learnt.
+// GetFileInformationByHandle tells too, but it also asks for the volume's serial number, which
+// under Wine is a round trip to the mount manager: about a millisecond, where the standard
+// information takes microseconds.
+DWORD NameCount(HANDLE file) {
+    // FILE_STANDARD_INFO, of the systems that have GetFileInformationByHandleEx.
+    struct StandardInfo {
+        LARGE_INTEGER allocationSize, endOfFile;
+        DWORD numberOfLinks;
+        BOOLEAN deletePending, directory;
+    };
+    constexpr int fileStandardInfo = 1;
+    using Query = BOOL(WINAPI*)(HANDLE, int, void*, DWORD);
+    static const Query query = reinterpret_cast<Query>(reinterpret_cast<void*>(
+        GetProcAddress(GetModuleHandleA("kernel32.dll"), "GetFileInformationByHandleEx")));
+    if (query != nullptr) {
+        StandardInfo info;
+        return query(file, fileStandardInfo, &info, sizeof info) ? info.numberOfLinks : 0;
+    }
+    BY_HANDLE_FILE_INFORMATION info;
+    return GetFileInformationByHandle(file, &info) ? info.nNumberOfLinks : 0;
 }
 
 // Opens the new file of a rewrite. A stale one of a killed writer is taken over and truncated,
@@ -517,8 +597,7 @@ bool CodecFile::WriteInPlace(const WritePlan& plan, bool keepFileTime) {
     }
     // A file with other names would change under all of them; a new file moved over this name
     // leaves them the old one. A count that cannot be read is taken as other names.
-    BY_HANDLE_FILE_INFORMATION info;
-    if (!GetFileInformationByHandle(file_.Get(), &info) || info.nNumberOfLinks != 1) {
+    if (NameCount(file_.Get()) != 1) {
         return Rewrite(plan, keepFileTime);
     }
     HANDLE file = file_.Get();

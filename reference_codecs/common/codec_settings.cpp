@@ -1,39 +1,119 @@
 #include "reference_codecs/common/codec_settings.h"
 
+#include <cstring>
+#include <initializer_list>
+
 #include "system/host_layout.h"
-#include "system/registry_settings.h"
 
 namespace {
+
 bool ReadDword(HKEY key, const char* name, DWORD& value) {
     DWORD type = 0, size = sizeof value;
     return RegQueryValueExA(key, name, nullptr, &type, reinterpret_cast<BYTE*>(&value), &size) ==
                ERROR_SUCCESS &&
            type == REG_DWORD && size == sizeof value;
 }
-} // namespace
 
-CodecSettings ReadCodecSettings() {
+CodecSettings ReadFromKey(HKEY key) {
     CodecSettings settings;
-    char keyPath[MAX_PATH];
-    GetSettingsKeyPath("ID3", keyPath);
-    HKEY opened = nullptr;
-    if (RegOpenKeyExA(HKEY_CURRENT_USER, keyPath, 0, KEY_QUERY_VALUE, &opened) != ERROR_SUCCESS) {
-        return settings;
-    }
-    RegistryKey key(opened);
     DWORD value;
-    if (ReadDword(key.Get(), "WriteVersion", value) && (value == 3 || value == 4)) {
+    if (ReadDword(key, "WriteVersion", value) && (value == 3 || value == 4)) {
         settings.write.version = int(value);
     }
-    if (ReadDword(key.Get(), "WriteID3v1", value)) {
+    if (ReadDword(key, "WriteID3v1", value)) {
         settings.write.writeId3v1 = value == 1;
         settings.write.dropId3v1 = value == 2;
     }
-    if (ReadDword(key.Get(), "Padding", value)) {
+    if (ReadDword(key, "Padding", value)) {
         settings.write.padding = int64_t(value);
     }
-    if (ReadDword(key.Get(), "KeepFileTime", value)) {
+    if (ReadDword(key, "KeepFileTime", value)) {
         settings.keepFileTime = value != 0;
     }
     return settings;
+}
+
+// The settings as last read, kept until the registry says that they may have changed. Each
+// registry call is a round trip to the Wine server, six for a reading, and the writing entry
+// points read the settings at every call; a kept reading costs one look at an event instead. The
+// event is set by a change of a value of the key, or by a key made or deleted under its parent
+// (a deleted key tells nothing to those watching it, and the one made in its place is another).
+// Without the parent key nothing can be watched, and every call reads.
+class KeptSettings {
+public:
+    KeptSettings() { InitializeCriticalSection(&lock_); }
+    ~KeptSettings() {
+        CloseKeys();
+        if (changed_ != nullptr) {
+            CloseHandle(changed_);
+        }
+        DeleteCriticalSection(&lock_);
+    }
+    KeptSettings(const KeptSettings&) = delete;
+    KeptSettings& operator=(const KeptSettings&) = delete;
+
+    CodecSettings Read() {
+        EnterCriticalSection(&lock_);
+        if (!kept_ || WaitForSingleObject(changed_, 0) != WAIT_TIMEOUT) {
+            ReadAndWatch();
+        }
+        const CodecSettings settings = settings_;
+        LeaveCriticalSection(&lock_);
+        return settings;
+    }
+
+private:
+    void CloseKeys() {
+        for (HKEY* key : {&key_, &parent_}) {
+            if (*key != nullptr) {
+                RegCloseKey(*key);
+                *key = nullptr;
+            }
+        }
+    }
+
+    // Watches first, then reads: a change made while reading sets the event for the next call.
+    void ReadAndWatch() {
+        kept_ = false;
+        CloseKeys();
+        if (changed_ == nullptr) {
+            changed_ = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+        }
+        char keyPath[MAX_PATH];
+        GetSettingsKeyPath("ID3", keyPath);
+        char parentPath[MAX_PATH];
+        std::memcpy(parentPath, keyPath, sizeof parentPath);
+        char* const slash = std::strrchr(parentPath, '\\');
+        if (slash != nullptr) {
+            *slash = '\0';
+        }
+        const REGSAM watch = KEY_QUERY_VALUE | KEY_NOTIFY;
+        bool watched = changed_ != nullptr && ResetEvent(changed_) && slash != nullptr &&
+                       RegOpenKeyExA(HKEY_CURRENT_USER, parentPath, 0, KEY_NOTIFY, &parent_) ==
+                           ERROR_SUCCESS &&
+                       RegNotifyChangeKeyValue(parent_, FALSE, REG_NOTIFY_CHANGE_NAME, changed_,
+                                               TRUE) == ERROR_SUCCESS;
+        if (RegOpenKeyExA(HKEY_CURRENT_USER, keyPath, 0, watch, &key_) != ERROR_SUCCESS) {
+            key_ = nullptr;
+            settings_ = CodecSettings();
+        } else {
+            watched = watched && RegNotifyChangeKeyValue(key_, FALSE, REG_NOTIFY_CHANGE_LAST_SET,
+                                                         changed_, TRUE) == ERROR_SUCCESS;
+            settings_ = ReadFromKey(key_);
+        }
+        kept_ = watched;
+    }
+
+    CRITICAL_SECTION lock_;
+    HKEY parent_ = nullptr, key_ = nullptr;
+    HANDLE changed_ = nullptr;
+    bool kept_ = false;
+    CodecSettings settings_;
+};
+
+} // namespace
+
+CodecSettings ReadCodecSettings() {
+    static KeptSettings kept;
+    return kept.Read();
 }

@@ -22,6 +22,10 @@ struct ExportedCodec {
     static bool ScanFile(tags::ByteSource& source, Scan& scan) {
         return flac::ScanFlac(source, scan);
     }
+    // Without reading the pictures that the removal drops.
+    static bool ScanFileForRemoval(tags::ByteSource& source, Scan& scan) {
+        return flac::ScanFlac(source, scan, flac::ScanDepth::removal);
+    }
     static bool PlanTagWrite(const Scan& scan, const std::vector<tags::TagItem>& updates,
                              const CodecSettings& settings, WritePlan& plan) {
         return flac::PlanTagWrite(scan, tags::MergeCommentItems(scan.items, updates),

@@ -296,9 +296,13 @@ std::vector<PictureBlock> PicturesToWrite(const std::vector<TagItem>& items,
         }
         bool known = i + 1 < items.size() && TakePictureNumbers(items[i + 1], items[i], picture);
         for (const PictureBlock& old : held) {
+            // Only the numbers: the rest is equal, and the image is large.
             if (!known && old.pictureType == picture.pictureType && old.mime == picture.mime &&
                 old.description == picture.description && old.data == picture.data) {
-                picture = old;
+                picture.width = old.width;
+                picture.height = old.height;
+                picture.depth = old.depth;
+                picture.colors = old.colors;
                 known = true;
             }
         }
@@ -310,11 +314,19 @@ std::vector<PictureBlock> PicturesToWrite(const std::vector<TagItem>& items,
     return pictures;
 }
 
-void AppendPictureItems(const PictureBlock& picture, std::vector<TagItem>& items) {
+void AppendPictureItems(PictureBlock&& picture, std::vector<TagItem>& items) {
+    const bool numbersDiffer = PictureNumbersDiffer(picture);
+    TagItem numbers = numbersDiffer ? PictureNumbersItem(picture) : TagItem();
+    std::vector<uint8_t> image = std::move(picture.data);
     items.push_back(ItemFromPicture(picture));
-    if (PictureNumbersDiffer(picture)) {
-        items.push_back(PictureNumbersItem(picture));
+    items.back().payload = std::move(image);
+    if (numbersDiffer) {
+        items.push_back(std::move(numbers));
     }
+}
+
+void AppendPictureItems(const PictureBlock& picture, std::vector<TagItem>& items) {
+    AppendPictureItems(PictureBlock(picture), items);
 }
 
 void AddMissingFields(const std::vector<TagItem>& foreign, std::vector<TagItem>& items) {

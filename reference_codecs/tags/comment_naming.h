@@ -52,6 +52,8 @@ bool TakePictureNumbers(const TagItem& numbers, const TagItem& pictureItem, Pict
 std::vector<PictureBlock> PicturesToWrite(const std::vector<TagItem>& items,
                                           const std::vector<PictureBlock>& held);
 // A picture's elements: the picture, and its numbers where the image's header says otherwise.
+// The image moves into the picture's element (its payload) rather than being copied.
+void AppendPictureItems(PictureBlock&& picture, std::vector<TagItem>& items);
 void AppendPictureItems(const PictureBlock& picture, std::vector<TagItem>& items);
 
 // Adds the elements of the foreign tags on a FLAC file (ID3v2, APEv2, Lyrics3, ID3v1, ranked

@@ -74,6 +74,21 @@ bool SameBlocks(const std::vector<flac::MetadataBlock>& a,
     return true;
 }
 
+// The removal as DeleteAllTags plans it, from the scan that reads no picture: it must be the plan
+// of a full scan, byte for byte.
+void ExpectTheRemovalScanPlansTheSame(const Bytes& file, const WritePlan& full, const char* what) {
+    tags::MemorySource source(file);
+    flac::FlacScan scan;
+    ASSERT_TRUE(flac::ScanFlac(source, scan, flac::ScanDepth::removal)) << what;
+    WritePlan plan;
+    ASSERT_TRUE(flac::PlanRemoval(scan, -1, plan)) << what;
+    EXPECT_EQ(plan.inPlace, full.inPlace) << what;
+    EXPECT_EQ(plan.head, full.head) << what;
+    EXPECT_EQ(plan.keepFrom, full.keepFrom) << what;
+    EXPECT_EQ(plan.keepTo, full.keepTo) << what;
+    EXPECT_EQ(plan.tail, full.tail) << what;
+}
+
 Bytes AudioOf(const Bytes& file, const flac::FlacScan& scan) {
     return Bytes(file.begin() + std::ptrdiff_t(scan.audioStart),
                  file.begin() + std::ptrdiff_t(scan.audioEnd));
@@ -187,6 +202,7 @@ TEST(FlacFile, UnreadableTagsAreMarkedAndStillRemovable) {
         WritePlan plan;
         ASSERT_TRUE(flac::PlanRemoval(scan, -1, plan)) << c.what;
         EXPECT_TRUE(plan.inPlace) << c.what;
+        ExpectTheRemovalScanPlansTheSame(c.file, plan, c.what);
         flac::FlacScan after;
         ASSERT_TRUE(Scan(Apply(c.file, plan), after)) << c.what;
         EXPECT_TRUE(after.tagsReadable) << c.what;
@@ -213,6 +229,7 @@ TEST(FlacFile, RemovalTurnsTagSpaceIntoPaddingInPlace) {
         ASSERT_TRUE(flac::PlanRemoval(before, -1, plan)) << c.what;
         EXPECT_TRUE(plan.inPlace) << c.what;
         EXPECT_EQ(plan.head.size(), before.audioStart) << c.what;
+        ExpectTheRemovalScanPlansTheSame(c.file, plan, c.what);
         const Bytes after = Apply(c.file, plan);
         EXPECT_EQ(after.size(), before.audioStart + sampleAudio.size()) << c.what;
         flac::FlacScan scan;

@@ -2,10 +2,13 @@
 // its exports on files in a scratch folder, with the host's real settings key.
 #include "codec/codec_interface.h"
 #include "flac/flac_bytes.h"
+#include "support/child_process.h"
 #include "support/codec_dll.h"
 #include "support/scratch.h"
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 using namespace flactest;
 
@@ -230,6 +233,68 @@ TEST(FlacCodec, WritesIntoThePaddingWhenItFitsAndRewritesOtherwise) {
                        "ALBUM=" + std::string(5000, 'a')})
             .size();
     EXPECT_EQ(ReadWholeFile(path).size(), 4 + (4 + 34) + (4 + comments) + sampleAudio.size());
+}
+
+// The padding blocks' bytes, headers included, of a file's metadata.
+std::size_t PaddingOf(const std::string& file) {
+    std::size_t padding = 0;
+    for (std::size_t at = 4; at + 4 <= file.size();) {
+        const auto byte = [&](std::size_t k) { return std::size_t(uint8_t(file[at + k])); };
+        const std::size_t length = byte(1) << 16 | byte(2) << 8 | byte(3);
+        padding += (byte(0) & 0x7F) == 1 ? 4 + length : 0;
+        if (byte(0) & 0x80) {
+            break;
+        }
+        at += 4 + length;
+    }
+    return padding;
+}
+
+// The codec keeps the settings it read until the registry says they changed: every change
+// between two calls, in this process or another, is seen by the next call, also when the key is
+// deleted and made again.
+TEST(FlacCodec, EachWriteUsesTheSettingsAsTheyAreNow) {
+    ScratchFolder folder;
+    CodecWriteSettings settings;
+    const std::string path = folder.WriteFile(
+        "set.flac", Text(Metadata({{0, StreamInfo()}, {4, Comments("v", {})}}) + sampleAudio));
+    const auto deleteKey = [] {
+        ASSERT_EQ(RegDeleteKeyA(HKEY_CURRENT_USER, codecSettingsKey.c_str()), ERROR_SUCCESS);
+    };
+    const struct {
+        const char* what;
+        std::function<void()> change;
+        std::size_t padding;
+    } steps[] = {
+        {"a padding set", [&] { settings.Set("Padding", 100); }, 4 + 100},
+        {"another padding", [&] { settings.Set("Padding", 300); }, 4 + 300},
+        {"by another process",
+         [&] {
+             ASSERT_EQ(RunChild("C:\\windows\\system32\\reg.exe add "
+                                "HKCU\\Software\\Corvantis\\Sonarwell\\ID3 /v Padding /t "
+                                "REG_DWORD /d 50 /f")
+                           .exitCode,
+                       0u);
+         },
+         4 + 50},
+        {"the key deleted and made again",
+         [&] {
+             deleteKey();
+             settings.Set("Padding", 200);
+         },
+         4 + 200},
+        {"the key deleted", deleteKey, 4 + 1024 + sampleAudio.size() / 200},
+    };
+    // Each step's value longer than the last step's padding holds, so that each write is a
+    // rewrite with the configured padding.
+    std::size_t album = 2000;
+    for (const auto& step : steps) {
+        ASSERT_NO_FATAL_FAILURE(step.change()) << step.what;
+        album += 2000;
+        ASSERT_TRUE(TheCodec().setElement(path.c_str(), "ALBUM", std::string(album, 'a').c_str()))
+            << step.what;
+        EXPECT_EQ(PaddingOf(ReadWholeFile(path)), step.padding) << step.what;
+    }
 }
 
 TEST(FlacCodec, KeepFileTimeHoldsTheLastWriteTimeInPlaceAndOnRewrite) {

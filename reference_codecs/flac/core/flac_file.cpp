@@ -1,5 +1,7 @@
 #include "reference_codecs/flac/core/flac_file.h"
 
+#include <iterator>
+
 #include "reference_codecs/tags/comment_naming.h"
 #include "reference_codecs/tags/frames_to_items.h"
 #include "reference_codecs/tags/id3v1.h"
@@ -17,7 +19,7 @@ bool IsTagBlock(uint8_t type) {
     return type == VorbisComment || type == Picture;
 }
 
-bool ReadBlocks(tags::ByteSource& source, FlacScan& scan) {
+bool ReadBlocks(tags::ByteSource& source, FlacScan& scan, ScanDepth depth) {
     uint8_t marker[4];
     if (!source.Read(scan.metadataStart, marker, sizeof marker) ||
         std::string(marker, marker + 4) != "fLaC") {
@@ -41,9 +43,12 @@ bool ReadBlocks(tags::ByteSource& source, FlacScan& scan) {
         if (type != Padding) {
             MetadataBlock block;
             block.type = type;
-            block.body = tags::ReadBytes(source, at, length);
-            if (block.body.size() != length) {
-                return false;
+            // A removal drops the pictures unread: they are most of the metadata's bytes.
+            if (!(type == Picture && depth == ScanDepth::removal)) {
+                block.body = tags::ReadBytes(source, at, length);
+                if (block.body.size() != length) {
+                    return false;
+                }
             }
             scan.blocks.push_back(std::move(block));
         }
@@ -59,14 +64,15 @@ bool ReadBlocks(tags::ByteSource& source, FlacScan& scan) {
 std::vector<tags::TagItem> ElementsAsWritten(const FlacScan& scan,
                                              const std::vector<tags::TagItem>& items) {
     std::vector<tags::TagItem> written = tags::ItemsFromFields(tags::FieldsFromItems(items));
-    for (const tags::PictureBlock& picture : tags::PicturesToWrite(items, scan.pictures)) {
-        tags::AppendPictureItems(picture, written);
+    for (tags::PictureBlock& picture : tags::PicturesToWrite(items, scan.pictures)) {
+        tags::AppendPictureItems(std::move(picture), written);
     }
     return written;
 }
 
-// The comments and pictures of the blocks, in block order.
-void ReadTagBlocks(FlacScan& scan) {
+// The comments and pictures of the blocks, in block order; for a removal, only whether there are
+// comments and their vendor string.
+void ReadTagBlocks(FlacScan& scan, ScanDepth depth) {
     std::vector<tags::TagItem> pictures;
     for (const MetadataBlock& block : scan.blocks) {
         if (block.type == VorbisComment) {
@@ -79,9 +85,13 @@ void ReadTagBlocks(FlacScan& scan) {
                 scan.vendor = comments.vendor;
             }
             scan.hasComments = true;
-            const std::vector<tags::TagItem> items = tags::ItemsFromFields(comments.fields);
-            scan.items.insert(scan.items.end(), items.begin(), items.end());
-        } else if (block.type == Picture) {
+            if (depth == ScanDepth::removal) {
+                continue;
+            }
+            std::vector<tags::TagItem> items = tags::ItemsFromFields(comments.fields);
+            scan.items.insert(scan.items.end(), std::make_move_iterator(items.begin()),
+                              std::make_move_iterator(items.end()));
+        } else if (block.type == Picture && depth == ScanDepth::tags) {
             tags::PictureBlock picture;
             if (!tags::ParsePicture(block.body.data(), block.body.size(), picture)) {
                 scan.tagsReadable = false;
@@ -91,7 +101,8 @@ void ReadTagBlocks(FlacScan& scan) {
             scan.pictures.push_back(std::move(picture));
         }
     }
-    scan.items.insert(scan.items.end(), pictures.begin(), pictures.end());
+    scan.items.insert(scan.items.end(), std::make_move_iterator(pictures.begin()),
+                      std::make_move_iterator(pictures.end()));
 }
 
 // True when the 128 bytes after "TAG" read like an ID3v1 tag: text fields without control
@@ -185,13 +196,13 @@ bool Plan(const FlacScan& scan, std::vector<MetadataBlock> blocks, uint64_t keep
 
 } // namespace
 
-bool ScanFlac(tags::ByteSource& source, FlacScan& scan) {
+bool ScanFlac(tags::ByteSource& source, FlacScan& scan, ScanDepth depth) {
     scan = FlacScan();
     scan.fileSize = source.Size();
     std::vector<tags::TagItem> id3Items;
     if (!tags::ReadLeadingId3v2(source, scan.fileSize, id3Items, scan.metadataStart,
                                 scan.tagsReadable) ||
-        !ReadBlocks(source, scan)) {
+        !ReadBlocks(source, scan, depth)) {
         return false;
     }
     tags::TrailingTags trailing;
@@ -213,7 +224,10 @@ bool ScanFlac(tags::ByteSource& source, FlacScan& scan) {
                                             sync[0] != 0xFF || (sync[1] & 0xFE) != 0xF8)) {
         return false;
     }
-    ReadTagBlocks(scan);
+    ReadTagBlocks(scan, depth);
+    if (depth == ScanDepth::removal) {
+        return true;
+    }
     std::vector<tags::TagItem>& foreign = id3Items;
     if (!tags::ReadTrailingItems(source, trailing, foreign)) {
         scan.tagsReadable = false;

@@ -32,10 +32,15 @@ struct FlacScan {
     std::vector<tags::TagItem> items;
 };
 
+// What a scan is for. A removal needs the blocks that stay, the vendor string and where the
+// audio and the foreign tags lie: its scan reads no picture's bytes (their blocks are kept with
+// empty bodies) and makes no elements, so pictures, items and tagsReadable tell nothing.
+enum class ScanDepth { tags, removal };
+
 // False for a file that is not FLAC: no "fLaC" after the ID3v2 tags, a STREAMINFO that does not
 // parse, a block past the file or a last block never flagged, an invalid block type, or bytes
 // after the metadata that are no audio frame.
-bool ScanFlac(tags::ByteSource& source, FlacScan& scan);
+bool ScanFlac(tags::ByteSource& source, FlacScan& scan, ScanDepth depth = ScanDepth::tags);
 
 // The numbers the codec reports: sample rate in Hz, average bit rate in kbit/s, channels,
 // duration in ms and bits per sample.

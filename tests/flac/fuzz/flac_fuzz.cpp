@@ -71,6 +71,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     if (!flac::PlanRemoval(scan, -1, plan)) {
         return 0;
     }
+    // DeleteAllTags plans from a scan that reads no picture: the same plan.
+    flac::FlacScan light;
+    WritePlan lightPlan;
+    Check(flac::ScanFlac(source, light, flac::ScanDepth::removal) &&
+              flac::PlanRemoval(light, -1, lightPlan) && lightPlan.inPlace == plan.inPlace &&
+              lightPlan.head == plan.head && lightPlan.keepFrom == plan.keepFrom &&
+              lightPlan.keepTo == plan.keepTo && lightPlan.tail == plan.tail,
+          "the removal scan plans the removal of a full scan");
     const flac::FlacScan bare = CheckPlan(data, scan, plan, removed);
     Check(bare.items.empty() || bare.audioEnd < removed.size(), "removal leaves no tags");
     if (!bare.tagsReadable || !scan.tagsReadable) {
