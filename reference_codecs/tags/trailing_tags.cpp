@@ -14,6 +14,35 @@ namespace tags {
 namespace {
 // Beyond what an ID3v2 tag can measure, a trailing tag is not read into memory.
 constexpr uint64_t maxTrailingTag = uint64_t(1) << 28;
+
+// Whether block, the 128 bytes before end, is an ID3v1 tag. False on a read failure.
+bool IsId3v1Tag(ByteSource& source, uint64_t bodyStart, uint64_t end, const uint8_t* block,
+                bool& isId3v1) {
+    isId3v1 = false;
+    if (std::memcmp(block, "TAG", 3) != 0) {
+        return true;
+    }
+    // The "TAG" in the middle of an APE header's or footer's "APETAGEX" is none, even where that
+    // APE tag does not measure (a damaged footer, kept as audio): taking it would cut 128 bytes
+    // out of what a removal keeps, and an update would write over them.
+    if (std::memcmp(block + 3, "EX", 2) == 0 && end - bodyStart >= id3v1Size + 3) {
+        uint8_t before[3];
+        if (!source.Read(end - id3v1Size - 3, before, 3)) {
+            return false;
+        }
+        if (std::memcmp(before, "APE", 3) == 0) {
+            return true;
+        }
+    }
+    // An APE tag ending here that reaches over these bytes owns them.
+    uint64_t apeSize = 0;
+    if (std::memcmp(block + id3v1Size - apeFooterSize, "APETAGEX", 8) == 0 &&
+        !MeasureApe(source, bodyStart, end, apeSize)) {
+        return false;
+    }
+    isId3v1 = apeSize < id3v1Size;
+    return true;
+}
 } // namespace
 
 bool FindTrailingTags(ByteSource& source, uint64_t bodyStart, TrailingTags& tags) {
@@ -39,15 +68,11 @@ bool FindTrailingTags(ByteSource& source, uint64_t bodyStart, TrailingTags& tags
             if (!source.Read(end - id3v1Size, block, id3v1Size)) {
                 return false;
             }
-            // An APE tag ending here that reaches over these bytes owns them: a tag of 131 bytes
-            // has the "TAG" of its header's "APETAGEX" 128 bytes from the end.
-            uint64_t apeSize = 0;
-            if (std::memcmp(block, "TAG", 3) == 0 &&
-                std::memcmp(block + id3v1Size - apeFooterSize, "APETAGEX", 8) == 0 &&
-                !MeasureApe(source, bodyStart, end, apeSize)) {
+            bool isId3v1 = false;
+            if (!IsId3v1Tag(source, bodyStart, end, block, isId3v1)) {
                 return false;
             }
-            if (std::memcmp(block, "TAG", 3) == 0 && apeSize < id3v1Size) {
+            if (isId3v1) {
                 std::memcpy(tags.id3v1.data(), block, id3v1Size);
                 tags.hasId3v1 = true;
                 tags.id3v1At = end - id3v1Size;

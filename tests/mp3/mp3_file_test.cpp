@@ -93,6 +93,39 @@ TEST(Mp3File, FindsEveryTrailingTagAndKeepsOnlyAudioOnRemoval) {
     }
 }
 
+// An APE tag of 131 bytes whose footer is damaged does not measure and stays with the audio; its
+// header's "APETAGEX" still puts a "TAG" 128 bytes from the end once the tags behind it are
+// removed. Those are no ID3v1 tag: a removal keeps them, and the update that follows too.
+TEST(Mp3File, TheTagOfADamagedApeHeaderIsNoId3v1Tag) {
+    Bytes damaged = ApeTag({{"Album", Bytes(53, 'C')}});
+    damaged[damaged.size() - 32 + 3] = 'g'; // "APEgAGEX"
+    const Bytes kept = sampleAudio + damaged;
+    const Bytes v1 = Id3v1("t", "a", "1999", 1, 17);
+    const struct {
+        const char* what;
+        Bytes tags;
+    } cases[] = {
+        {"Lyrics3v2, ID3v1", Lyrics3v2({{"IND", "10"}, {"ETT", "lyrics title"}}) + v1},
+        {"ID3v1", v1},
+        {"nothing", {}},
+    };
+    for (const auto& c : cases) {
+        const mp3::Mp3Scan scan = Scan(kept + c.tags);
+        EXPECT_EQ(scan.trailing.bodyEnd, kept.size()) << c.what;
+        const Bytes removed = Apply(kept + c.tags, mp3::PlanRemoval(scan));
+        ASSERT_EQ(removed, kept) << c.what;
+        const mp3::Mp3Scan bare = Scan(removed);
+        EXPECT_FALSE(bare.trailing.hasId3v1) << c.what;
+        EXPECT_EQ(bare.trailing.bodyEnd, kept.size()) << c.what;
+        EXPECT_TRUE(bare.items.empty()) << c.what;
+        WritePlan plan;
+        ASSERT_TRUE(mp3::PlanTagWrite(bare, scan.items, tags::WriteSettings(), plan)) << c.what;
+        const Bytes written = Apply(removed, plan);
+        EXPECT_EQ(BodyOf(written), kept) << c.what;
+        EXPECT_EQ(Scan(written).trailing.hasId3v1, !c.tags.empty()) << c.what;
+    }
+}
+
 TEST(Mp3File, NoMpegAudioIsNoFile) {
     const Bytes text = B("This is a text file named .mp3, it has no frames at all.\n");
     const Bytes oneHeader = Bytes{0xFF, 0xFB, 0x90, 0x00} + Bytes(100, 0); // frame cut short
