@@ -3,6 +3,8 @@
 #include <array>
 #include <cstring>
 
+#include <immintrin.h>
+
 namespace ogg {
 
 namespace {
@@ -41,9 +43,7 @@ void PutLittle(uint64_t v, int bytes, uint8_t* out) {
     }
 }
 
-} // namespace
-
-uint32_t UpdateCrc(uint32_t crc, const uint8_t* data, std::size_t size) {
+uint32_t UpdateCrcByTables(uint32_t crc, const uint8_t* data, std::size_t size) {
     const CrcTables& t = crcTables;
     for (; size >= crcSlices; data += crcSlices, size -= crcSlices) {
         const uint32_t a = crc ^ ((uint32_t(data[0]) << 24) | (uint32_t(data[1]) << 16) |
@@ -57,6 +57,60 @@ uint32_t UpdateCrc(uint32_t crc, const uint8_t* data, std::size_t size) {
         crc = (crc << 8) ^ t[0][(crc >> 24) ^ *data];
     }
     return crc;
+}
+
+// x^n modulo the polynomial, for folding.
+constexpr uint64_t PowerModPoly(int n) {
+    uint64_t r = 1;
+    for (int i = 0; i < n; ++i) {
+        r <<= 1;
+        if (r & 0x100000000ull) {
+            r ^= 0x104C11DB7ull;
+        }
+    }
+    return r;
+}
+
+// Sixteen bytes as a 128-bit number whose bit 127 is the first byte's most significant bit.
+__attribute__((target("pclmul,ssse3"))) __m128i LoadBlock(const uint8_t* p, __m128i reverse) {
+    return _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), reverse);
+}
+
+// A file's audio pages are most of what an update reads, and each is checked: carry-less
+// multiplication folds sixteen bytes at a time into a 128-bit value of the same remainder (the
+// CRC of a message depends only on its value modulo the polynomial), and the tables finish it.
+__attribute__((target("pclmul,ssse3"))) uint32_t
+UpdateCrcByFolding(uint32_t crc, const uint8_t* data, std::size_t size) {
+    const __m128i reverse = _mm_set_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+    // A block followed by 128 more bits: its high half times x^192, its low half times x^128.
+    const __m128i fold = _mm_set_epi64x(int64_t(PowerModPoly(192)), int64_t(PowerModPoly(128)));
+    // The running CRC goes into the first four bytes, as the tables take it.
+    __m128i acc =
+        _mm_xor_si128(LoadBlock(data, reverse), _mm_slli_si128(_mm_cvtsi32_si128(int(crc)), 12));
+    std::size_t at = 16;
+    for (; size - at >= 16; at += 16) {
+        const __m128i high = _mm_clmulepi64_si128(acc, fold, 0x11);
+        const __m128i low = _mm_clmulepi64_si128(acc, fold, 0x00);
+        acc = _mm_xor_si128(_mm_xor_si128(high, low), LoadBlock(data + at, reverse));
+    }
+    alignas(16) uint8_t block[16];
+    _mm_store_si128(reinterpret_cast<__m128i*>(block), _mm_shuffle_epi8(acc, reverse));
+    return UpdateCrcByTables(UpdateCrcByTables(0, block, sizeof block), data + at, size - at);
+}
+
+bool CanFold() {
+    static const bool can = [] {
+        __builtin_cpu_init();
+        return __builtin_cpu_supports("pclmul") && __builtin_cpu_supports("ssse3");
+    }();
+    return can;
+}
+
+} // namespace
+
+uint32_t UpdateCrc(uint32_t crc, const uint8_t* data, std::size_t size) {
+    return size >= 32 && CanFold() ? UpdateCrcByFolding(crc, data, size)
+                                   : UpdateCrcByTables(crc, data, size);
 }
 
 PageHeaderCheck ParsePageHeader(const uint8_t* p, std::size_t available, PageHeader& header,
