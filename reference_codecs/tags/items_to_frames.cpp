@@ -54,12 +54,16 @@ struct PendingFrame {
     std::set<std::string> valueSet;
     std::vector<uint8_t> payload;
     uint8_t opaqueVersion = 0, opaqueFlags = 0;
+    // A TXXX that stands for a frame the version lacks, its description that frame's id.
+    bool carriesFrame = false;
 };
 
 // A value for a frame being built: an exact repeat adds nothing (people lists excepted, whose
-// values are pairs), and a frame of one value keeps its first.
+// values are pairs), and a frame of one value keeps its first. A TXXX keeps every value, whatever
+// its description, unless it stands for a frame: "TXXX:TORY" is no TORY.
 void AddValue(PendingFrame& f, const std::string& value) {
-    const std::string& id = f.kind == PendingFrame::UserText ? f.desc : f.id;
+    const bool userText = f.kind == PendingFrame::UserText;
+    const std::string id = userText ? (f.carriesFrame ? f.desc : "TXXX") : f.id;
     if (IsSingleValueFrame(id) && !f.values.empty()) {
         return;
     }
@@ -204,12 +208,14 @@ std::vector<Id3Frame> ItemsToFrames(const std::vector<TagItem>& items, int versi
         proto.values.assign(1, value);
         frameFor(key + std::string(1, '\0') + value, std::move(proto));
     };
-    auto addUserText = [&](const std::string& desc, const std::string& value) {
+    auto addUserText = [&](const std::string& desc, const std::string& value, bool carriesFrame) {
         PendingFrame proto;
         proto.id = "TXXX";
         proto.kind = PendingFrame::UserText;
         proto.desc = desc;
-        AddValue(frameFor(UserTextName(desc), proto), value);
+        PendingFrame& f = frameFor(UserTextName(desc), proto);
+        f.carriesFrame = f.carriesFrame || carriesFrame;
+        AddValue(f, value);
     };
 
     for (TagItem& item : CollapseDuplicates(items)) {
@@ -256,7 +262,7 @@ std::vector<Id3Frame> ItemsToFrames(const std::vector<TagItem>& items, int versi
             // A genre that starts with "(" would read as a reference: escape it as "((".
             addText(commonFrame, commonFrame == "TCON" && value[0] == '(' ? "(" + value : value);
         } else if (isKeyed && keyed.id == "TXXX") {
-            addUserText(keyed.description, value);
+            addUserText(keyed.description, value, false);
         } else if (isKeyed && keyed.id == "WXXX") {
             PendingFrame proto;
             proto.id = "WXXX";
@@ -307,7 +313,7 @@ std::vector<Id3Frame> ItemsToFrames(const std::vector<TagItem>& items, int versi
                 id = version >= 4 ? (name == "TMCL" ? "TMCL" : "TIPL") : "IPLS";
             }
             if (TravelsAsUserText(version, id)) {
-                addUserText(id, value);
+                addUserText(id, value, true);
             } else if (id[0] == 'W') {
                 PendingFrame proto;
                 proto.id = id;
@@ -321,7 +327,7 @@ std::vector<Id3Frame> ItemsToFrames(const std::vector<TagItem>& items, int versi
                 addText(id, value);
             }
         } else if (!value.empty()) {
-            addUserText(item.name, value);
+            addUserText(item.name, value, false);
         }
     }
 

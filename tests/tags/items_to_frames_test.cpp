@@ -94,6 +94,33 @@ TEST(ItemsToFrames, TextFramesOutsideTheTablesTravelAsTxxx) {
                                                   {"TXXX:PRIV", "text without bytes", {}}});
 }
 
+TEST(ItemsToFrames, UserTextsKeepEveryValueUnlessTheyStandForAOneValueFrame) {
+    // A description spelt like a frame of one value is still a user text; only a TXXX that
+    // carries a frame the version lacks (TDAT in v2.4) keeps that frame's single value.
+    const struct {
+        std::vector<TagItem> items, expected;
+    } cases[] = {
+        {{{"TXXX:TORY", "one", {}}, {"TXXX:TORY", "t\bwo", {}}},
+         {{"TXXX:TORY", "one", {}}, {"TXXX:TORY", "t\bwo", {}}}},
+        {{{"TXXX:TRCK", "1", {}},
+          {"TXXX:TRCK", "2", {}},
+          {"TXXX:TBPM", "90", {}},
+          {"TXXX:TBPM", "91", {}}},
+         {{"TXXX:TRCK", "1", {}},
+          {"TXXX:TRCK", "2", {}},
+          {"TXXX:TBPM", "90", {}},
+          {"TXXX:TBPM", "91", {}}}},
+        {{{"TDAT", "0102", {}}, {"TDAT", "0304", {}}}, {{"TDAT", "0102", {}}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.items.front().name);
+        const std::vector<TagItem> read = ReadItems(Render(c.items, 4));
+        ExpectSameItems(read, c.expected);
+        // What was read is what the next write keeps.
+        ExpectSameItems(ReadItems(Render(read, 4)), read);
+    }
+}
+
 TEST(ItemsToFrames, RepeatsCollapseOneValueFramesKeepOneAndTextsStaySeparate) {
     // As some writers leave them: a date twice over, seven identical lyrics, repeated tracks.
     std::vector<Bytes> frames = {
