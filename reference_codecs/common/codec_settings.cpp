@@ -1,9 +1,9 @@
 #include "reference_codecs/common/codec_settings.h"
 
 #include <cstring>
-#include <initializer_list>
 
 #include "system/host_layout.h"
+#include "system/owned_handle.h"
 
 namespace {
 
@@ -42,19 +42,13 @@ CodecSettings ReadFromKey(HKEY key) {
 class KeptSettings {
 public:
     KeptSettings() { InitializeCriticalSection(&lock_); }
-    ~KeptSettings() {
-        CloseKeys();
-        if (changed_ != nullptr) {
-            CloseHandle(changed_);
-        }
-        DeleteCriticalSection(&lock_);
-    }
+    ~KeptSettings() { DeleteCriticalSection(&lock_); }
     KeptSettings(const KeptSettings&) = delete;
     KeptSettings& operator=(const KeptSettings&) = delete;
 
     CodecSettings Read() {
         EnterCriticalSection(&lock_);
-        if (!kept_ || WaitForSingleObject(changed_, 0) != WAIT_TIMEOUT) {
+        if (!kept_ || WaitForSingleObject(changed_.Get(), 0) != WAIT_TIMEOUT) {
             ReadAndWatch();
         }
         const CodecSettings settings = settings_;
@@ -63,21 +57,13 @@ public:
     }
 
 private:
-    void CloseKeys() {
-        for (HKEY* key : {&key_, &parent_}) {
-            if (*key != nullptr) {
-                RegCloseKey(*key);
-                *key = nullptr;
-            }
-        }
-    }
-
     // Watches first, then reads: a change made while reading sets the event for the next call.
     void ReadAndWatch() {
         kept_ = false;
-        CloseKeys();
-        if (changed_ == nullptr) {
-            changed_ = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+        key_.Reset();
+        parent_.Reset();
+        if (!changed_.IsValid()) {
+            changed_.Reset(CreateEventA(nullptr, TRUE, FALSE, nullptr));
         }
         char keyPath[MAX_PATH];
         GetSettingsKeyPath("ID3", keyPath);
@@ -87,26 +73,31 @@ private:
         if (slash != nullptr) {
             *slash = '\0';
         }
-        const REGSAM watch = KEY_QUERY_VALUE | KEY_NOTIFY;
-        bool watched = changed_ != nullptr && ResetEvent(changed_) && slash != nullptr &&
-                       RegOpenKeyExA(HKEY_CURRENT_USER, parentPath, 0, KEY_NOTIFY, &parent_) ==
-                           ERROR_SUCCESS &&
-                       RegNotifyChangeKeyValue(parent_, FALSE, REG_NOTIFY_CHANGE_NAME, changed_,
-                                               TRUE) == ERROR_SUCCESS;
-        if (RegOpenKeyExA(HKEY_CURRENT_USER, keyPath, 0, watch, &key_) != ERROR_SUCCESS) {
-            key_ = nullptr;
+        HKEY opened = nullptr;
+        bool watched =
+            changed_.IsValid() && ResetEvent(changed_.Get()) && slash != nullptr &&
+            RegOpenKeyExA(HKEY_CURRENT_USER, parentPath, 0, KEY_NOTIFY, &opened) == ERROR_SUCCESS;
+        parent_.Reset(watched ? opened : nullptr);
+        watched = watched && RegNotifyChangeKeyValue(parent_.Get(), FALSE, REG_NOTIFY_CHANGE_NAME,
+                                                     changed_.Get(), TRUE) == ERROR_SUCCESS;
+        opened = nullptr;
+        if (RegOpenKeyExA(HKEY_CURRENT_USER, keyPath, 0, KEY_QUERY_VALUE | KEY_NOTIFY, &opened) !=
+            ERROR_SUCCESS) {
             settings_ = CodecSettings();
         } else {
-            watched = watched && RegNotifyChangeKeyValue(key_, FALSE, REG_NOTIFY_CHANGE_LAST_SET,
-                                                         changed_, TRUE) == ERROR_SUCCESS;
-            settings_ = ReadFromKey(key_);
+            key_.Reset(opened);
+            watched =
+                watched && RegNotifyChangeKeyValue(key_.Get(), FALSE, REG_NOTIFY_CHANGE_LAST_SET,
+                                                   changed_.Get(), TRUE) == ERROR_SUCCESS;
+            settings_ = ReadFromKey(key_.Get());
         }
         kept_ = watched;
     }
 
     CRITICAL_SECTION lock_;
-    HKEY parent_ = nullptr, key_ = nullptr;
-    HANDLE changed_ = nullptr;
+    // Declared first, so that the event outlives the keys that signal it.
+    OwnedHandle changed_;
+    RegistryKey parent_, key_;
     bool kept_ = false;
     CodecSettings settings_;
 };
