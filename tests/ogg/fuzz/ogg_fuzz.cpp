@@ -161,8 +161,10 @@ void CheckStream(const uint8_t* data, std::size_t size) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     std::vector<uint8_t> bytes;
-    if (ogg::DecodeBase64(std::string(data, data + size), bytes)) {
-        Check(ogg::EncodeBase64(bytes).size() == size, "base64 length round trip");
+    if (ogg::DecodeBase64(reinterpret_cast<const char*>(data), size, bytes)) {
+        std::string text;
+        ogg::AppendBase64(bytes.data(), bytes.size(), text);
+        Check(text.size() == size, "base64 length round trip");
     }
     CheckStream(data, size);
     const std::vector<uint8_t> resealed = Resealed(data, size);
