@@ -26,6 +26,9 @@ public:
         bytes.assign(p_ - length, p_);
         return true;
     }
+    // Past length bytes, which then end at At().
+    bool Skip(uint32_t length) { return Take(length); }
+    const uint8_t* At() const { return p_; }
     std::size_t Left() const { return left_; }
 
 private:
@@ -121,29 +124,52 @@ bool ReadGifDimensions(const std::vector<uint8_t>& image, PictureBlock& picture)
     return true;
 }
 
+// The vendor string and each field in turn, from their lengths; the size they take.
+template <class Vendor, class Field>
+bool WalkVorbisComments(const uint8_t* data, std::size_t size, Vendor vendor, Field field,
+                        std::size_t& end) {
+    Reader in(data, size);
+    uint32_t length = 0, count = 0;
+    if (!in.LittleEndian32(length) || !in.Skip(length)) {
+        return false;
+    }
+    vendor(in.At() - length, length);
+    if (!in.LittleEndian32(count) || count > in.Left() / 4) {
+        return false; // each field takes at least its 4-byte length: a larger count lies
+    }
+    for (uint32_t i = 0; i < count; ++i) {
+        if (!in.LittleEndian32(length) || !in.Skip(length)) {
+            return false;
+        }
+        field(in.At() - length, length, count);
+    }
+    end = size - in.Left();
+    return true;
+}
+
 } // namespace
 
 bool ParseVorbisComments(const uint8_t* data, std::size_t size, VorbisComments& comments) {
     comments = VorbisComments();
-    Reader in(data, size);
-    uint32_t length = 0, count = 0;
-    if (!in.LittleEndian32(length) || !in.Text(length, comments.vendor) ||
-        !in.LittleEndian32(count)) {
-        return false;
-    }
-    // Each field takes at least its 4-byte length: a larger count lies.
-    if (count > in.Left() / 4) {
-        return false;
-    }
-    comments.fields.reserve(count);
-    for (uint32_t i = 0; i < count; ++i) {
-        std::string field;
-        if (!in.LittleEndian32(length) || !in.Text(length, field)) {
-            return false;
-        }
-        comments.fields.push_back(std::move(field));
-    }
-    return true;
+    std::size_t end = 0;
+    return WalkVorbisComments(
+        data, size,
+        [&](const uint8_t* text, std::size_t length) {
+            comments.vendor.assign(reinterpret_cast<const char*>(text), length);
+        },
+        [&](const uint8_t* text, std::size_t length, uint32_t count) {
+            if (comments.fields.empty()) {
+                comments.fields.reserve(count);
+            }
+            comments.fields.emplace_back(reinterpret_cast<const char*>(text), length);
+        },
+        end);
+}
+
+bool VorbisCommentsEnd(const uint8_t* data, std::size_t size, std::size_t& end) {
+    return WalkVorbisComments(
+        data, size, [](const uint8_t*, std::size_t) {},
+        [](const uint8_t*, std::size_t, uint32_t) {}, end);
 }
 
 std::vector<uint8_t> RenderVorbisComments(const VorbisComments& comments) {

@@ -187,6 +187,31 @@ TEST(OggFile, RemovalLeavesAnEmptyHeaderAndNoByteOfTheOldTags) {
     }
 }
 
+// DeleteAllTags plans from the scan that copies no field and decodes no picture: the plan of a
+// full scan, byte for byte, Opus extra data and lying lengths included.
+TEST(OggFile, TheRemovalScanPlansTheRemovalOfAFullScan) {
+    const std::vector<std::string> fields = {"TITLE=t", PictureField(3, "front", png)};
+    const Bytes extra = Bytes{0x01} + B("binary extra data");
+    for (const Bytes& file :
+         {ReadSample("vorbis_spanning_comment.ogg"), ReadSample("opus_opusenc.opus"),
+          WithCommentHeader("opus_ffmpeg.opus", OpusHeader(Comments("Xiph", fields), extra)),
+          WithCommentHeader("opus_ffmpeg.opus", B("OpusTags") + Bytes(4, 0xFF) + B("vendor")),
+          WithCommentHeader("vorbis_ffmpeg.ogg", B("\x03vorbis") + Comments("ok", {"A=b"}))}) {
+        WritePlan full, light;
+        ASSERT_TRUE(ogg::PlanRemoval(ScanFile(file), -1, full));
+        tags::MemorySource source(file);
+        ogg::OggScan scan;
+        ASSERT_EQ(ogg::ScanOggFile(source, scan, nullptr, ogg::ScanDepth::removal),
+                  ScanError::none);
+        ASSERT_TRUE(ogg::PlanRemoval(scan, -1, light));
+        EXPECT_EQ(light.inPlace, full.inPlace);
+        EXPECT_EQ(light.head, full.head);
+        EXPECT_EQ(light.keepFrom, full.keepFrom);
+        EXPECT_EQ(light.keepTo, full.keepTo);
+        EXPECT_EQ(bool(light.rewriteKept), bool(full.rewriteKept));
+    }
+}
+
 // Lengths that lie refuse the update (the elements cannot be read) but not the removal, which
 // keeps the vendor string where its own length holds; a Vorbis header without its framing bit is
 // refused the same way.

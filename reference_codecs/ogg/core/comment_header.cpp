@@ -13,13 +13,17 @@ std::size_t MagicSize(StreamKind kind) {
     return kind == StreamKind::vorbis ? sizeof vorbisMagic - 1 : sizeof opusMagic - 1;
 }
 
-// What the comments took of the packet, read back from what they hold.
-std::size_t CommentsSize(const tags::VorbisComments& comments) {
-    std::size_t size = 8 + comments.vendor.size();
-    for (const std::string& field : comments.fields) {
-        size += 4 + field.size();
+// What follows comments that end at end: a Vorbis header's framing bit (false without it), the
+// Opus extra data.
+bool TakeTrailer(StreamKind kind, const std::vector<uint8_t>& packet, std::size_t end,
+                 CommentHeader& header) {
+    if (kind == StreamKind::vorbis) {
+        return end < packet.size() && (packet[end] & 0x01) != 0;
     }
-    return size;
+    if (end < packet.size() && (packet[end] & 0x01) != 0) {
+        header.keptData.assign(packet.begin() + std::ptrdiff_t(end), packet.end());
+    }
+    return true;
 }
 
 } // namespace
@@ -28,18 +32,22 @@ bool ParseCommentHeader(StreamKind kind, const std::vector<uint8_t>& packet,
                         CommentHeader& header) {
     header = CommentHeader();
     const std::size_t magic = MagicSize(kind);
-    if (packet.size() < magic ||
-        !tags::ParseVorbisComments(packet.data() + magic, packet.size() - magic, header.comments)) {
-        return false;
-    }
-    const std::size_t end = magic + CommentsSize(header.comments);
-    if (kind == StreamKind::vorbis) {
-        return end < packet.size() && (packet[end] & 0x01) != 0;
-    }
-    if (end < packet.size() && (packet[end] & 0x01) != 0) {
-        header.keptData.assign(packet.begin() + std::ptrdiff_t(end), packet.end());
-    }
-    return true;
+    std::size_t end = 0;
+    return packet.size() >= magic &&
+           tags::ParseVorbisComments(packet.data() + magic, packet.size() - magic,
+                                     header.comments) &&
+           tags::VorbisCommentsEnd(packet.data() + magic, packet.size() - magic, end) &&
+           TakeTrailer(kind, packet, magic + end, header);
+}
+
+bool ParseCommentTrailer(StreamKind kind, const std::vector<uint8_t>& packet,
+                         CommentHeader& header) {
+    header = CommentHeader();
+    const std::size_t magic = MagicSize(kind);
+    std::size_t end = 0;
+    return packet.size() >= magic &&
+           tags::VorbisCommentsEnd(packet.data() + magic, packet.size() - magic, end) &&
+           TakeTrailer(kind, packet, magic + end, header);
 }
 
 bool ReadVendor(StreamKind kind, const std::vector<uint8_t>& packet, std::string& vendor) {

@@ -109,7 +109,8 @@ uint64_t FreshPadding(const OggScan& scan, int64_t configuredPadding) {
 
 } // namespace
 
-ScanError ScanOggFile(tags::ByteSource& source, OggScan& scan, const AudioPages* known) {
+ScanError ScanOggFile(tags::ByteSource& source, OggScan& scan, const AudioPages* known,
+                      ScanDepth depth) {
     scan = OggScan();
     const ScanError error = ScanOgg(source, scan.stream, known);
     if (error != ScanError::none) {
@@ -118,6 +119,10 @@ ScanError ScanOggFile(tags::ByteSource& source, OggScan& scan, const AudioPages*
     const StreamKind kind = scan.stream.kind;
     if (!ReadVendor(kind, scan.stream.commentPacket, scan.vendor)) {
         scan.vendor = vendorText;
+    }
+    if (depth == ScanDepth::removal) {
+        scan.tagsReadable = ParseCommentTrailer(kind, scan.stream.commentPacket, scan.header);
+        return ScanError::none;
     }
     scan.tagsReadable = ParseCommentHeader(kind, scan.stream.commentPacket, scan.header);
     if (!scan.tagsReadable) {
