@@ -147,6 +147,12 @@ bool WalkVorbisComments(const uint8_t* data, std::size_t size, Vendor vendor, Fi
     return true;
 }
 
+// Text bytes appended as they are: a cover's field is a megabyte.
+void AppendText(const std::string& text, std::vector<uint8_t>& out) {
+    const auto* bytes = reinterpret_cast<const uint8_t*>(text.data());
+    out.insert(out.end(), bytes, bytes + text.size());
+}
+
 } // namespace
 
 bool ParseVorbisComments(const uint8_t* data, std::size_t size, VorbisComments& comments) {
@@ -172,15 +178,28 @@ bool VorbisCommentsEnd(const uint8_t* data, std::size_t size, std::size_t& end) 
         [](const uint8_t*, std::size_t, uint32_t) {}, end);
 }
 
-std::vector<uint8_t> RenderVorbisComments(const VorbisComments& comments) {
-    std::vector<uint8_t> out;
+std::size_t VorbisCommentsSize(const VorbisComments& comments) {
+    std::size_t size = 8 + comments.vendor.size();
+    for (const std::string& field : comments.fields) {
+        size += 4 + field.size();
+    }
+    return size;
+}
+
+void AppendVorbisComments(const VorbisComments& comments, std::vector<uint8_t>& out) {
+    out.reserve(out.size() + VorbisCommentsSize(comments));
     PutLittleEndian32(uint32_t(comments.vendor.size()), out);
-    out.insert(out.end(), comments.vendor.begin(), comments.vendor.end());
+    AppendText(comments.vendor, out);
     PutLittleEndian32(uint32_t(comments.fields.size()), out);
     for (const std::string& field : comments.fields) {
         PutLittleEndian32(uint32_t(field.size()), out);
-        out.insert(out.end(), field.begin(), field.end());
+        AppendText(field, out);
     }
+}
+
+std::vector<uint8_t> RenderVorbisComments(const VorbisComments& comments) {
+    std::vector<uint8_t> out;
+    AppendVorbisComments(comments, out);
     return out;
 }
 
@@ -198,11 +217,12 @@ bool ParsePicture(const uint8_t* data, std::size_t size, PictureBlock& picture) 
 
 std::vector<uint8_t> RenderPicture(const PictureBlock& picture) {
     std::vector<uint8_t> out;
+    out.reserve(32 + picture.mime.size() + picture.description.size() + picture.data.size());
     PutBigEndian32(picture.pictureType, out);
     PutBigEndian32(uint32_t(picture.mime.size()), out);
-    out.insert(out.end(), picture.mime.begin(), picture.mime.end());
+    AppendText(picture.mime, out);
     PutBigEndian32(uint32_t(picture.description.size()), out);
-    out.insert(out.end(), picture.description.begin(), picture.description.end());
+    AppendText(picture.description, out);
     for (uint32_t v : {picture.width, picture.height, picture.depth, picture.colors,
                        uint32_t(picture.data.size())}) {
         PutBigEndian32(v, out);

@@ -20,6 +20,9 @@ bool ParseVorbisComments(const uint8_t* data, std::size_t size, VorbisComments& 
 // ParseVorbisComments is.
 bool VorbisCommentsEnd(const uint8_t* data, std::size_t size, std::size_t& end);
 std::vector<uint8_t> RenderVorbisComments(const VorbisComments& comments);
+// The same at the end of out; VorbisCommentsSize bytes.
+void AppendVorbisComments(const VorbisComments& comments, std::vector<uint8_t>& out);
+std::size_t VorbisCommentsSize(const VorbisComments& comments);
 
 // A picture as FLAC's PICTURE body stores it (and Ogg's METADATA_BLOCK_PICTURE field), every field,
 // so a picture can be written back exactly.

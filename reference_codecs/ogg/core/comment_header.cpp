@@ -67,9 +67,11 @@ bool ReadVendor(StreamKind kind, const std::vector<uint8_t>& packet, std::string
 
 std::vector<uint8_t> RenderCommentHeader(StreamKind kind, const CommentHeader& header) {
     const char* magic = kind == StreamKind::vorbis ? vorbisMagic : opusMagic;
-    std::vector<uint8_t> packet(magic, magic + MagicSize(kind));
-    const std::vector<uint8_t> comments = tags::RenderVorbisComments(header.comments);
-    packet.insert(packet.end(), comments.begin(), comments.end());
+    std::vector<uint8_t> packet;
+    packet.reserve(MagicSize(kind) + tags::VorbisCommentsSize(header.comments) +
+                   (kind == StreamKind::vorbis ? 1 : header.keptData.size()));
+    packet.assign(magic, magic + MagicSize(kind));
+    tags::AppendVorbisComments(header.comments, packet);
     if (kind == StreamKind::vorbis) {
         packet.push_back(0x01);
     } else {

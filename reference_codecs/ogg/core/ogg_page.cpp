@@ -167,10 +167,9 @@ uint32_t PageCrc(const uint8_t* page, std::size_t size) {
     return UpdateCrc(crc, page + crcOffset + 4, size - crcOffset - 4);
 }
 
-void RenderPage(const PageHeader& header, const uint8_t* body, std::size_t bodySize,
-                std::vector<uint8_t>& out) {
+void AppendPageHeader(const PageHeader& header, std::vector<uint8_t>& out) {
     const std::size_t start = out.size();
-    out.resize(start + pageHeaderSize + header.lacing.size() + bodySize);
+    out.resize(start + pageHeaderSize + header.lacing.size());
     uint8_t* p = out.data() + start;
     std::memcpy(p, "OggS", 4);
     p[4] = 0;
@@ -181,15 +180,23 @@ void RenderPage(const PageHeader& header, const uint8_t* body, std::size_t bodyS
     PutLittle(0, 4, p + crcOffset);
     p[26] = uint8_t(header.lacing.size());
     std::memcpy(p + pageHeaderSize, header.lacing.data(), header.lacing.size());
-    if (bodySize != 0) {
-        std::memcpy(p + pageHeaderSize + header.lacing.size(), body, bodySize);
-    }
-    PutLittle(PageCrc(p, out.size() - start), 4, p + crcOffset);
+}
+
+void SealPage(uint8_t* page, std::size_t size) {
+    PutLittle(PageCrc(page, size), 4, page + crcOffset);
+}
+
+void RenderPage(const PageHeader& header, const uint8_t* body, std::size_t bodySize,
+                std::vector<uint8_t>& out) {
+    const std::size_t start = out.size();
+    AppendPageHeader(header, out);
+    out.insert(out.end(), body, body + bodySize);
+    SealPage(out.data() + start, out.size() - start);
 }
 
 void Renumber(uint8_t* page, std::size_t size, uint32_t sequence) {
     PutLittle(sequence, 4, page + 18);
-    PutLittle(PageCrc(page, size), 4, page + crcOffset);
+    SealPage(page, size);
 }
 
 } // namespace ogg

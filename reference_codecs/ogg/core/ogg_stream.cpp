@@ -295,9 +295,11 @@ bool LayHeaderPages(const OggStream& stream,
     for (const std::vector<uint8_t>* packet : packets) {
         sizes.push_back(packet->size());
     }
-    if (HeaderPagesSize(sizes, pageCount) == 0) {
+    const uint64_t size = HeaderPagesSize(sizes, pageCount);
+    if (size == 0) {
         return false;
     }
+    out.reserve(out.size() + std::size_t(size));
     // The lacing values of all packets in a row, with where each one's bytes lie.
     struct Segment {
         uint8_t value;
@@ -314,7 +316,6 @@ bool LayHeaderPages(const OggStream& stream,
     // Full pages first; each later page keeps at least one segment.
     std::size_t next = 0;
     bool continued = false;
-    std::vector<uint8_t> body;
     for (uint32_t p = 0; p < pageCount; ++p) {
         const std::size_t pagesAfter = pageCount - p - 1;
         const std::size_t take = std::min(maxSegments, segments.size() - next - pagesAfter);
@@ -323,17 +324,26 @@ bool LayHeaderPages(const OggStream& stream,
         header.sequence = stream.firstSequence + 1 + p;
         header.flags = uint8_t((continued ? continuedPacket : 0) |
                                (p + 1 == pageCount && stream.headersEndStream ? lastPage : 0));
-        body.clear();
         bool packetEnds = false;
         for (std::size_t s = next; s < next + take; ++s) {
             header.lacing.push_back(segments[s].value);
-            body.insert(body.end(), segments[s].bytes, segments[s].bytes + segments[s].value);
             packetEnds = packetEnds || segments[s].value < 255;
         }
-        next += take;
         header.granule = packetEnds ? 0 : noGranule;
         continued = header.lacing.back() == 255;
-        RenderPage(header, body.data(), body.size(), out);
+        const std::size_t start = out.size();
+        AppendPageHeader(header, out);
+        // The body: the segments of one packet lie in a row, and go in one piece.
+        for (std::size_t s = next; s < next + take;) {
+            const uint8_t* from = segments[s].bytes;
+            const uint8_t* to = from + segments[s].value;
+            for (++s; s < next + take && segments[s].bytes == to; ++s) {
+                to += segments[s].value;
+            }
+            out.insert(out.end(), from, to);
+        }
+        next += take;
+        SealPage(out.data() + start, out.size() - start);
     }
     return true;
 }
