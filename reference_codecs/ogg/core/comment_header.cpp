@@ -28,18 +28,6 @@ bool TakeTrailer(StreamKind kind, const std::vector<uint8_t>& packet, std::size_
 
 } // namespace
 
-bool ParseCommentHeader(StreamKind kind, const std::vector<uint8_t>& packet,
-                        CommentHeader& header) {
-    header = CommentHeader();
-    const std::size_t magic = MagicSize(kind);
-    std::size_t end = 0;
-    return packet.size() >= magic &&
-           tags::ParseVorbisComments(packet.data() + magic, packet.size() - magic,
-                                     header.comments) &&
-           tags::VorbisCommentsEnd(packet.data() + magic, packet.size() - magic, end) &&
-           TakeTrailer(kind, packet, magic + end, header);
-}
-
 bool ParseCommentTrailer(StreamKind kind, const std::vector<uint8_t>& packet,
                          CommentHeader& header) {
     header = CommentHeader();
@@ -48,6 +36,14 @@ bool ParseCommentTrailer(StreamKind kind, const std::vector<uint8_t>& packet,
     return packet.size() >= magic &&
            tags::VorbisCommentsEnd(packet.data() + magic, packet.size() - magic, end) &&
            TakeTrailer(kind, packet, magic + end, header);
+}
+
+bool ParseCommentHeader(StreamKind kind, const std::vector<uint8_t>& packet,
+                        CommentHeader& header) {
+    // The comments' lengths hold once the trailer is found after them.
+    return ParseCommentTrailer(kind, packet, header) &&
+           tags::ParseVorbisComments(packet.data() + MagicSize(kind),
+                                     packet.size() - MagicSize(kind), header.comments);
 }
 
 bool ReadVendor(StreamKind kind, const std::vector<uint8_t>& packet, std::string& vendor) {

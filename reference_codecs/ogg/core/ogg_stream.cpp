@@ -133,9 +133,13 @@ std::size_t Segments(std::size_t packetSize) {
 ScanError ScanOgg(tags::ByteSource& source, OggStream& stream, const AudioPages* known) {
     stream = OggStream();
     stream.fileSize = source.Size();
-    // Where the header pages end when the audio pages are known.
+    // Where the header pages end when the audio pages are known; 0 when they are not, or when
+    // the header pages are too large to be read in one block.
+    constexpr uint64_t largestFirstBlock = 64u << 20;
     const uint64_t knownHeaderEnd =
-        known && known->size < stream.fileSize ? stream.fileSize - known->size : 0;
+        known && known->size < stream.fileSize && stream.fileSize - known->size <= largestFirstBlock
+            ? stream.fileSize - known->size
+            : 0;
     PageWalker walker(source, knownHeaderEnd);
     std::size_t headerCount = 1; // known once the identification header is read
     std::vector<std::vector<uint8_t>> headers(1);
@@ -211,8 +215,7 @@ ScanError ScanOgg(tags::ByteSource& source, OggStream& stream, const AudioPages*
                         stream.headersEndStream = ended;
                     }
                     headers.emplace_back();
-                    if (headers.size() == 2 && knownHeaderEnd > stream.headerStart &&
-                        knownHeaderEnd - stream.headerStart <= SIZE_MAX / 2) {
+                    if (headers.size() == 2 && knownHeaderEnd > stream.headerStart) {
                         // The comment header fills the header pages at most.
                         headers.back().reserve(std::size_t(knownHeaderEnd - stream.headerStart));
                     }
