@@ -265,7 +265,9 @@ int32_t UpdateTags(const CodecModule& codec, const char* path, const FileKey& ke
                              StateAfterFailure(keeping, codec, path));
     }
 
-    const bool released = ReturnTagList(codec.ClearTags, list);
+    // A fault in ClearTags after this costs the codec its own memory of the list, not the user a
+    // tag: the job is done all the same.
+    ReturnTagList(codec.ClearTags, list);
     FreeTagList(&restored);
     if (!written) {
         return ReportFailure("Error: The tags of '%s' could not be written back; %s.", path,
@@ -275,11 +277,6 @@ int32_t UpdateTags(const CodecModule& codec, const char* path, const FileKey& ke
     // holds tags.
     if (keeping != nullptr) {
         journal.Remove();
-    }
-    if (!released) {
-        return ReportFailure("Error: The codec faulted while releasing the tags of '%s'; the new "
-                             "tags were written.",
-                             path);
     }
     return tagJobDone;
 }

@@ -421,11 +421,6 @@ TEST_F(TagJob, EveryFailureEndsItsFileWithResult3AndWhatIsKnownOfItsTags) {
          {"GetTags", "DeleteAllTags", "SetTags", "ClearTags", "GetTags", "ClearTags"},
          "Error: The tags of '%s' could not be written back; the file still holds its old tags.",
          true},
-        {"update",
-         "!fault ClearTags\n",
-         {"GetTags", "DeleteAllTags", "SetTags", "ClearTags"},
-         "Error: The codec faulted while releasing the tags of '%s'; the new tags were written.",
-         true},
         {"remove",
          "!fail DeleteAllTags\n",
          {"DeleteAllTags", "GetTags", "ClearTags"},
@@ -473,6 +468,26 @@ TEST_F(TagJob, EveryFailureEndsItsFileWithResult3AndWhatIsKnownOfItsTags) {
         EXPECT_EQ(std::string(message).find("kept in a journal") != std::string::npos,
                   Exists(JournalOf(path)));
         DeleteFileA(JournalOf(path).c_str());
+    }
+}
+
+// ClearTags only hands the codec's elements back: a fault there after the new tags are written
+// costs the codec its memory of them, not the user a tag, so the job is done and says so.
+TEST_F(TagJob, AFaultInClearTagsAfterTheTagsAreWrittenIsNoFailure) {
+    const std::string tags = "TAG A=1\nTAG B=2\n";
+    for (const char* directive : {"!fault ClearTags\n", "!throw ClearTags\n"}) {
+        SCOPED_TRACE(directive);
+        install_.ClearLog();
+        const std::string content = std::string("AUDIO\n") + directive;
+        const std::string path = File("song.fix", content + tags);
+        const ChildResult result = install_.Host("update " + Quoted(path));
+        EXPECT_EQ(0u, result.exitCode);
+        EXPECT_EQ("ok: " + path + "\n", HostLines(result.output));
+        EXPECT_EQ((std::vector<std::string>{"full_codec GetTags", "full_codec DeleteAllTags",
+                                            "full_codec SetTags", "full_codec ClearTags"}),
+                  Calls());
+        EXPECT_EQ(content + tags, ReadWholeFile(path));
+        EXPECT_FALSE(Exists(JournalOf(path)));
     }
 }
 
