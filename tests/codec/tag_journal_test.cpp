@@ -369,4 +369,39 @@ TEST(TagJournal, ALyingCountOrTooLittleMemoryRefusesTheJournal) {
     EXPECT_TRUE(journal.Remove());
 }
 
+// A journal whose bytes fit the memory left but whose elements, made from them, do not: refused
+// for want of memory, not as damaged, and read whole once there is room again.
+TEST(TagJournal, ElementsWithoutMemoryForThemAreRefusedForWantOfMemory) {
+    ScratchFolder folder;
+    const std::string path = folder.WriteFile("song.flac", "audio");
+    const std::size_t coverSize = std::size_t(40) << 20;
+    TagJournal journal(path.c_str());
+    {
+        TagList list;
+        list.Add(Element(Text(L"Cover", "Cover"), Text(L"front", "front"),
+                         std::vector<uint8_t>(coverSize, 0xA5)));
+        ASSERT_EQ(JournalWrite::written, journal.Write(list));
+        FreeTagList(&list);
+    }
+    TagList back;
+    JournalCheck check;
+    {
+        // One free range that holds the journal's bytes, and no other that holds the cover.
+        void* room = VirtualAlloc(nullptr, std::size_t(64) << 20, MEM_RESERVE, PAGE_NOACCESS);
+        ASSERT_NE(nullptr, room);
+        const CrowdedAddressSpace crowded(16u << 20);
+        VirtualFree(room, 0, MEM_RELEASE);
+        check = journal.Read(back);
+    }
+    EXPECT_EQ(JournalCheck::doesNotPass, check);
+    EXPECT_STREQ("there is not enough memory to read it", journal.FailureReason());
+    EXPECT_EQ(0, back.count);
+
+    ASSERT_EQ(JournalCheck::valid, journal.Read(back));
+    ASSERT_EQ(1, back.count);
+    EXPECT_EQ(int32_t(coverSize), static_cast<const TagElement*>(back.items[0])->dataLength);
+    FreeTagList(&back);
+    EXPECT_TRUE(journal.Remove());
+}
+
 } // namespace
