@@ -1,0 +1,93 @@
+// How swxhost writes its lines, in this process: into a file as UTF-8, and whether each standard
+// handle is a console asked once, not for every line.
+#include "host/host_output.h"
+
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include "support/scratch.h"
+#include "system/owned_handle.h"
+
+// This program's own import of GetConsoleMode, through which host_output.cpp calls it.
+extern "C" BOOL(WINAPI* importedGetConsoleMode)(HANDLE, LPDWORD) __asm__("__imp__GetConsoleMode@8");
+
+namespace {
+BOOL(WINAPI* systemGetConsoleMode)(HANDLE, LPDWORD) = nullptr;
+LONG consoleQuestions = 0;
+
+BOOL WINAPI CountedGetConsoleMode(HANDLE handle, LPDWORD mode) {
+    InterlockedIncrement(&consoleQuestions);
+    return systemGetConsoleMode(handle, mode);
+}
+
+// Puts a function in place of this program's import of GetConsoleMode while it lives.
+class CountedConsoleQuestions {
+public:
+    CountedConsoleQuestions() {
+        systemGetConsoleMode = importedGetConsoleMode;
+        Swap(CountedGetConsoleMode);
+    }
+    ~CountedConsoleQuestions() { Swap(systemGetConsoleMode); }
+    CountedConsoleQuestions(const CountedConsoleQuestions&) = delete;
+    CountedConsoleQuestions& operator=(const CountedConsoleQuestions&) = delete;
+
+private:
+    static void Swap(BOOL(WINAPI* function)(HANDLE, LPDWORD)) {
+        DWORD protection = 0;
+        VirtualProtect(&importedGetConsoleMode, sizeof importedGetConsoleMode, PAGE_READWRITE,
+                       &protection);
+        importedGetConsoleMode = function;
+        VirtualProtect(&importedGetConsoleMode, sizeof importedGetConsoleMode, protection,
+                       &protection);
+    }
+};
+
+// Both standard handles point to one file while it lives.
+class StandardHandlesToFile {
+public:
+    explicit StandardHandlesToFile(const std::string& path)
+        : file_(CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
+                            FILE_ATTRIBUTE_NORMAL, nullptr)),
+          out_(GetStdHandle(STD_OUTPUT_HANDLE)), err_(GetStdHandle(STD_ERROR_HANDLE)) {
+        SetStdHandle(STD_OUTPUT_HANDLE, file_.Get());
+        SetStdHandle(STD_ERROR_HANDLE, file_.Get());
+    }
+    ~StandardHandlesToFile() {
+        SetStdHandle(STD_OUTPUT_HANDLE, out_);
+        SetStdHandle(STD_ERROR_HANDLE, err_);
+    }
+    StandardHandlesToFile(const StandardHandlesToFile&) = delete;
+    StandardHandlesToFile& operator=(const StandardHandlesToFile&) = delete;
+
+private:
+    FileHandle file_;
+    HANDLE out_, err_;
+};
+} // namespace
+
+// The first lines this process writes: it learns there which handles are consoles.
+TEST(HostOutput, EachStreamIsAskedWhetherItIsAConsoleOnceForAllItsLines) {
+    ScratchFolder folder;
+    const std::string path = folder.path() + "lines.txt";
+    {
+        const StandardHandlesToFile redirected(path);
+        const CountedConsoleQuestions counted;
+        for (int k = 1; k <= 5; ++k) {
+            ShowProgress(k, 5, L"song.mp3");
+            WriteText(HostStream::out, L"ok: \u03A9mega " + std::to_wstring(k) + L"\n");
+            PrintAnsi(HostStream::err, "note %d\n", k);
+        }
+        EXPECT_FALSE(IsConsole(HostStream::out));
+        EXPECT_FALSE(IsConsole(HostStream::err));
+        EXPECT_GE(2, consoleQuestions);
+    }
+    // Into a file: UTF-8, no progress lines.
+    std::string expected;
+    for (int k = 1; k <= 5; ++k) {
+        expected += "ok: \xCE\xA9mega " + std::to_string(k) + "\nnote " + std::to_string(k) + "\n";
+    }
+    EXPECT_EQ(expected, ReadWholeFile(path));
+}
