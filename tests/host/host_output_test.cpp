@@ -8,6 +8,7 @@
 
 #include <windows.h>
 
+#include "support/replaced_import.h"
 #include "support/scratch.h"
 #include "system/owned_handle.h"
 
@@ -15,35 +16,13 @@
 extern "C" BOOL(WINAPI* importedGetConsoleMode)(HANDLE, LPDWORD) __asm__("__imp__GetConsoleMode@8");
 
 namespace {
-BOOL(WINAPI* systemGetConsoleMode)(HANDLE, LPDWORD) = nullptr;
+const auto systemGetConsoleMode = importedGetConsoleMode;
 LONG consoleQuestions = 0;
 
 BOOL WINAPI CountedGetConsoleMode(HANDLE handle, LPDWORD mode) {
     InterlockedIncrement(&consoleQuestions);
     return systemGetConsoleMode(handle, mode);
 }
-
-// Puts a function in place of this program's import of GetConsoleMode while it lives.
-class CountedConsoleQuestions {
-public:
-    CountedConsoleQuestions() {
-        systemGetConsoleMode = importedGetConsoleMode;
-        Swap(CountedGetConsoleMode);
-    }
-    ~CountedConsoleQuestions() { Swap(systemGetConsoleMode); }
-    CountedConsoleQuestions(const CountedConsoleQuestions&) = delete;
-    CountedConsoleQuestions& operator=(const CountedConsoleQuestions&) = delete;
-
-private:
-    static void Swap(BOOL(WINAPI* function)(HANDLE, LPDWORD)) {
-        DWORD protection = 0;
-        VirtualProtect(&importedGetConsoleMode, sizeof importedGetConsoleMode, PAGE_READWRITE,
-                       &protection);
-        importedGetConsoleMode = function;
-        VirtualProtect(&importedGetConsoleMode, sizeof importedGetConsoleMode, protection,
-                       &protection);
-    }
-};
 
 // Both standard handles point to one file while it lives.
 class StandardHandlesToFile {
@@ -74,7 +53,7 @@ TEST(HostOutput, EachStreamIsAskedWhetherItIsAConsoleOnceForAllItsLines) {
     const std::string path = folder.path() + "lines.txt";
     {
         const StandardHandlesToFile redirected(path);
-        const CountedConsoleQuestions counted;
+        const ReplacedImport counted(importedGetConsoleMode, CountedGetConsoleMode);
         for (int k = 1; k <= 5; ++k) {
             ShowProgress(k, 5, L"song.mp3");
             WriteText(HostStream::out, L"ok: \u03A9mega " + std::to_wstring(k) + L"\n");
