@@ -106,6 +106,16 @@ protected:
         return calls;
     }
 
+    // An update of path through swxhost that ends ok after the four calls of an update.
+    void ExpectUpdateDone(const std::string& path) const {
+        const ChildResult result = install_.Host("update " + Quoted(path));
+        EXPECT_EQ(0u, result.exitCode);
+        EXPECT_EQ("ok: " + path + "\n", HostLines(result.output));
+        EXPECT_EQ((std::vector<std::string>{"full_codec GetTags", "full_codec DeleteAllTags",
+                                            "full_codec SetTags", "full_codec ClearTags"}),
+                  Calls());
+    }
+
     // The full log line of the first call of an entry point.
     std::string CallLine(const std::string& entry) const {
         for (const std::string& line : install_.LogLines()) {
@@ -123,12 +133,7 @@ protected:
 TEST_F(TagJob, UpdateRewritesTagsThroughTheCodecsOwnList) {
     SavedTagMode::Set(1);
     const std::string path = File("song.fix", "AUDIO\nTAG Artist=Ann\nTAG Title=Two\n");
-    const ChildResult result = install_.Host("update " + Quoted(path));
-    EXPECT_EQ(0u, result.exitCode);
-    EXPECT_EQ("ok: " + path + "\n", HostLines(result.output));
-    EXPECT_EQ((std::vector<std::string>{"full_codec GetTags", "full_codec DeleteAllTags",
-                                        "full_codec SetTags", "full_codec ClearTags"}),
-              Calls());
+    ExpectUpdateDone(path);
     const std::string getTags = CallLine("GetTags");
     EXPECT_NE(std::string::npos, getTags.find("GetTags " + path + " ")) << getTags;
     EXPECT_EQ("null", Field(getTags, "buffer"));
@@ -480,12 +485,7 @@ TEST_F(TagJob, AFaultInClearTagsAfterTheTagsAreWrittenIsNoFailure) {
         install_.ClearLog();
         const std::string content = std::string("AUDIO\n") + directive;
         const std::string path = File("song.fix", content + tags);
-        const ChildResult result = install_.Host("update " + Quoted(path));
-        EXPECT_EQ(0u, result.exitCode);
-        EXPECT_EQ("ok: " + path + "\n", HostLines(result.output));
-        EXPECT_EQ((std::vector<std::string>{"full_codec GetTags", "full_codec DeleteAllTags",
-                                            "full_codec SetTags", "full_codec ClearTags"}),
-                  Calls());
+        ExpectUpdateDone(path);
         EXPECT_EQ(content + tags, ReadWholeFile(path));
         EXPECT_FALSE(Exists(JournalOf(path)));
     }
