@@ -1,5 +1,6 @@
 #include "codec/tag_journal.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -512,6 +513,47 @@ bool TagListFingerprint(const TagList& list, uint64_t& fingerprint) {
     }
     fingerprint = hash.Finish();
     return true;
+}
+
+namespace {
+
+// The fingerprint of each element of a codec's list, hashed as TagListFingerprint hashes it, in
+// order of value, in a block of the C runtime's; null when the list cannot be read or the process
+// has no memory for them.
+uint64_t* SortedElementFingerprints(const TagList& list, std::size_t& count) {
+    if (CheckListBounds(list, count) != nullptr) {
+        return nullptr;
+    }
+    uint64_t* prints = static_cast<uint64_t*>(std::malloc((count > 0 ? count : 1) * 8));
+    for (std::size_t k = 0; prints != nullptr && k < count; ++k) {
+        ElementParts parts;
+        if (!MeasureElement(list.items[k], parts)) {
+            std::free(prints);
+            return nullptr;
+        }
+        JournalHash hash;
+        PutElement(hash, parts);
+        prints[k] = hash.Finish();
+    }
+    if (prints != nullptr) {
+        std::sort(prints, prints + count);
+    }
+    return prints;
+}
+
+} // namespace
+
+bool IsPartOfTagList(const TagList& part, const TagList& whole) {
+    std::size_t partCount = 0, wholeCount = 0;
+    const std::unique_ptr<uint64_t[], FreeBlock> partPrints(
+        SortedElementFingerprints(part, partCount));
+    const std::unique_ptr<uint64_t[], FreeBlock> wholePrints(
+        SortedElementFingerprints(whole, wholeCount));
+    // Sorted, each of part's is matched to one of whole's of its own.
+    return partPrints != nullptr && wholePrints != nullptr && partCount > 0 &&
+           partCount < wholeCount &&
+           std::includes(wholePrints.get(), wholePrints.get() + wholeCount, partPrints.get(),
+                         partPrints.get() + partCount);
 }
 
 JournalWrite TagJournal::Write(const TagList& list) {

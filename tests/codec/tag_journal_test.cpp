@@ -1,6 +1,7 @@
 // The tag journal on its own: what a codec's list holds comes back form for form, a journal that
 // does not check out is refused with its reason, and a list or a folder the journal cannot be
 // made for leaves nothing behind.
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <cwchar>
@@ -204,6 +205,53 @@ TEST_F(TagJournalOfAList, AFingerprintNamesExactlyTheElementsAndTheirForms) {
         FreeTagList(&changed);
     }
     FreeTagList(&back);
+}
+
+// What a codec cut short midway leaves: part of the journal's elements, each in all its forms, in
+// any order, and nothing else.
+TEST_F(TagJournalOfAList, PartOfAListIsSomeOfItsElementsInEveryFormAndNothingElse) {
+    ASSERT_EQ(JournalWrite::written, journal.Write(list));
+    TagList whole;
+    ASSERT_EQ(JournalCheck::valid, TagJournal(path.c_str()).Read(whole));
+    const struct {
+        const char* what;
+        void (*change)(TagList&);
+        bool part;
+    } cases[] = {
+        {"the first two left out", [](TagList& l) { l.RemoveAt(0), l.RemoveAt(0); }, true},
+        {"the last left out, the others reordered",
+         [](TagList& l) { std::swap(l.items[0], l.items[3]), l.RemoveAt(4); }, true},
+        {"all of them", [](TagList&) {}, false},
+        {"none of them", [](TagList& l) { l.count = 0; }, false},
+        {"one twice, two left out", [](TagList& l) { l.items[3] = l.items[0], l.count = 4; },
+         false},
+        {"one in fewer forms",
+         [](TagList& l) {
+             DualText* name = static_cast<TagElement*>(l.items[0])->name;
+             std::free(name->utf8);
+             name->utf8 = nullptr;
+             l.RemoveAt(4);
+         },
+         false},
+        {"one with another value",
+         [](TagList& l) {
+             static_cast<TagElement*>(l.items[1])->value->narrow[0] ^= 1;
+             l.RemoveAt(4);
+         },
+         false},
+    };
+    for (const auto& c : cases) {
+        TagList part;
+        FillCodecList(part);
+        void* items[5];
+        std::copy(part.items, part.items + 5, items);
+        c.change(part);
+        EXPECT_EQ(c.part, IsPartOfTagList(part, whole)) << c.what;
+        std::copy(items, items + 5, part.items);
+        part.count = 5;
+        FreeTagList(&part);
+    }
+    FreeTagList(&whole);
 }
 
 // What a failed update left in the file is noted in the journal's slot in place: the journal still

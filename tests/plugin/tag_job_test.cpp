@@ -116,6 +116,22 @@ protected:
                   Calls());
     }
 
+    // swxhost's update of path, killed once the codec hangs where a "!hang" directive says.
+    void KillUpdateAtTheHang(const std::string& path) const {
+        const std::string hung = path + ".hung";
+        const std::string command =
+            Quoted(install_.root() + "swxhost.exe") + " update " + Quoted(path);
+        StartedChild host(std::wstring(command.begin(), command.end()));
+        ASSERT_NE(host.process(), nullptr);
+        for (int k = 0; k < 3000 && !Exists(hung); ++k) {
+            Sleep(10);
+        }
+        ASSERT_TRUE(Exists(hung)) << "the codec did not reach the moment";
+        TerminateProcess(host.process(), 9);
+        host.Finish();
+        DeleteFileA(hung.c_str());
+    }
+
     // The full log line of the first call of an entry point.
     std::string CallLine(const std::string& entry) const {
         for (const std::string& line : install_.LogLines()) {
@@ -507,19 +523,8 @@ TEST_F(TagJob, AnUpdateCutShortIsFinishedByTheNextFromItsJournal) {
         SCOPED_TRACE(c.directive);
         const std::string bare = std::string("AUDIO\n") + c.directive + "\n";
         const std::string path = File("cut.fix", bare + tags);
-        const std::string hung = path + ".hung";
         if (c.kill) {
-            const std::string command =
-                Quoted(install_.root() + "swxhost.exe") + " update " + Quoted(path);
-            StartedChild host(std::wstring(command.begin(), command.end()));
-            ASSERT_NE(host.process(), nullptr);
-            for (int k = 0; k < 3000 && !Exists(hung); ++k) {
-                Sleep(10);
-            }
-            ASSERT_TRUE(Exists(hung)) << "the codec did not reach the moment";
-            TerminateProcess(host.process(), 9);
-            host.Finish();
-            DeleteFileA(hung.c_str());
+            ASSERT_NO_FATAL_FAILURE(KillUpdateAtTheHang(path));
         } else {
             EXPECT_EQ(1u, install_.Host("update " + Quoted(path)).exitCode);
         }
@@ -582,6 +587,38 @@ TEST_F(TagJob, AnUpdateThatLeftPartOfTheTagsIsFinishedUnlessTheTagsChangedMeanwh
             const ChildResult next = install_.Host("update " + Quoted(path));
             EXPECT_EQ("ok: " + path + "\n", HostLines(next.output));
             EXPECT_EQ("AUDIO\n" + between.after, ReadWholeFile(path));
+            EXPECT_EQ(std::vector<std::string>{"part.fix"},
+                      FolderEntries(install_.scratch().path() + "files\\"));
+        }
+    }
+}
+
+// The same cut short by a kill, which leaves no note: the next update that finds part of the old
+// tags and nothing else gives every tag back; one that finds a tag the journal lacks (another
+// program's) keeps the file's tags and drops the journal.
+TEST_F(TagJob, AKilledUpdateThatLeftPartOfTheTagsIsFinishedUnlessOtherTagsCame) {
+    const std::string tags = "TAG A=1\nTAG B=2\nTAG C=3\n";
+    const struct {
+        const char* directives;
+        const char* leftTags;
+    } kills[] = {
+        {"!partial DeleteAllTags\n!hang DeleteAllTags\n", "TAG B=2\nTAG C=3\n"},
+        {"!partial SetTags\n!hang SetTags\n", "TAG A=1\n"},
+    };
+    for (const auto& kill : kills) {
+        for (const bool otherTag : {false, true}) {
+            SCOPED_TRACE(std::string(kill.directives) + (otherTag ? "then another tag" : ""));
+            const std::string path =
+                File("part.fix", std::string("AUDIO\n") + kill.directives + tags);
+            ASSERT_NO_FATAL_FAILURE(KillUpdateAtTheHang(path));
+            EXPECT_EQ(std::string("AUDIO\n") + kill.directives + kill.leftTags,
+                      ReadWholeFile(path));
+            EXPECT_TRUE(Exists(JournalOf(path)));
+            const std::string left = std::string(kill.leftTags) + (otherTag ? "TAG D=4\n" : "");
+            File("part.fix", "AUDIO\n" + left);
+            const ChildResult next = install_.Host("update " + Quoted(path));
+            EXPECT_EQ("ok: " + path + "\n", HostLines(next.output));
+            EXPECT_EQ("AUDIO\n" + (otherTag ? left : tags), ReadWholeFile(path));
             EXPECT_EQ(std::vector<std::string>{"part.fix"},
                       FolderEntries(install_.scratch().path() + "files\\"));
         }
