@@ -524,7 +524,8 @@ uint64_t* SortedElementFingerprints(const TagList& list, std::size_t& count) {
     if (CheckListBounds(list, count) != nullptr) {
         return nullptr;
     }
-    uint64_t* prints = static_cast<uint64_t*>(std::malloc((count > 0 ? count : 1) * 8));
+    uint64_t* prints =
+        static_cast<uint64_t*>(std::malloc((count > 0 ? count : 1) * sizeof(uint64_t)));
     for (std::size_t k = 0; prints != nullptr && k < count; ++k) {
         ElementParts parts;
         if (!MeasureElement(list.items[k], parts)) {
