@@ -6,12 +6,15 @@
 # The ratio is the time per file of the first over the second; the dry runs (-n) time swxhost's
 # own part, finding and naming the files, apart from the jobs. A run where any file fails ends
 # the bench (swxhost and xargs end with a status other than 0).
-# Usage: library_walk.sh BUILD. LIBRARY_WALK_FILES sets the number of files (default 2000).
+# Usage: library_walk.sh BUILD. LIBRARY_WALK_FILES sets the number of files (default 2000);
+# LIBRARY_WALK_COMPARE_STAGE names the staged tree of another build, whose swxhost and plug-in
+# are timed the same way in the same rounds.
 set -euo pipefail
 build=$1
 # shellcheck source=host/bench_steps.sh
 source "$(dirname "${BASH_SOURCE[0]}")/../host/bench_steps.sh"
 files=${LIBRARY_WALK_FILES:-2000}
+compare_stage=${LIBRARY_WALK_COMPARE_STAGE:-}
 rounds=3
 
 mkdir -p "$build/bench"
@@ -32,10 +35,12 @@ mapfile -t names < <(cd "$work/library" && find . -name '*.mp3' | sed 's|^\./||;
 
 # Relative names from the library folder, so that the lists are as short as they can be. With
 # -n, the same without the plug-in: what swxhost itself costs, finding and naming the files.
-walked() { (cd "$work/library" && wine "$stage/swxhost.exe" update -q "$@" -r .); }
+# host_stage is the staged tree whose swxhost runs.
+host_stage=$stage
+walked() { (cd "$work/library" && wine "$host_stage/swxhost.exe" update -q "$@" -r .); }
 listed() {
     (cd "$work/library" && printf '%s\0' "${names[@]}" |
-        xargs -0 -s 32000 wine "$stage/swxhost.exe" update -q "$@")
+        xargs -0 -s 32000 wine "$host_stage/swxhost.exe" update -q "$@")
 }
 processes=$(cd "$work/library" && printf '%s\0' "${names[@]}" | xargs -0 -s 32000 echo | wc -l)
 
@@ -47,11 +52,19 @@ summary=$(cd "$work/library" && wine "$stage/swxhost.exe" update -r . 2>&1 >/dev
     exit 1
 }
 t_walked=() t_listed=() t_walked_dry=() t_listed_dry=()
+o_walked=() o_listed=() o_walked_dry=() o_listed_dry=()
 for _ in $(seq "$rounds"); do
     t_walked+=("$(seconds walked)")
     t_listed+=("$(seconds listed)")
     t_walked_dry+=("$(seconds walked -n)")
     t_listed_dry+=("$(seconds listed -n)")
+    [ -n "$compare_stage" ] || continue
+    host_stage=$compare_stage
+    o_walked+=("$(seconds walked)")
+    o_listed+=("$(seconds listed)")
+    o_walked_dry+=("$(seconds walked -n)")
+    o_listed_dry+=("$(seconds listed -n)")
+    host_stage=$stage
 done
 best_walked=$(best "${t_walked[@]}")
 best_listed=$(best "${t_listed[@]}")
@@ -63,3 +76,17 @@ printf '   %-48s %7.2f s %7s ms a file\n' "swxhost update FILE... (xargs, $proce
 printf '   ratio (folder named / files listed): %s\n' "$(ratio "$best_walked" "$best_listed")"
 printf '   dry runs (-n, no plug-in): folder named %.2f s, files listed %.2f s\n' \
     "$(best "${t_walked_dry[@]}")" "$(best "${t_listed_dry[@]}")"
+if [ -n "$compare_stage" ]; then
+    printf '   %s, the same rounds:\n' "$compare_stage"
+    printf '   %-48s %7.2f s %7s ms a file\n' "swxhost update -r (the folder named)" \
+        "$(best "${o_walked[@]}")" "$(per "$(best "${o_walked[@]}")")"
+    printf '   %-48s %7.2f s %7s ms a file\n' "swxhost update FILE... (xargs, $processes runs)" \
+        "$(best "${o_listed[@]}")" "$(per "$(best "${o_listed[@]}")")"
+    printf '   dry runs (-n, no plug-in): folder named %.2f s, files listed %.2f s\n' \
+        "$(best "${o_walked_dry[@]}")" "$(best "${o_listed_dry[@]}")"
+    printf '   this tree / that one: folder named %s, files listed %s, dry runs %s and %s\n' \
+        "$(ratio "$best_walked" "$(best "${o_walked[@]}")")" \
+        "$(ratio "$best_listed" "$(best "${o_listed[@]}")")" \
+        "$(ratio "$(best "${t_walked_dry[@]}")" "$(best "${o_walked_dry[@]}")")" \
+        "$(ratio "$(best "${t_listed_dry[@]}")" "$(best "${o_listed_dry[@]}")")"
+fi

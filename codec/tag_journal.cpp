@@ -1,5 +1,6 @@
 #include "codec/tag_journal.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -25,6 +26,8 @@ constexpr std::size_t headerSize = slotOffset + slotSize;
 constexpr std::size_t checksumSize = 8;
 // An element's flags and dataLength, before any of its texts.
 constexpr std::size_t minimumElementSize = 8;
+// The reason a journal is refused when the process cannot hold what it reads back.
+const char* const noMemoryToRead = "there is not enough memory to read it";
 
 // Blocks of the C runtime: what the journal sizes by a codec's word or a file's size is taken
 // from malloc, whose refusal is a null pointer, never a throw out of the host's call.
@@ -371,10 +374,12 @@ private:
 };
 
 // A text with exactly the forms the journal holds, each a malloc'd copy as a codec would have
-// made it.
-DualText* ReadText(JournalReader& in, uint32_t flags, uint32_t formBit) {
+// made it. Null when the journal's bytes do not make one, or, with noMemory set, when the process
+// has no memory for it.
+DualText* ReadText(JournalReader& in, uint32_t flags, uint32_t formBit, bool& noMemory) {
     DualText* text = NewTagText();
     if (text == nullptr) {
+        noMemory = true;
         return nullptr;
     }
     // Only the forms the codec had filled: none of the empty ones a new text starts with.
@@ -393,6 +398,7 @@ DualText* ReadText(JournalReader& in, uint32_t flags, uint32_t formBit) {
         void* copy = std::calloc(std::size_t(length) + 1, unit);
         if (copy == nullptr) {
             DeleteTagText(text);
+            noMemory = true;
             return nullptr;
         }
         std::memcpy(copy, units, length * unit);
@@ -407,30 +413,36 @@ DualText* ReadText(JournalReader& in, uint32_t flags, uint32_t formBit) {
     return text;
 }
 
-TagElement* ReadElement(JournalReader& in) {
+// The same for an element.
+TagElement* ReadElement(JournalReader& in, bool& noMemory) {
     uint32_t flags = 0, dataLength = 0;
     if (!in.Take32(flags) || !in.Take32(dataLength)) {
         return nullptr;
     }
     TagElement* element = static_cast<TagElement*>(std::calloc(1, sizeof(TagElement)));
     if (element == nullptr) {
+        noMemory = true;
         return nullptr;
     }
     bool ok = true;
     if (flags & hasName) {
-        element->name = ReadText(in, flags, nameForms);
+        element->name = ReadText(in, flags, nameForms, noMemory);
         ok = element->name != nullptr;
     }
     if (ok && (flags & hasValue)) {
-        element->value = ReadText(in, flags, valueForms);
+        element->value = ReadText(in, flags, valueForms, noMemory);
         ok = element->value != nullptr;
     }
     element->dataLength = int32_t(dataLength);
     if (ok && (flags & hasData)) {
         const uint8_t* bytes;
         const std::size_t size = int32_t(dataLength) > 0 ? dataLength : 0;
-        element->data = static_cast<uint8_t*>(std::malloc(size > 0 ? size : 1));
-        ok = element->data != nullptr && in.Take(size, bytes);
+        ok = in.Take(size, bytes);
+        if (ok) {
+            element->data = static_cast<uint8_t*>(std::malloc(size > 0 ? size : 1));
+            noMemory = element->data == nullptr;
+            ok = !noMemory;
+        }
         if (ok) {
             std::memcpy(element->data, bytes, size);
         }
@@ -501,6 +513,48 @@ bool TagListFingerprint(const TagList& list, uint64_t& fingerprint) {
     }
     fingerprint = hash.Finish();
     return true;
+}
+
+namespace {
+
+// The fingerprint of each element of a codec's list, hashed as TagListFingerprint hashes it, in
+// order of value, in a block of the C runtime's; null when the list cannot be read or the process
+// has no memory for them.
+uint64_t* SortedElementFingerprints(const TagList& list, std::size_t& count) {
+    if (CheckListBounds(list, count) != nullptr) {
+        return nullptr;
+    }
+    uint64_t* prints =
+        static_cast<uint64_t*>(std::malloc((count > 0 ? count : 1) * sizeof(uint64_t)));
+    for (std::size_t k = 0; prints != nullptr && k < count; ++k) {
+        ElementParts parts;
+        if (!MeasureElement(list.items[k], parts)) {
+            std::free(prints);
+            return nullptr;
+        }
+        JournalHash hash;
+        PutElement(hash, parts);
+        prints[k] = hash.Finish();
+    }
+    if (prints != nullptr) {
+        std::sort(prints, prints + count);
+    }
+    return prints;
+}
+
+} // namespace
+
+bool IsPartOfTagList(const TagList& part, const TagList& whole) {
+    std::size_t partCount = 0, wholeCount = 0;
+    const std::unique_ptr<uint64_t[], FreeBlock> partPrints(
+        SortedElementFingerprints(part, partCount));
+    const std::unique_ptr<uint64_t[], FreeBlock> wholePrints(
+        SortedElementFingerprints(whole, wholeCount));
+    // Sorted, each of part's is matched to one of whole's of its own.
+    return partPrints != nullptr && wholePrints != nullptr && partCount > 0 &&
+           partCount < wholeCount &&
+           std::includes(wholePrints.get(), wholePrints.get() + wholeCount, partPrints.get(),
+                         partPrints.get() + partCount);
 }
 
 JournalWrite TagJournal::Write(const TagList& list) {
@@ -648,7 +702,7 @@ JournalCheck TagJournal::Read(TagList& list) {
         byteCount = std::size_t(size);
         bytes.reset(static_cast<uint8_t*>(std::malloc(byteCount > 0 ? byteCount : 1)));
         if (bytes == nullptr) {
-            reason_ = "there is not enough memory to read it";
+            reason_ = noMemoryToRead;
             return JournalCheck::doesNotPass;
         }
         for (std::size_t done = 0; done < byteCount;) {
@@ -695,15 +749,16 @@ JournalCheck TagJournal::Read(TagList& list) {
     Put32(tags, count);
     tags.Add(in.Here(), in.Left());
     for (uint32_t k = 0; k < count; ++k) {
-        TagElement* element = ReadElement(in);
+        bool noMemory = false;
+        TagElement* element = ReadElement(in, noMemory);
         if (element == nullptr) {
             FreeTagList(&list);
-            reason_ = "its elements do not read back";
+            reason_ = noMemory ? noMemoryToRead : "its elements do not read back";
             return JournalCheck::doesNotPass;
         }
         if (!AddTagElement(&list, element)) {
             FreeTagList(&list);
-            reason_ = "there is not enough memory to read it";
+            reason_ = noMemoryToRead;
             return JournalCheck::doesNotPass;
         }
     }

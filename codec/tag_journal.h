@@ -26,9 +26,12 @@
 // A journal is bounded (journalSizeLimit) and tied to its file by the file's key (FileKey: its
 // full long path, upper-cased), so that every spelling of the file finds it.
 //
-// Whether the journal's tags go back into a file that holds tags again is the fingerprint's
-// answer: a file that holds exactly what the failed update left is as that update left it, and
-// gets the journal's tags; any other tags are newer, another program's, and the journal goes.
+// Whether the journal's tags go back into a file that holds tags again is the fingerprints'
+// answer: a file that holds exactly what a failed update noted it left is as that update left
+// it, and gets the journal's tags; so does one, where no note was made (a kill leaves none),
+// that holds part of the journal's tags and nothing else (IsPartOfTagList), as a codec that
+// removes or writes its kinds of tags one by one leaves them when it is cut short. Any other
+// tags are newer, another program's, and the journal goes.
 
 enum class JournalWrite {
     written,
@@ -111,3 +114,9 @@ constexpr uint64_t journalSizeLimit = 256ull << 20;
 // that two lists of the same elements in the same forms and order have the same one. False when
 // the list points to memory that cannot be read or claims more than a journal may hold.
 bool TagListFingerprint(const TagList& list, uint64_t& fingerprint);
+
+// Whether part holds some of whole's elements but not all, and nothing else: every element of
+// part, in every form, is one of whole's, each matched to one of its own. False when either list
+// points to memory that cannot be read, claims more than a journal may hold, or the process has
+// no memory to compare them.
+bool IsPartOfTagList(const TagList& part, const TagList& whole);

@@ -4,6 +4,7 @@
 
 #include <windows.h>
 
+#include "system/long_names.h"
 #include "system/owned_handle.h"
 
 namespace {
@@ -18,57 +19,13 @@ std::wstring Folded(const std::wstring& text) {
 }
 
 // The path with every part by its long name; as given when that cannot be learnt (a missing
-// file). Asked once into a buffer that holds most paths, as each call looks into every folder of
-// the path (about a millisecond under Wine); a longer name is asked again with the size it needs.
-std::wstring LongName(const std::wstring& path) {
-    std::wstring name(1024, L'\0');
-    for (int attempt = 0; attempt < 2; ++attempt) {
-        const DWORD size = DWORD(name.size());
-        const DWORD length = GetLongPathNameW(path.c_str(), &name[0], size);
-        if (length == 0) {
-            return path;
-        }
-        if (length < size) {
-            name.resize(length);
-            return name;
-        }
-        name.assign(length, L'\0'); // length is the size needed, terminator included
-    }
-    return path;
+// file). Named files are mostly in the same few folders, and each folder's long form is learnt
+// once for the files named in it one after the other.
+std::wstring LongName(LongNames& names, const std::wstring& path) {
+    wchar_t name[longPathUnits];
+    const std::size_t length = names.Find(path.c_str(), name, longPathUnits);
+    return length > 0 ? std::wstring(name, length) : path;
 }
-
-// Named files' long names, most of them in the same few folders: a folder's long name is learnt
-// once for its files, and each file's own long name from its entry in that folder, one look into
-// one folder instead of one into every folder of its path.
-class LongNames {
-public:
-    std::wstring Of(const std::wstring& path) {
-        const std::size_t slash = path.find_last_of(L"\\/");
-        // A name with wildcards would find other files than this one.
-        if (slash == std::wstring::npos || slash + 1 == path.size() ||
-            path.find_first_of(L"*?<>\"") != std::wstring::npos) {
-            return LongName(path);
-        }
-        WIN32_FIND_DATAW entry;
-        const HANDLE search = FindFirstFileW(path.c_str(), &entry);
-        if (search == INVALID_HANDLE_VALUE) {
-            return path;
-        }
-        FindClose(search);
-        const std::wstring folder = path.substr(0, slash + 1);
-        if (folder != folder_) {
-            folder_ = folder;
-            folderLong_ = LongName(folder);
-            if (folderLong_.empty() || folderLong_.find_last_of(L"\\/") + 1 != folderLong_.size()) {
-                folderLong_ = folder;
-            }
-        }
-        return folderLong_ + entry.cFileName;
-    }
-
-private:
-    std::wstring folder_, folderLong_;
-};
 
 std::string NarrowName(const std::wstring& name) {
     std::string narrow;
@@ -214,11 +171,11 @@ FileList CollectFiles(const std::vector<std::wstring>& arguments, bool walkFolde
         const bool folder =
             attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
         if (!walkFolders || !folder) {
-            const std::wstring name = folder ? LongName(argument) : longNames.Of(argument);
+            const std::wstring name = LongName(longNames, argument);
             list.files.push_back({name, NarrowName(name), true, std::wstring()});
             continue;
         }
-        std::wstring root = LongName(argument);
+        std::wstring root = LongName(longNames, argument);
         if (root.back() != L'\\' && root.back() != L'/') {
             root += L'\\';
         }

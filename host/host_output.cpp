@@ -13,8 +13,24 @@ int shownColumns = 0;
 DWORD lastProgressTick = 0;
 const DWORD progressInterval = 100;
 
-HANDLE StreamHandle(HostStream stream) {
-    return GetStdHandle(stream == HostStream::out ? STD_OUTPUT_HANDLE : STD_ERROR_HANDLE);
+struct StandardStream {
+    HANDLE handle;
+    bool console;
+};
+
+StandardStream Learn(DWORD which) {
+    const HANDLE handle = GetStdHandle(which);
+    DWORD mode = 0;
+    return {handle, handle != nullptr && handle != INVALID_HANDLE_VALUE &&
+                        GetConsoleMode(handle, &mode) != 0};
+}
+
+// Learnt once, at the first line: each GetConsoleMode is a round trip to the Wine server (about
+// 70 us), and every file gets a progress line and a result line.
+const StandardStream& Stream(HostStream stream) {
+    static const StandardStream out = Learn(STD_OUTPUT_HANDLE);
+    static const StandardStream err = Learn(STD_ERROR_HANDLE);
+    return stream == HostStream::out ? out : err;
 }
 
 void WriteWhole(HANDLE handle, const char* bytes, DWORD size) {
@@ -44,12 +60,11 @@ void WriteToConsole(HANDLE handle, const std::wstring& text) {
 }
 
 void WriteRaw(HostStream stream, const std::wstring& text) {
-    const HANDLE handle = StreamHandle(stream);
+    const HANDLE handle = Stream(stream).handle;
     if (handle == nullptr || handle == INVALID_HANDLE_VALUE || text.empty()) {
         return;
     }
-    DWORD mode = 0;
-    if (GetConsoleMode(handle, &mode)) {
+    if (Stream(stream).console) {
         WriteToConsole(handle, text);
         return;
     }
@@ -77,7 +92,7 @@ int ColumnsOf(wchar_t c) {
 
 int ConsoleWidth() {
     CONSOLE_SCREEN_BUFFER_INFO info;
-    if (GetConsoleScreenBufferInfo(StreamHandle(HostStream::err), &info)) {
+    if (GetConsoleScreenBufferInfo(Stream(HostStream::err).handle, &info)) {
         const int width = info.srWindow.Right - info.srWindow.Left + 1;
         if (width > 10) {
             return width;
@@ -88,8 +103,7 @@ int ConsoleWidth() {
 } // namespace
 
 bool IsConsole(HostStream stream) {
-    DWORD mode = 0;
-    return GetConsoleMode(StreamHandle(stream), &mode) != 0;
+    return Stream(stream).console;
 }
 
 void ClearProgress() {

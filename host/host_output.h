@@ -11,7 +11,7 @@ enum class HostStream { out, err };
 void WriteText(HostStream stream, const std::wstring& text);
 // printf into WriteText, for the support library's narrow texts (the ANSI code page).
 void PrintAnsi(HostStream stream, const char* format, ...) __attribute__((format(printf, 2, 3)));
-// Whether the stream is a console a person watches.
+// Whether the stream is a console a person watches, as learnt at the first line written.
 bool IsConsole(HostStream stream);
 
 std::wstring WideFromAnsi(const std::string& text);

@@ -154,10 +154,17 @@ int32_t ReportJournalDoesNotPass(const char* path, const TagJournal& journal) {
                          path, journal.FailureReason());
 }
 
-// Whether the journal noted that a failed update left the file holding exactly these tags.
-bool IsAsAFailedUpdateLeftIt(const TagJournal& journal, const TagList& list) {
+// Whether the file holds its tags as an update cut short left them: exactly what the journal
+// notes a failed update left, or, without a note (a kill leaves none), part of the journal's
+// tags and nothing else, as a codec that removes or writes its kinds of tags one by one leaves
+// them.
+bool IsAsAnUpdateCutShortLeftIt(const TagJournal& journal, const TagList& list,
+                                const TagList& journalTags) {
     uint64_t noted = 0, now = 0;
-    return journal.HoldsFileFingerprint(noted) && TagListFingerprint(list, now) && noted == now;
+    if (journal.HoldsFileFingerprint(noted)) {
+        return TagListFingerprint(list, now) && noted == now;
+    }
+    return IsPartOfTagList(list, journalTags);
 }
 
 // Keeps the codec's list in the file's journal before DeleteAllTags. A journal an interrupted
@@ -173,7 +180,7 @@ int32_t KeepInJournal(TagJournal& journal, const TagList& list, const char* path
             journal.RemoveTemporary();
             return ReportJournalDoesNotPass(path, journal);
         }
-        if (check == JournalCheck::valid && IsAsAFailedUpdateLeftIt(journal, list)) {
+        if (check == JournalCheck::valid && IsAsAnUpdateCutShortLeftIt(journal, list, restored)) {
             journal.RemoveTemporary();
             return tagJobDone;
         }
@@ -265,7 +272,9 @@ int32_t UpdateTags(const CodecModule& codec, const char* path, const FileKey& ke
                              StateAfterFailure(keeping, codec, path));
     }
 
-    const bool released = ReturnTagList(codec.ClearTags, list);
+    // A fault in ClearTags after this costs the codec its own memory of the list, not the user a
+    // tag: the job is done all the same.
+    ReturnTagList(codec.ClearTags, list);
     FreeTagList(&restored);
     if (!written) {
         return ReportFailure("Error: The tags of '%s' could not be written back; %s.", path,
@@ -275,11 +284,6 @@ int32_t UpdateTags(const CodecModule& codec, const char* path, const FileKey& ke
     // holds tags.
     if (keeping != nullptr) {
         journal.Remove();
-    }
-    if (!released) {
-        return ReportFailure("Error: The codec faulted while releasing the tags of '%s'; the new "
-                             "tags were written.",
-                             path);
     }
     return tagJobDone;
 }

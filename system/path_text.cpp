@@ -5,6 +5,8 @@
 
 #include <windows.h>
 
+#include "system/long_names.h"
+
 namespace {
 // Copies the first length bytes of source (cut to fit) and a terminator.
 void CopyPrefix(PathBuffer& out, const char* source, std::size_t length) {
@@ -70,12 +72,13 @@ std::size_t GetLongFullPath(const char* path, wchar_t* out, std::size_t size) {
     if (fullLength == 0 || fullLength >= longPathUnits) {
         return 0;
     }
-    // Every short name the system makes for a long one holds a '~', and GetLongPathNameW costs
-    // a folder search per part of the path (2 ms for seven parts under Wine): a path without one
-    // is its own long form.
+    // Every short name the system makes for a long one holds a '~', and learning the long form
+    // costs folder searches (2 ms for a path of seven parts under Wine): a path without one is
+    // its own long form. A job is one file, so no folder is kept for the next.
     if (std::wcschr(full, L'~') != nullptr) {
-        const DWORD longLength = GetLongPathNameW(full, out, DWORD(size));
-        if (longLength > 0 && longLength < size) {
+        LongNames names;
+        const std::size_t longLength = names.Find(full, out, size);
+        if (longLength > 0) {
             return longLength;
         }
     }

@@ -29,13 +29,13 @@ void GetExtension(const char* path, char* out);
 // Room for a path in its long form: a short path of 259 characters may name folders whose long
 // names are much longer.
 const std::size_t longPathUnits = 1024;
-// The full path of path in UTF-16 with each part in its long form (GetLongPathNameW), into out
+// The full path of path in UTF-16 with each part in its long form (LongNames), into out
 // (size units); a path that names nothing (yet) in its full form as spelled. A path without a
 // '~' is taken as long already: the system's short names all hold one (a short name set by hand
 // without one is not seen through). Its length, or 0 when it cannot be made full or does not
 // fit.
 std::size_t GetLongFullPath(const char* path, wchar_t* out, std::size_t size);
-// The extension of the file's long name (GetLongPathNameW): a file whose name the ANSI code page
+// The extension of the file's long name (GetLongFullPath): a file whose name the ANSI code page
 // cannot hold is named by its short name, whose extension is cut to three characters (".FLA"
 // for ".flac"). The path's own extension when the file has no long name or its long name's
 // extension does not convert to the code page exactly.

@@ -23,6 +23,28 @@ LONG ActOnExistingKey(HKEY root, const char* subkey, REGSAM access, Action actio
     action(key.Get());
     return ERROR_SUCCESS;
 }
+
+// A value's name and, when types is given, its type, both or neither: the lists stay parallel.
+// False when the process has no memory for either.
+bool AddNameAndType(NarrowTextList& names, PointerArray* types, const char* name, DWORD type) {
+    if (names.Add(name) == 0) {
+        return false;
+    }
+    if (types != nullptr &&
+        types->Add(reinterpret_cast<void*>(static_cast<uintptr_t>(type))) == 0) {
+        names.RemoveAt(names.count - 1);
+        return false;
+    }
+    return true;
+}
+
+// A listing the process had no memory for is no listing: the lists are emptied.
+void EmptyLists(NarrowTextList& names, PointerArray* types) {
+    names.FreeAll();
+    if (types != nullptr) {
+        types->Clear();
+    }
+}
 } // namespace
 
 LONG WriteRegistryString(const char* text, const char* valueName, HKEY root, const char* subkey) {
@@ -88,40 +110,44 @@ LONG DeleteRegistryKey(HKEY root, const char* parent, const char* keyName) {
 
 bool ListRegistrySubkeys(const char* subkey, NarrowTextList& names, HKEY root) {
     names.FreeAll();
-    return ActOnExistingKey(root, subkey, KEY_READ, [&](HKEY key) {
-               char name[pathBufferSize];
-               for (DWORD index = 0;; ++index) {
-                   DWORD size = sizeof name;
-                   FILETIME written;
-                   if (RegEnumKeyExA(key, index, name, &size, nullptr, nullptr, nullptr,
-                                     &written) != ERROR_SUCCESS) {
-                       break;
-                   }
-                   names.Add(name);
-               }
-           }) == ERROR_SUCCESS;
+    bool whole = true;
+    const bool opened = ActOnExistingKey(root, subkey, KEY_READ, [&](HKEY key) {
+                            char name[pathBufferSize];
+                            for (DWORD index = 0; whole; ++index) {
+                                DWORD size = sizeof name;
+                                FILETIME written;
+                                if (RegEnumKeyExA(key, index, name, &size, nullptr, nullptr,
+                                                  nullptr, &written) != ERROR_SUCCESS) {
+                                    break;
+                                }
+                                whole = names.Add(name) != 0;
+                            }
+                        }) == ERROR_SUCCESS;
+    if (!whole) {
+        names.FreeAll();
+    }
+    return opened && whole;
 }
 
 bool ListRegistryValues(const char* subkey, NarrowTextList& names, PointerArray* types, HKEY root) {
-    names.FreeAll();
-    if (types != nullptr) {
-        types->Clear();
+    EmptyLists(names, types);
+    bool whole = true;
+    const bool opened = ActOnExistingKey(root, subkey, KEY_READ, [&](HKEY key) {
+                            char name[pathBufferSize];
+                            for (DWORD index = 0; whole; ++index) {
+                                DWORD size = sizeof name;
+                                DWORD type = REG_NONE;
+                                if (RegEnumValueA(key, index, name, &size, nullptr, &type, nullptr,
+                                                  nullptr) != ERROR_SUCCESS) {
+                                    break;
+                                }
+                                whole = AddNameAndType(names, types, name, type);
+                            }
+                        }) == ERROR_SUCCESS;
+    if (!whole) {
+        EmptyLists(names, types);
     }
-    return ActOnExistingKey(root, subkey, KEY_READ, [&](HKEY key) {
-               char name[pathBufferSize];
-               for (DWORD index = 0;; ++index) {
-                   DWORD size = sizeof name;
-                   DWORD type = REG_NONE;
-                   if (RegEnumValueA(key, index, name, &size, nullptr, &type, nullptr, nullptr) !=
-                       ERROR_SUCCESS) {
-                       break;
-                   }
-                   names.Add(name);
-                   if (types != nullptr) {
-                       types->Add(reinterpret_cast<void*>(static_cast<uintptr_t>(type)));
-                   }
-               }
-           }) == ERROR_SUCCESS;
+    return opened && whole;
 }
 
 void DeleteRegistryKeyTree(HKEY root, const char* parent, const char* keyName) {

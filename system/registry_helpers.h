@@ -41,10 +41,11 @@ LONG DeleteRegistryValue(const char* valueName, HKEY root, const char* subkey);
 LONG DeleteRegistryKey(HKEY root, const char* parent, const char* keyName);
 
 // No defaults. names (emptied first, also on failure) receives the subkey names of root\subkey
-// in the platform's order; false when the key can't be opened.
+// in the platform's order; false when the key can't be opened, or when the process has no memory
+// for the whole list, which then stays empty.
 bool ListRegistrySubkeys(const char* subkey, NarrowTextList& names, HKEY root);
 // The same for value names; when types is given it is emptied and receives each value's
-// registry type (REG_SZ, REG_BINARY, ...) as an item, parallel to names.
+// registry type (REG_SZ, REG_BINARY, ...) as an item, parallel to names (empty with it).
 bool ListRegistryValues(const char* subkey, NarrowTextList& names, PointerArray* types, HKEY root);
 // Deletes root\parent\keyName with everything below it, leaves first. An empty parent puts
 // keyName directly below root. An empty keyName, or a path that does not fit in 260 bytes,

@@ -1,6 +1,7 @@
 // The tag journal on its own: what a codec's list holds comes back form for form, a journal that
 // does not check out is refused with its reason, and a list or a folder the journal cannot be
 // made for leaves nothing behind.
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <cwchar>
@@ -206,6 +207,53 @@ TEST_F(TagJournalOfAList, AFingerprintNamesExactlyTheElementsAndTheirForms) {
     FreeTagList(&back);
 }
 
+// What a codec cut short midway leaves: part of the journal's elements, each in all its forms, in
+// any order, and nothing else.
+TEST_F(TagJournalOfAList, PartOfAListIsSomeOfItsElementsInEveryFormAndNothingElse) {
+    ASSERT_EQ(JournalWrite::written, journal.Write(list));
+    TagList whole;
+    ASSERT_EQ(JournalCheck::valid, TagJournal(path.c_str()).Read(whole));
+    const struct {
+        const char* what;
+        void (*change)(TagList&);
+        bool part;
+    } cases[] = {
+        {"the first two left out", [](TagList& l) { l.RemoveAt(0), l.RemoveAt(0); }, true},
+        {"the last left out, the others reordered",
+         [](TagList& l) { std::swap(l.items[0], l.items[3]), l.RemoveAt(4); }, true},
+        {"all of them", [](TagList&) {}, false},
+        {"none of them", [](TagList& l) { l.count = 0; }, false},
+        {"one twice, two left out", [](TagList& l) { l.items[3] = l.items[0], l.count = 4; },
+         false},
+        {"one in fewer forms",
+         [](TagList& l) {
+             DualText* name = static_cast<TagElement*>(l.items[0])->name;
+             std::free(name->utf8);
+             name->utf8 = nullptr;
+             l.RemoveAt(4);
+         },
+         false},
+        {"one with another value",
+         [](TagList& l) {
+             static_cast<TagElement*>(l.items[1])->value->narrow[0] ^= 1;
+             l.RemoveAt(4);
+         },
+         false},
+    };
+    for (const auto& c : cases) {
+        TagList part;
+        FillCodecList(part);
+        void* items[5];
+        std::copy(part.items, part.items + 5, items);
+        c.change(part);
+        EXPECT_EQ(c.part, IsPartOfTagList(part, whole)) << c.what;
+        std::copy(items, items + 5, part.items);
+        part.count = 5;
+        FreeTagList(&part);
+    }
+    FreeTagList(&whole);
+}
+
 // What a failed update left in the file is noted in the journal's slot in place: the journal still
 // checks out and gives its own tags; a slot torn or never written reads as empty.
 TEST_F(TagJournalOfAList, TheSlotNotesWhatTheFileHoldsWithoutChangingTheTags) {
@@ -366,6 +414,41 @@ TEST(TagJournal, ALyingCountOrTooLittleMemoryRefusesTheJournal) {
     EXPECT_EQ(JournalCheck::doesNotPass, check);
     EXPECT_STREQ("there is not enough memory to read it", journal.FailureReason());
     EXPECT_EQ(0, back.count);
+    EXPECT_TRUE(journal.Remove());
+}
+
+// A journal whose bytes fit the memory left but whose elements, made from them, do not: refused
+// for want of memory, not as damaged, and read whole once there is room again.
+TEST(TagJournal, ElementsWithoutMemoryForThemAreRefusedForWantOfMemory) {
+    ScratchFolder folder;
+    const std::string path = folder.WriteFile("song.flac", "audio");
+    const std::size_t coverSize = std::size_t(40) << 20;
+    TagJournal journal(path.c_str());
+    {
+        TagList list;
+        list.Add(Element(Text(L"Cover", "Cover"), Text(L"front", "front"),
+                         std::vector<uint8_t>(coverSize, 0xA5)));
+        ASSERT_EQ(JournalWrite::written, journal.Write(list));
+        FreeTagList(&list);
+    }
+    TagList back;
+    JournalCheck check;
+    {
+        // One free range that holds the journal's bytes, and no other that holds the cover.
+        void* room = VirtualAlloc(nullptr, std::size_t(64) << 20, MEM_RESERVE, PAGE_NOACCESS);
+        ASSERT_NE(nullptr, room);
+        const CrowdedAddressSpace crowded(16u << 20);
+        VirtualFree(room, 0, MEM_RELEASE);
+        check = journal.Read(back);
+    }
+    EXPECT_EQ(JournalCheck::doesNotPass, check);
+    EXPECT_STREQ("there is not enough memory to read it", journal.FailureReason());
+    EXPECT_EQ(0, back.count);
+
+    ASSERT_EQ(JournalCheck::valid, journal.Read(back));
+    ASSERT_EQ(1, back.count);
+    EXPECT_EQ(int32_t(coverSize), static_cast<const TagElement*>(back.items[0])->dataLength);
+    FreeTagList(&back);
     EXPECT_TRUE(journal.Remove());
 }
 

@@ -106,6 +106,32 @@ protected:
         return calls;
     }
 
+    // An update of path through swxhost that ends ok after the four calls of an update.
+    void ExpectUpdateDone(const std::string& path) const {
+        const ChildResult result = install_.Host("update " + Quoted(path));
+        EXPECT_EQ(0u, result.exitCode);
+        EXPECT_EQ("ok: " + path + "\n", HostLines(result.output));
+        EXPECT_EQ((std::vector<std::string>{"full_codec GetTags", "full_codec DeleteAllTags",
+                                            "full_codec SetTags", "full_codec ClearTags"}),
+                  Calls());
+    }
+
+    // swxhost's update of path, killed once the codec hangs where a "!hang" directive says.
+    void KillUpdateAtTheHang(const std::string& path) const {
+        const std::string hung = path + ".hung";
+        const std::string command =
+            Quoted(install_.root() + "swxhost.exe") + " update " + Quoted(path);
+        StartedChild host(std::wstring(command.begin(), command.end()));
+        ASSERT_NE(host.process(), nullptr);
+        for (int k = 0; k < 3000 && !Exists(hung); ++k) {
+            Sleep(10);
+        }
+        ASSERT_TRUE(Exists(hung)) << "the codec did not reach the moment";
+        TerminateProcess(host.process(), 9);
+        host.Finish();
+        DeleteFileA(hung.c_str());
+    }
+
     // The full log line of the first call of an entry point.
     std::string CallLine(const std::string& entry) const {
         for (const std::string& line : install_.LogLines()) {
@@ -123,12 +149,7 @@ protected:
 TEST_F(TagJob, UpdateRewritesTagsThroughTheCodecsOwnList) {
     SavedTagMode::Set(1);
     const std::string path = File("song.fix", "AUDIO\nTAG Artist=Ann\nTAG Title=Two\n");
-    const ChildResult result = install_.Host("update " + Quoted(path));
-    EXPECT_EQ(0u, result.exitCode);
-    EXPECT_EQ("ok: " + path + "\n", HostLines(result.output));
-    EXPECT_EQ((std::vector<std::string>{"full_codec GetTags", "full_codec DeleteAllTags",
-                                        "full_codec SetTags", "full_codec ClearTags"}),
-              Calls());
+    ExpectUpdateDone(path);
     const std::string getTags = CallLine("GetTags");
     EXPECT_NE(std::string::npos, getTags.find("GetTags " + path + " ")) << getTags;
     EXPECT_EQ("null", Field(getTags, "buffer"));
@@ -421,11 +442,6 @@ TEST_F(TagJob, EveryFailureEndsItsFileWithResult3AndWhatIsKnownOfItsTags) {
          {"GetTags", "DeleteAllTags", "SetTags", "ClearTags", "GetTags", "ClearTags"},
          "Error: The tags of '%s' could not be written back; the file still holds its old tags.",
          true},
-        {"update",
-         "!fault ClearTags\n",
-         {"GetTags", "DeleteAllTags", "SetTags", "ClearTags"},
-         "Error: The codec faulted while releasing the tags of '%s'; the new tags were written.",
-         true},
         {"remove",
          "!fail DeleteAllTags\n",
          {"DeleteAllTags", "GetTags", "ClearTags"},
@@ -476,6 +492,21 @@ TEST_F(TagJob, EveryFailureEndsItsFileWithResult3AndWhatIsKnownOfItsTags) {
     }
 }
 
+// ClearTags only hands the codec's elements back: a fault there after the new tags are written
+// costs the codec its memory of them, not the user a tag, so the job is done and says so.
+TEST_F(TagJob, AFaultInClearTagsAfterTheTagsAreWrittenIsNoFailure) {
+    const std::string tags = "TAG A=1\nTAG B=2\n";
+    for (const char* directive : {"!fault ClearTags\n", "!throw ClearTags\n"}) {
+        SCOPED_TRACE(directive);
+        install_.ClearLog();
+        const std::string content = std::string("AUDIO\n") + directive;
+        const std::string path = File("song.fix", content + tags);
+        ExpectUpdateDone(path);
+        EXPECT_EQ(content + tags, ReadWholeFile(path));
+        EXPECT_FALSE(Exists(JournalOf(path)));
+    }
+}
+
 // A codec that changes files in place, its update cut short after the old tags are gone: by a
 // false answer of SetTags, by a fault in it, or by a kill of its host inside DeleteAllTags or
 // SetTags. The next update gives every tag back from the journal, which goes.
@@ -492,19 +523,8 @@ TEST_F(TagJob, AnUpdateCutShortIsFinishedByTheNextFromItsJournal) {
         SCOPED_TRACE(c.directive);
         const std::string bare = std::string("AUDIO\n") + c.directive + "\n";
         const std::string path = File("cut.fix", bare + tags);
-        const std::string hung = path + ".hung";
         if (c.kill) {
-            const std::string command =
-                Quoted(install_.root() + "swxhost.exe") + " update " + Quoted(path);
-            StartedChild host(std::wstring(command.begin(), command.end()));
-            ASSERT_NE(host.process(), nullptr);
-            for (int k = 0; k < 3000 && !Exists(hung); ++k) {
-                Sleep(10);
-            }
-            ASSERT_TRUE(Exists(hung)) << "the codec did not reach the moment";
-            TerminateProcess(host.process(), 9);
-            host.Finish();
-            DeleteFileA(hung.c_str());
+            ASSERT_NO_FATAL_FAILURE(KillUpdateAtTheHang(path));
         } else {
             EXPECT_EQ(1u, install_.Host("update " + Quoted(path)).exitCode);
         }
@@ -567,6 +587,38 @@ TEST_F(TagJob, AnUpdateThatLeftPartOfTheTagsIsFinishedUnlessTheTagsChangedMeanwh
             const ChildResult next = install_.Host("update " + Quoted(path));
             EXPECT_EQ("ok: " + path + "\n", HostLines(next.output));
             EXPECT_EQ("AUDIO\n" + between.after, ReadWholeFile(path));
+            EXPECT_EQ(std::vector<std::string>{"part.fix"},
+                      FolderEntries(install_.scratch().path() + "files\\"));
+        }
+    }
+}
+
+// The same cut short by a kill, which leaves no note: the next update that finds part of the old
+// tags and nothing else gives every tag back; one that finds a tag the journal lacks (another
+// program's) keeps the file's tags and drops the journal.
+TEST_F(TagJob, AKilledUpdateThatLeftPartOfTheTagsIsFinishedUnlessOtherTagsCame) {
+    const std::string tags = "TAG A=1\nTAG B=2\nTAG C=3\n";
+    const struct {
+        const char* directives;
+        const char* leftTags;
+    } kills[] = {
+        {"!partial DeleteAllTags\n!hang DeleteAllTags\n", "TAG B=2\nTAG C=3\n"},
+        {"!partial SetTags\n!hang SetTags\n", "TAG A=1\n"},
+    };
+    for (const auto& kill : kills) {
+        for (const bool otherTag : {false, true}) {
+            SCOPED_TRACE(std::string(kill.directives) + (otherTag ? "then another tag" : ""));
+            const std::string path =
+                File("part.fix", std::string("AUDIO\n") + kill.directives + tags);
+            ASSERT_NO_FATAL_FAILURE(KillUpdateAtTheHang(path));
+            EXPECT_EQ(std::string("AUDIO\n") + kill.directives + kill.leftTags,
+                      ReadWholeFile(path));
+            EXPECT_TRUE(Exists(JournalOf(path)));
+            const std::string left = std::string(kill.leftTags) + (otherTag ? "TAG D=4\n" : "");
+            File("part.fix", "AUDIO\n" + left);
+            const ChildResult next = install_.Host("update " + Quoted(path));
+            EXPECT_EQ("ok: " + path + "\n", HostLines(next.output));
+            EXPECT_EQ("AUDIO\n" + (otherTag ? left : tags), ReadWholeFile(path));
             EXPECT_EQ(std::vector<std::string>{"part.fix"},
                       FolderEntries(install_.scratch().path() + "files\\"));
         }

@@ -1,11 +1,14 @@
 #include "system/registry_helpers.h"
 
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "support/no_memory.h"
 #include "support/scratch.h"
 #include "system/registry_settings.h"
 
@@ -362,4 +365,75 @@ TEST(RegistryHelpers, KeyTreeWithoutAProperNameDeletesNothing) {
     DeleteRegistryKeyTree(user, parent.c_str(), "named");
     EXPECT_TRUE(KeyExistsBelow(parent, "nam\\inside"));
     EXPECT_TRUE(KeyExistsBelow(parent, "named"));
+}
+
+// A listing cut short for want of memory is refused whole: never a short list reported as the
+// key's, never a name without its type. The child is given back a block of each size in turn,
+// after everything else is taken, so that the memory runs out at one add or another. A block too
+// small even for the first name's text ends the child before it reports: the text types do not
+// check their own allocation. Those sizes can only lie below the ones that report.
+TEST(RegistryHelpersWithoutMemory, AListingWithoutMemoryForEveryEntryIsNoListing) {
+    const ScratchRegistryKey scratch;
+    for (int k = 1; k <= 9; ++k) {
+        const std::string name = "v" + std::to_string(k);
+        SetValue(scratch.subkey(), name.c_str(), REG_SZ, "", 1);
+        CreateKey(scratch.subkey() + "\\" + name);
+    }
+    const ScopedEnvironmentVariable keyVariable("SWX_TEST_KEY", scratch.subkey());
+    for (const char* listing : {"values", "keys"}) {
+        SCOPED_TRACE(listing);
+        const ScopedEnvironmentVariable listingVariable("SWX_TEST_LISTING", listing);
+        int refused = 0, whole = 0, ended = 0;
+        for (int room = 256; room <= 1024; room += 16) {
+            const ScopedEnvironmentVariable roomVariable("SWX_TEST_ROOM", std::to_string(room));
+            const ChildResult child = RunSuiteWithoutMemory("RegistryHelpersWithoutMemoryChild");
+            const bool reported = child.output.find("no memory: ") != std::string::npos;
+            if (!reported) {
+                EXPECT_EQ(0, refused + whole) << room << ": " << child.output;
+                ++ended;
+                continue;
+            }
+            EXPECT_EQ(0u, child.exitCode) << child.output;
+            if (child.output.find("no memory: listed 0, names 0, types 0\n") != std::string::npos) {
+                ++refused;
+            } else {
+                EXPECT_NE(std::string::npos,
+                          child.output.find("no memory: listed 1, names 9, types 9\n"))
+                    << room << ": " << child.output;
+                ++whole;
+            }
+        }
+        // Memory ran out inside the listing at some sizes, and none at the largest.
+        EXPECT_LT(0, refused);
+        EXPECT_LT(0, whole);
+    }
+}
+
+// Runs only in the child started above; nothing after TakeAllMemory may need memory but the
+// listing.
+TEST(RegistryHelpersWithoutMemoryChild, List) {
+    if (!InChildWithoutMemory()) {
+        GTEST_SKIP() << "runs in a child process only";
+    }
+    const std::string key = std::getenv("SWX_TEST_KEY");
+    const bool values = std::string(std::getenv("SWX_TEST_LISTING")) == "values";
+    NarrowTextList names;
+    PointerArray types;
+    // Once with memory: the platform keeps what its first registry calls allocate.
+    ListRegistryValues(key.c_str(), names, &types, user);
+    ListRegistrySubkeys(key.c_str(), names, user);
+    names.FreeAll();
+    types.Clear();
+    void* room = std::malloc(std::strtoul(std::getenv("SWX_TEST_ROOM"), nullptr, 10));
+    if (room == nullptr || !TakeAllMemory()) {
+        EndChildWithReport("memory could not all be taken\n");
+    }
+    std::free(room);
+    const bool listed = values ? ListRegistryValues(key.c_str(), names, &types, user)
+                               : ListRegistrySubkeys(key.c_str(), names, user);
+    char report[96];
+    std::snprintf(report, sizeof report, "no memory: listed %d, names %d, types %d\n",
+                  listed ? 1 : 0, static_cast<int>(names.count),
+                  static_cast<int>(values ? types.count : names.count));
+    EndChildWithReport(report);
 }
