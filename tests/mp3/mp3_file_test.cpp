@@ -126,6 +126,48 @@ TEST(Mp3File, TheTagOfADamagedApeHeaderIsNoId3v1Tag) {
     }
 }
 
+// A frame whose last 128 bytes start with "TAG": with nothing after it, or once a removal has
+// taken the tags after it, that end reads like an ID3v1 tag that leaves no room for the frame
+// below it. It is audio: the file stays a file with its audio, and an update keeps it whole.
+TEST(Mp3File, AudioEndingLikeAnId3v1TagIsAudioWhereNoFrameLiesBelowIt) {
+    Bytes audio = Audio(1);
+    std::copy_n("TAG", 3, audio.end() - std::ptrdiff_t(tags::id3v1Size));
+    const Bytes v1 = Id3v1("t", "a", "1999", 1, 17);
+    const Bytes v2 = Tag(3, {Frame23("TIT2", Latin1Text("x"))}, 10);
+    const struct {
+        const char* what;
+        Bytes head, tail;
+    } cases[] = {
+        {"no tags", {}, {}},
+        {"ID3v1", {}, v1},
+        {"APEv2, ID3v1", {}, Ape(true) + v1},
+        {"ID3v2 in front", v2, {}},
+    };
+    for (const auto& c : cases) {
+        const Bytes file = c.head + audio + c.tail;
+        ASSERT_TRUE(HasAudio(file)) << c.what;
+        const mp3::Mp3Scan scan = Scan(file);
+        EXPECT_EQ(scan.trailing.bodyEnd, c.head.size() + audio.size()) << c.what;
+        EXPECT_EQ(scan.audio.firstFrame, c.head.size()) << c.what;
+        EXPECT_EQ(ValueOf(scan, "ARTIST"), c.tail.empty() ? "<none>" : "a") << c.what;
+        const Bytes removed = Apply(file, mp3::PlanRemoval(scan));
+        ASSERT_EQ(removed, audio) << c.what;
+        ASSERT_TRUE(HasAudio(removed)) << c.what;
+        const mp3::Mp3Scan bare = Scan(removed);
+        EXPECT_EQ(bare.trailing.bodyEnd, audio.size()) << c.what;
+        EXPECT_TRUE(bare.items.empty()) << c.what;
+        WritePlan plan;
+        ASSERT_TRUE(mp3::PlanTagWrite(bare, scan.items, tags::WriteSettings(), plan)) << c.what;
+        const Bytes written = Apply(removed, plan);
+        EXPECT_EQ(BodyOf(written), audio) << c.what;
+        const mp3::Mp3Scan again = Scan(written);
+        EXPECT_EQ(again.trailing.hasId3v1, !c.tail.empty()) << c.what;
+        for (const char* name : {"TITLE", "ARTIST"}) {
+            EXPECT_EQ(ValueOf(again, name), ValueOf(scan, name)) << c.what << " " << name;
+        }
+    }
+}
+
 TEST(Mp3File, NoMpegAudioIsNoFile) {
     const Bytes text = B("This is a text file named .mp3, it has no frames at all.\n");
     const Bytes oneHeader = Bytes{0xFF, 0xFB, 0x90, 0x00} + Bytes(100, 0); // frame cut short
