@@ -23,6 +23,25 @@ bool HasAudio(const Bytes& file) {
 
 const Bytes sampleAudio = Audio(5);
 
+// The tag job on a file whose body (what lies between its tags) is body: the removal leaves the
+// body alone, which reads as a file without tags, and the elements read, written back into it,
+// keep the body whole. The file written.
+Bytes RemoveAndWriteBack(const Bytes& file, const Bytes& body) {
+    const mp3::Mp3Scan scan = Scan(file);
+    EXPECT_EQ(scan.trailing.bodyEnd - scan.headEnd, body.size());
+    const Bytes removed = Apply(file, mp3::PlanRemoval(scan));
+    EXPECT_EQ(removed, body);
+    const mp3::Mp3Scan bare = Scan(removed);
+    EXPECT_FALSE(bare.trailing.hasId3v1);
+    EXPECT_EQ(bare.trailing.bodyEnd, body.size());
+    EXPECT_TRUE(bare.items.empty());
+    WritePlan plan;
+    EXPECT_TRUE(mp3::PlanTagWrite(bare, scan.items, tags::WriteSettings(), plan));
+    const Bytes written = Apply(removed, plan);
+    EXPECT_EQ(BodyOf(written), body);
+    return written;
+}
+
 } // namespace
 
 // The search for the trailing tags has the ID3v1 tag's bytes in hand; the scan reads them no
@@ -110,19 +129,9 @@ TEST(Mp3File, TheTagOfADamagedApeHeaderIsNoId3v1Tag) {
         {"nothing", {}},
     };
     for (const auto& c : cases) {
-        const mp3::Mp3Scan scan = Scan(kept + c.tags);
-        EXPECT_EQ(scan.trailing.bodyEnd, kept.size()) << c.what;
-        const Bytes removed = Apply(kept + c.tags, mp3::PlanRemoval(scan));
-        ASSERT_EQ(removed, kept) << c.what;
-        const mp3::Mp3Scan bare = Scan(removed);
-        EXPECT_FALSE(bare.trailing.hasId3v1) << c.what;
-        EXPECT_EQ(bare.trailing.bodyEnd, kept.size()) << c.what;
-        EXPECT_TRUE(bare.items.empty()) << c.what;
-        WritePlan plan;
-        ASSERT_TRUE(mp3::PlanTagWrite(bare, scan.items, tags::WriteSettings(), plan)) << c.what;
-        const Bytes written = Apply(removed, plan);
-        EXPECT_EQ(BodyOf(written), kept) << c.what;
-        EXPECT_EQ(Scan(written).trailing.hasId3v1, !c.tags.empty()) << c.what;
+        SCOPED_TRACE(c.what);
+        const Bytes written = RemoveAndWriteBack(kept + c.tags, kept);
+        EXPECT_EQ(Scan(written).trailing.hasId3v1, !c.tags.empty());
     }
 }
 
@@ -144,26 +153,15 @@ TEST(Mp3File, AudioEndingLikeAnId3v1TagIsAudioWhereNoFrameLiesBelowIt) {
         {"ID3v2 in front", v2, {}},
     };
     for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
         const Bytes file = c.head + audio + c.tail;
-        ASSERT_TRUE(HasAudio(file)) << c.what;
         const mp3::Mp3Scan scan = Scan(file);
-        EXPECT_EQ(scan.trailing.bodyEnd, c.head.size() + audio.size()) << c.what;
-        EXPECT_EQ(scan.audio.firstFrame, c.head.size()) << c.what;
-        EXPECT_EQ(ValueOf(scan, "ARTIST"), c.tail.empty() ? "<none>" : "a") << c.what;
-        const Bytes removed = Apply(file, mp3::PlanRemoval(scan));
-        ASSERT_EQ(removed, audio) << c.what;
-        ASSERT_TRUE(HasAudio(removed)) << c.what;
-        const mp3::Mp3Scan bare = Scan(removed);
-        EXPECT_EQ(bare.trailing.bodyEnd, audio.size()) << c.what;
-        EXPECT_TRUE(bare.items.empty()) << c.what;
-        WritePlan plan;
-        ASSERT_TRUE(mp3::PlanTagWrite(bare, scan.items, tags::WriteSettings(), plan)) << c.what;
-        const Bytes written = Apply(removed, plan);
-        EXPECT_EQ(BodyOf(written), audio) << c.what;
-        const mp3::Mp3Scan again = Scan(written);
-        EXPECT_EQ(again.trailing.hasId3v1, !c.tail.empty()) << c.what;
+        EXPECT_EQ(scan.audio.firstFrame, c.head.size());
+        EXPECT_EQ(ValueOf(scan, "ARTIST"), c.tail.empty() ? "<none>" : "a");
+        const mp3::Mp3Scan again = Scan(RemoveAndWriteBack(file, audio));
+        EXPECT_EQ(again.trailing.hasId3v1, !c.tail.empty());
         for (const char* name : {"TITLE", "ARTIST"}) {
-            EXPECT_EQ(ValueOf(again, name), ValueOf(scan, name)) << c.what << " " << name;
+            EXPECT_EQ(ValueOf(again, name), ValueOf(scan, name)) << name;
         }
     }
 }
