@@ -111,6 +111,9 @@ TEST(ItemsToFrames, UserTextsKeepEveryValueUnlessTheyStandForAOneValueFrame) {
           {"TXXX:TBPM", "90", {}},
           {"TXXX:TBPM", "91", {}}}},
         {{{"TDAT", "0102", {}}, {"TDAT", "0304", {}}}, {{"TDAT", "0102", {}}}},
+        // Described like the TXXX that carries TIME in v2.4, but with more than its one value.
+        {{{"TXXX:TIME", "1200", {}}, {"TXXX:TIME", "1300", {}}},
+         {{"TXXX:TIME", "1200", {}}, {"TXXX:TIME", "1300", {}}}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.items.front().name);
