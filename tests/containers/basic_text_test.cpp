@@ -35,7 +35,7 @@ int WithoutMemoryCases(char* at, std::size_t room, const typename Text::Unit* sh
     if (!TakeAllMemory()) {
         EndChildWithReport("memory could not all be taken\n");
     }
-    const Text fresh;
+    Text fresh;
     const Text fromRaw(shortText);
     const Text copy(longValue);
     const Text sum = shortValue + longValue;
@@ -48,10 +48,11 @@ int WithoutMemoryCases(char* at, std::size_t room, const typename Text::Unit* sh
     int used = 0;
     for (std::size_t k = 0; k < sizeof cases / sizeof cases[0]; ++k) {
         used += Describe(at + used, room - used, names[k], *cases[k], shortText);
-        used += std::snprintf(at + used, room - used, "%s",
-                              cases[k]->WithoutMemory() ? "" : " (has memory);");
     }
-    return used + Describe(at + used, room - used, "fits", roomy, shortText);
+    used += Describe(at + used, room - used, "fits", roomy, shortText);
+    // From what the refused assignments released.
+    fresh = shortText;
+    return used + Describe(at + used, room - used, "refilled", fresh, shortText);
 }
 
 // Without memory a text is the empty text with capacity 0, never a write through a refused
@@ -67,7 +68,8 @@ TEST(BasicTextWithoutMemory, ValuesAreEmptyRatherThanCrash) {
     } families[] = {
         {"NarrowTextWithoutMemoryChild",
          "narrow:" + lost + " fits: kept, capacity 37; refilled: kept, capacity 4;\n"},
-        {"WideTextWithoutMemoryChild", "wide:" + lost + " fits: kept, capacity 38;\n"},
+        {"WideTextWithoutMemoryChild",
+         "wide:" + lost + " fits: kept, capacity 38; refilled: kept, capacity 5;\n"},
     };
     for (const auto& family : families) {
         const ChildResult child = RunSuiteWithoutMemory(family.suite);
@@ -85,10 +87,6 @@ TEST(NarrowTextWithoutMemoryChild, Cases) {
     int used = std::snprintf(report, sizeof report, "narrow:");
     used += WithoutMemoryCases<NarrowText>(report + used, sizeof report - used, "abc",
                                            "abcdefghijklmnopqrstuvwxyz0123456789");
-    // Served from what the refused assignments released.
-    NarrowText refilled;
-    refilled = "abc";
-    used += Describe(report + used, sizeof report - used, "refilled", refilled, "abc");
     std::snprintf(report + used, sizeof report - used, "\n");
     EndChildWithReport(report);
 }
