@@ -1,6 +1,7 @@
 #include "reference_codecs/common/codec_file.h"
 
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include <emmintrin.h>
@@ -581,14 +582,15 @@ bool CodecFile::WriteInPlace(const WritePlan& plan, bool keepFileTime) {
     // stays as it is. A plan that changes no byte is done already: above all, it must not cost a
     // copy of the file where the file's other names would make it a rewrite.
     const std::size_t oldEndSize = std::size_t(size_ - plan.keepTo);
-    std::vector<uint8_t> old(plan.head.size() + oldEndSize);
-    if (!ReadAt(0, old.data(), plan.head.size()) ||
-        !ReadAt(plan.keepTo, old.data() + plan.head.size(), oldEndSize)) {
+    // Not cleared first: every byte is read into, and a cover's header is a megabyte.
+    const std::unique_ptr<uint8_t[]> old(new uint8_t[plan.head.size() + oldEndSize]);
+    if (!ReadAt(0, old.get(), plan.head.size()) ||
+        !ReadAt(plan.keepTo, old.get() + plan.head.size(), oldEndSize)) {
         return false;
     }
-    const uint8_t* const oldEnd = old.data() + plan.head.size();
+    const uint8_t* const oldEnd = old.get() + plan.head.size();
     const std::vector<Change> changes =
-        ChangedRanges(old.data(), plan.head.data(), plan.head.size());
+        ChangedRanges(old.get(), plan.head.data(), plan.head.size());
     const bool endChanges =
         oldEndSize != plan.tail.size() ||
         (oldEndSize > 0 && std::memcmp(oldEnd, plan.tail.data(), oldEndSize) != 0);
@@ -609,7 +611,7 @@ bool CodecFile::WriteInPlace(const WritePlan& plan, bool keepFileTime) {
     std::size_t redoCost = endChanges ? WriteRecord::Cost(plan.tail.data(), plan.tail.size()) : 0;
     for (const Change& change : changes) {
         undoCost +=
-            WriteRecord::Cost(old.data() + change.from, std::size_t(change.to - change.from));
+            WriteRecord::Cost(old.get() + change.from, std::size_t(change.to - change.from));
         redoCost +=
             WriteRecord::Cost(plan.head.data() + change.from, std::size_t(change.to - change.from));
     }
@@ -617,7 +619,7 @@ bool CodecFile::WriteInPlace(const WritePlan& plan, bool keepFileTime) {
     const uint64_t newSize = plan.keepTo + plan.tail.size();
     WriteRecord record(redo ? newSize : size_, plan.keepTo);
     for (const Change& change : changes) {
-        record.Add(change.from, (redo ? plan.head.data() : old.data()) + change.from,
+        record.Add(change.from, (redo ? plan.head.data() : old.get()) + change.from,
                    std::size_t(change.to - change.from));
     }
     if (endChanges) {

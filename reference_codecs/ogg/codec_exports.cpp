@@ -14,6 +14,22 @@
 
 namespace {
 
+// The scan, with the audio pages of the file's version taken as known where they are.
+bool ScanKnowingAudio(ogg::ScanDepth depth, CodecFileSource& source, ogg::OggScan& scan) {
+    FileVersion version;
+    ogg::AudioPages pages;
+    const bool versioned = source.File().Version(version);
+    const bool known = versioned && LookUpAudioPages(version, pages);
+    if (ogg::ScanOggFile(source, scan, known ? &pages : nullptr, depth) != ogg::ScanError::none ||
+        source.Failed()) {
+        return false;
+    }
+    if (versioned) {
+        KeepAudioPages(version, scan.stream.audio);
+    }
+    return true;
+}
+
 struct ExportedCodec {
     using Scan = ogg::OggScan;
     static constexpr const char* formats[][2] = {{".ogg", "Ogg Vorbis"}, {".opus", "Ogg Opus"}};
@@ -23,18 +39,11 @@ struct ExportedCodec {
     // pages of a file that the calls before scanned or wrote in place, and that no one changed
     // since, are not read again.
     static bool ScanFile(CodecFileSource& source, Scan& scan) {
-        FileVersion version;
-        ogg::AudioPages pages;
-        const bool versioned = source.File().Version(version);
-        const bool known = versioned && LookUpAudioPages(version, pages);
-        if (ogg::ScanOggFile(source, scan, known ? &pages : nullptr) != ogg::ScanError::none ||
-            source.Failed()) {
-            return false;
-        }
-        if (versioned) {
-            KeepAudioPages(version, scan.stream.audio);
-        }
-        return true;
+        return ScanKnowingAudio(ogg::ScanDepth::tags, source, scan);
+    }
+    // Without copying the fields or decoding the pictures that the removal drops.
+    static bool ScanFileForRemoval(CodecFileSource& source, Scan& scan) {
+        return ScanKnowingAudio(ogg::ScanDepth::removal, source, scan);
     }
     static bool PlanTagWrite(const Scan& scan, const std::vector<tags::TagItem>& updates,
                              const CodecSettings& settings, WritePlan& plan) {

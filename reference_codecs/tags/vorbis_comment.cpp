@@ -26,6 +26,9 @@ public:
         bytes.assign(p_ - length, p_);
         return true;
     }
+    // Past length bytes, which then end at At().
+    bool Skip(uint32_t length) { return Take(length); }
+    const uint8_t* At() const { return p_; }
     std::size_t Left() const { return left_; }
 
 private:
@@ -121,40 +124,82 @@ bool ReadGifDimensions(const std::vector<uint8_t>& image, PictureBlock& picture)
     return true;
 }
 
+// The vendor string and each field in turn, from their lengths; the size they take.
+template <class Vendor, class Field>
+bool WalkVorbisComments(const uint8_t* data, std::size_t size, Vendor vendor, Field field,
+                        std::size_t& end) {
+    Reader in(data, size);
+    uint32_t length = 0, count = 0;
+    if (!in.LittleEndian32(length) || !in.Skip(length)) {
+        return false;
+    }
+    vendor(in.At() - length, length);
+    if (!in.LittleEndian32(count) || count > in.Left() / 4) {
+        return false; // each field takes at least its 4-byte length: a larger count lies
+    }
+    for (uint32_t i = 0; i < count; ++i) {
+        if (!in.LittleEndian32(length) || !in.Skip(length)) {
+            return false;
+        }
+        field(in.At() - length, length, count);
+    }
+    end = size - in.Left();
+    return true;
+}
+
+// Text bytes appended as they are: a cover's field is a megabyte.
+void AppendText(const std::string& text, std::vector<uint8_t>& out) {
+    const auto* bytes = reinterpret_cast<const uint8_t*>(text.data());
+    out.insert(out.end(), bytes, bytes + text.size());
+}
+
 } // namespace
 
 bool ParseVorbisComments(const uint8_t* data, std::size_t size, VorbisComments& comments) {
     comments = VorbisComments();
-    Reader in(data, size);
-    uint32_t length = 0, count = 0;
-    if (!in.LittleEndian32(length) || !in.Text(length, comments.vendor) ||
-        !in.LittleEndian32(count)) {
-        return false;
+    std::size_t end = 0;
+    return WalkVorbisComments(
+        data, size,
+        [&](const uint8_t* text, std::size_t length) {
+            comments.vendor.assign(reinterpret_cast<const char*>(text), length);
+        },
+        [&](const uint8_t* text, std::size_t length, uint32_t count) {
+            if (comments.fields.empty()) {
+                comments.fields.reserve(count);
+            }
+            comments.fields.emplace_back(reinterpret_cast<const char*>(text), length);
+        },
+        end);
+}
+
+bool VorbisCommentsEnd(const uint8_t* data, std::size_t size, std::size_t& end) {
+    return WalkVorbisComments(
+        data, size, [](const uint8_t*, std::size_t) {},
+        [](const uint8_t*, std::size_t, uint32_t) {}, end);
+}
+
+std::size_t VorbisCommentsSize(const VorbisComments& comments) {
+    std::size_t size = 8 + comments.vendor.size();
+    for (const std::string& field : comments.fields) {
+        size += 4 + field.size();
     }
-    // Each field takes at least its 4-byte length: a larger count lies.
-    if (count > in.Left() / 4) {
-        return false;
+    return size;
+}
+
+void AppendVorbisComments(const VorbisComments& comments, std::vector<uint8_t>& out) {
+    out.reserve(out.size() + VorbisCommentsSize(comments));
+    PutLittleEndian32(uint32_t(comments.vendor.size()), out);
+    AppendText(comments.vendor, out);
+    PutLittleEndian32(uint32_t(comments.fields.size()), out);
+    for (const std::string& field : comments.fields) {
+        PutLittleEndian32(uint32_t(field.size()), out);
+        AppendText(field, out);
     }
-    comments.fields.reserve(count);
-    for (uint32_t i = 0; i < count; ++i) {
-        std::string field;
-        if (!in.LittleEndian32(length) || !in.Text(length, field)) {
-            return false;
-        }
-        comments.fields.push_back(std::move(field));
-    }
-    return true;
 }
 
 std::vector<uint8_t> RenderVorbisComments(const VorbisComments& comments) {
     std::vector<uint8_t> out;
-    PutLittleEndian32(uint32_t(comments.vendor.size()), out);
-    out.insert(out.end(), comments.vendor.begin(), comments.vendor.end());
-    PutLittleEndian32(uint32_t(comments.fields.size()), out);
-    for (const std::string& field : comments.fields) {
-        PutLittleEndian32(uint32_t(field.size()), out);
-        out.insert(out.end(), field.begin(), field.end());
-    }
+    AppendVorbisComments(comments, out);
     return out;
 }
 
@@ -172,11 +217,12 @@ bool ParsePicture(const uint8_t* data, std::size_t size, PictureBlock& picture) 
 
 std::vector<uint8_t> RenderPicture(const PictureBlock& picture) {
     std::vector<uint8_t> out;
+    out.reserve(32 + picture.mime.size() + picture.description.size() + picture.data.size());
     PutBigEndian32(picture.pictureType, out);
     PutBigEndian32(uint32_t(picture.mime.size()), out);
-    out.insert(out.end(), picture.mime.begin(), picture.mime.end());
+    AppendText(picture.mime, out);
     PutBigEndian32(uint32_t(picture.description.size()), out);
-    out.insert(out.end(), picture.description.begin(), picture.description.end());
+    AppendText(picture.description, out);
     for (uint32_t v : {picture.width, picture.height, picture.depth, picture.colors,
                        uint32_t(picture.data.size())}) {
         PutBigEndian32(v, out);

@@ -16,7 +16,13 @@ struct VorbisComments {
 
 // False when a length or the field count runs past the body (a count that lies).
 bool ParseVorbisComments(const uint8_t* data, std::size_t size, VorbisComments& comments);
+// Where the comments end, from their lengths alone, no field copied; false where
+// ParseVorbisComments is.
+bool VorbisCommentsEnd(const uint8_t* data, std::size_t size, std::size_t& end);
 std::vector<uint8_t> RenderVorbisComments(const VorbisComments& comments);
+// The same at the end of out; VorbisCommentsSize bytes.
+void AppendVorbisComments(const VorbisComments& comments, std::vector<uint8_t>& out);
+std::size_t VorbisCommentsSize(const VorbisComments& comments);
 
 // A picture as FLAC's PICTURE body stores it (and Ogg's METADATA_BLOCK_PICTURE field), every field,
 // so a picture can be written back exactly.

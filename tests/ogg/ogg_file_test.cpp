@@ -12,6 +12,12 @@ using tags::TagItem;
 
 namespace {
 
+std::string Base64(const std::vector<uint8_t>& bytes) {
+    std::string text;
+    ogg::AppendBase64(bytes.data(), bytes.size(), text);
+    return text;
+}
+
 ogg::OggScan ScanFile(const Bytes& file) {
     tags::MemorySource source(file);
     ogg::OggScan scan;
@@ -52,7 +58,7 @@ std::string PictureField(uint32_t type, const std::string& desc, const Bytes& im
     picture.height = 9;
     picture.depth = 24;
     picture.data = image;
-    return "METADATA_BLOCK_PICTURE=" + ogg::EncodeBase64(tags::RenderPicture(picture));
+    return "METADATA_BLOCK_PICTURE=" + Base64(tags::RenderPicture(picture));
 }
 
 } // namespace
@@ -94,19 +100,17 @@ TEST(OggFile, ReadsEveryFieldAndPictureOfBothKinds) {
 // The old COVERART fields are front covers (their COVERARTMIME the type); one that does not decode
 // keeps both kinds of field as they were, as does a picture field that is no picture.
 TEST(OggFile, ReadsOldCoverArtAndKeepsPictureFieldsThatDoNotDecode) {
-    const std::string jpeg = ogg::EncodeBase64(Bytes{0xFF, 0xD8, 0xFF, 0xD9});
+    const std::string jpeg = Base64(Bytes{0xFF, 0xD8, 0xFF, 0xD9});
     const struct {
         std::vector<std::string> fields;
         const char* items;
     } cases[] = {
-        {{"COVERART=" + ogg::EncodeBase64(png), "COVERARTMIME=image/x-png"},
-         "APIC:3:=image/x-png+69;"},
+        {{"COVERART=" + Base64(png), "COVERARTMIME=image/x-png"}, "APIC:3:=image/x-png+69;"},
         {{"COVERART=" + jpeg}, "APIC:3:=image/jpeg+4;"},
         {{"COVERART=" + jpeg, "COVERART=%%%%", "COVERARTMIME=image/jpeg"},
          "COVERART="
          "/9j/2Q==;COVERART=%%%%;COVERARTMIME=image/jpeg;"},
-        {{"METADATA_BLOCK_PICTURE=" + ogg::EncodeBase64(B("short"))},
-         "METADATA_BLOCK_PICTURE=c2hvcnQ=;"},
+        {{"METADATA_BLOCK_PICTURE=" + Base64(B("short"))}, "METADATA_BLOCK_PICTURE=c2hvcnQ=;"},
         {{"METADATA_BLOCK_PICTURE=not base64"}, "METADATA_BLOCK_PICTURE=not base64;"},
     };
     for (const auto& c : cases) {
@@ -115,7 +119,7 @@ TEST(OggFile, ReadsOldCoverArtAndKeepsPictureFieldsThatDoNotDecode) {
         EXPECT_EQ(Describe(scan.items), c.items);
     }
     const ogg::OggScan scan = ScanFile(WithCommentHeader(
-        "opus_ffmpeg.opus", OpusHeader(Comments("v", {"COVERART=" + ogg::EncodeBase64(png)}))));
+        "opus_ffmpeg.opus", OpusHeader(Comments("v", {"COVERART=" + Base64(png)}))));
     ASSERT_EQ(scan.pictures.size(), 1u);
     EXPECT_EQ(scan.pictures[0].width, 40u); // from the image itself
 }
@@ -180,6 +184,31 @@ TEST(OggFile, RemovalLeavesAnEmptyHeaderAndNoByteOfTheOldTags) {
                                  (after.stream.kind == ogg::StreamKind::vorbis ? 1 : 0);
         EXPECT_TRUE(std::all_of(packet.begin() + std::ptrdiff_t(used), packet.end(),
                                 [](uint8_t b) { return b == 0; }));
+    }
+}
+
+// DeleteAllTags plans from the scan that copies no field and decodes no picture: the plan of a
+// full scan, byte for byte, Opus extra data and lying lengths included.
+TEST(OggFile, TheRemovalScanPlansTheRemovalOfAFullScan) {
+    const std::vector<std::string> fields = {"TITLE=t", PictureField(3, "front", png)};
+    const Bytes extra = Bytes{0x01} + B("binary extra data");
+    for (const Bytes& file :
+         {ReadSample("vorbis_spanning_comment.ogg"), ReadSample("opus_opusenc.opus"),
+          WithCommentHeader("opus_ffmpeg.opus", OpusHeader(Comments("Xiph", fields), extra)),
+          WithCommentHeader("opus_ffmpeg.opus", B("OpusTags") + Bytes(4, 0xFF) + B("vendor")),
+          WithCommentHeader("vorbis_ffmpeg.ogg", B("\x03vorbis") + Comments("ok", {"A=b"}))}) {
+        WritePlan full, light;
+        ASSERT_TRUE(ogg::PlanRemoval(ScanFile(file), -1, full));
+        tags::MemorySource source(file);
+        ogg::OggScan scan;
+        ASSERT_EQ(ogg::ScanOggFile(source, scan, nullptr, ogg::ScanDepth::removal),
+                  ScanError::none);
+        ASSERT_TRUE(ogg::PlanRemoval(scan, -1, light));
+        EXPECT_EQ(light.inPlace, full.inPlace);
+        EXPECT_EQ(light.head, full.head);
+        EXPECT_EQ(light.keepFrom, full.keepFrom);
+        EXPECT_EQ(light.keepTo, full.keepTo);
+        EXPECT_EQ(bool(light.rewriteKept), bool(full.rewriteKept));
     }
 }
 

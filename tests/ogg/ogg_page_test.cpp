@@ -21,9 +21,9 @@ uint32_t CrcBitByBit(uint32_t crc, const uint8_t* data, std::size_t size) {
 
 } // namespace
 
-// Every length around the sixteen-byte blocks, at every alignment, from any running CRC, and a
-// page-sized run, give the CRC the definition gives: a wrong CRC would refuse every real file or
-// seal a damaged page.
+// Every length around the sixteen- and sixty-four-byte blocks, at every alignment, from any
+// running CRC, and a page-sized run, give the CRC the definition gives: a wrong CRC would refuse
+// every real file or seal a damaged page.
 TEST(OggPage, CrcIsTheDefinitionsForEveryLengthAlignmentAndStart) {
     std::mt19937 random(7);
     std::vector<uint8_t> bytes(70000);
@@ -31,7 +31,7 @@ TEST(OggPage, CrcIsTheDefinitionsForEveryLengthAlignmentAndStart) {
         b = uint8_t(random());
     }
     for (std::size_t offset = 0; offset < 16; ++offset) {
-        for (std::size_t size = 0; size <= 100; ++size) {
+        for (std::size_t size = 0; size <= 300; ++size) {
             const uint32_t start = offset % 2 ? uint32_t(random()) : 0;
             ASSERT_EQ(ogg::UpdateCrc(start, bytes.data() + offset, size),
                       CrcBitByBit(start, bytes.data() + offset, size))

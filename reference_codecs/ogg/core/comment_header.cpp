@@ -13,26 +13,10 @@ std::size_t MagicSize(StreamKind kind) {
     return kind == StreamKind::vorbis ? sizeof vorbisMagic - 1 : sizeof opusMagic - 1;
 }
 
-// What the comments took of the packet, read back from what they hold.
-std::size_t CommentsSize(const tags::VorbisComments& comments) {
-    std::size_t size = 8 + comments.vendor.size();
-    for (const std::string& field : comments.fields) {
-        size += 4 + field.size();
-    }
-    return size;
-}
-
-} // namespace
-
-bool ParseCommentHeader(StreamKind kind, const std::vector<uint8_t>& packet,
-                        CommentHeader& header) {
-    header = CommentHeader();
-    const std::size_t magic = MagicSize(kind);
-    if (packet.size() < magic ||
-        !tags::ParseVorbisComments(packet.data() + magic, packet.size() - magic, header.comments)) {
-        return false;
-    }
-    const std::size_t end = magic + CommentsSize(header.comments);
+// What follows comments that end at end: a Vorbis header's framing bit (false without it), the
+// Opus extra data.
+bool TakeTrailer(StreamKind kind, const std::vector<uint8_t>& packet, std::size_t end,
+                 CommentHeader& header) {
     if (kind == StreamKind::vorbis) {
         return end < packet.size() && (packet[end] & 0x01) != 0;
     }
@@ -40,6 +24,26 @@ bool ParseCommentHeader(StreamKind kind, const std::vector<uint8_t>& packet,
         header.keptData.assign(packet.begin() + std::ptrdiff_t(end), packet.end());
     }
     return true;
+}
+
+} // namespace
+
+bool ParseCommentTrailer(StreamKind kind, const std::vector<uint8_t>& packet,
+                         CommentHeader& header) {
+    header = CommentHeader();
+    const std::size_t magic = MagicSize(kind);
+    std::size_t end = 0;
+    return packet.size() >= magic &&
+           tags::VorbisCommentsEnd(packet.data() + magic, packet.size() - magic, end) &&
+           TakeTrailer(kind, packet, magic + end, header);
+}
+
+bool ParseCommentHeader(StreamKind kind, const std::vector<uint8_t>& packet,
+                        CommentHeader& header) {
+    // The comments' lengths hold once the trailer is found after them.
+    return ParseCommentTrailer(kind, packet, header) &&
+           tags::ParseVorbisComments(packet.data() + MagicSize(kind),
+                                     packet.size() - MagicSize(kind), header.comments);
 }
 
 bool ReadVendor(StreamKind kind, const std::vector<uint8_t>& packet, std::string& vendor) {
@@ -59,9 +63,11 @@ bool ReadVendor(StreamKind kind, const std::vector<uint8_t>& packet, std::string
 
 std::vector<uint8_t> RenderCommentHeader(StreamKind kind, const CommentHeader& header) {
     const char* magic = kind == StreamKind::vorbis ? vorbisMagic : opusMagic;
-    std::vector<uint8_t> packet(magic, magic + MagicSize(kind));
-    const std::vector<uint8_t> comments = tags::RenderVorbisComments(header.comments);
-    packet.insert(packet.end(), comments.begin(), comments.end());
+    std::vector<uint8_t> packet;
+    packet.reserve(MagicSize(kind) + tags::VorbisCommentsSize(header.comments) +
+                   (kind == StreamKind::vorbis ? 1 : header.keptData.size()));
+    packet.assign(magic, magic + MagicSize(kind));
+    tags::AppendVorbisComments(header.comments, packet);
     if (kind == StreamKind::vorbis) {
         packet.push_back(0x01);
     } else {

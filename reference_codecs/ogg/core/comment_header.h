@@ -19,6 +19,9 @@ struct CommentHeader {
 
 // False when a length or the field count lies, or a Vorbis header has no framing bit.
 bool ParseCommentHeader(StreamKind kind, const std::vector<uint8_t>& packet, CommentHeader& header);
+// The same without the comments, none of which is copied: the Opus extra data alone.
+bool ParseCommentTrailer(StreamKind kind, const std::vector<uint8_t>& packet,
+                         CommentHeader& header);
 // The vendor string alone, when its length holds; what a removal keeps of a header that does
 // not parse.
 bool ReadVendor(StreamKind kind, const std::vector<uint8_t>& packet, std::string& vendor);

@@ -4,6 +4,8 @@
 #include "reference_codecs/tags/ascii_case.h"
 #include "reference_codecs/tags/comment_naming.h"
 
+#include <iterator>
+
 namespace ogg {
 
 namespace {
@@ -19,11 +21,16 @@ uint32_t Little32(const std::vector<uint8_t>& bytes, std::size_t at) {
            (uint32_t(bytes[at + 3]) << 24);
 }
 
-// The field's name in upper case and its value.
-void SplitField(const std::string& field, std::string& name, std::string& value) {
+// The field's name in upper case, and where its value starts.
+std::string NameOf(const std::string& field, std::size_t& valueAt) {
     const std::size_t equals = field.find('=');
-    name = tags::AsciiUpper(field.substr(0, equals));
-    value = equals == std::string::npos ? std::string() : field.substr(equals + 1);
+    valueAt = equals == std::string::npos ? field.size() : equals + 1;
+    return tags::AsciiUpper(field.substr(0, equals));
+}
+
+// The field's value as base64, read where it stands: a cover's is a megabyte.
+bool DecodeValue(const std::string& field, std::size_t valueAt, std::vector<uint8_t>& bytes) {
+    return DecodeBase64(field.data() + valueAt, field.size() - valueAt, bytes);
 }
 
 std::string SniffedMime(const std::vector<uint8_t>& image) {
@@ -39,21 +46,24 @@ std::string SniffedMime(const std::vector<uint8_t>& image) {
     return "application/octet-stream";
 }
 
-// Pictures out of their fields; every other field, and picture fields that do not decode, stay.
-void ReadPictures(std::vector<std::string>& fields, std::vector<tags::PictureBlock>& pictures) {
-    std::vector<std::string> rest, coverArt, coverMimes;
-    std::string name, value;
+// Pictures out of their fields; every other field, and picture fields that do not decode, go to
+// rest.
+void ReadPictures(const std::vector<std::string>& fields, std::vector<std::string>& rest,
+                  std::vector<tags::PictureBlock>& pictures) {
+    std::vector<const std::string*> coverArt;
+    std::vector<std::string> coverMimes;
+    std::size_t valueAt = 0;
     for (const std::string& field : fields) {
-        SplitField(field, name, value);
+        const std::string name = NameOf(field, valueAt);
         std::vector<uint8_t> bytes;
         tags::PictureBlock picture;
-        if (name == pictureField && DecodeBase64(value, bytes) &&
+        if (name == pictureField && DecodeValue(field, valueAt, bytes) &&
             tags::ParsePicture(bytes.data(), bytes.size(), picture)) {
             pictures.push_back(std::move(picture));
         } else if (name == "COVERART") {
-            coverArt.push_back(field);
+            coverArt.push_back(&field);
         } else if (name == "COVERARTMIME") {
-            coverMimes.push_back(value);
+            coverMimes.push_back(field.substr(valueAt));
         } else {
             rest.push_back(field);
         }
@@ -62,9 +72,9 @@ void ReadPictures(std::vector<std::string>& fields, std::vector<tags::PictureBlo
     // when one does not decode, both kinds of field as they were.
     std::vector<tags::PictureBlock> covers;
     for (std::size_t i = 0; i < coverArt.size(); ++i) {
-        SplitField(coverArt[i], name, value);
+        NameOf(*coverArt[i], valueAt);
         tags::PictureBlock cover;
-        if (!DecodeBase64(value, cover.data) || cover.data.empty()) {
+        if (!DecodeValue(*coverArt[i], valueAt, cover.data) || cover.data.empty()) {
             covers.clear();
             break;
         }
@@ -75,14 +85,14 @@ void ReadPictures(std::vector<std::string>& fields, std::vector<tags::PictureBlo
     }
     if (covers.empty() && !coverArt.empty()) {
         for (const std::string& field : fields) {
-            SplitField(field, name, value);
+            const std::string name = NameOf(field, valueAt);
             if (name == "COVERART" || name == "COVERARTMIME") {
                 rest.push_back(field);
             }
         }
     }
-    pictures.insert(pictures.end(), covers.begin(), covers.end());
-    fields = std::move(rest);
+    pictures.insert(pictures.end(), std::make_move_iterator(covers.begin()),
+                    std::make_move_iterator(covers.end()));
 }
 
 uint64_t AudioBytes(const OggScan& scan) {
@@ -99,7 +109,8 @@ uint64_t FreshPadding(const OggScan& scan, int64_t configuredPadding) {
 
 } // namespace
 
-ScanError ScanOggFile(tags::ByteSource& source, OggScan& scan, const AudioPages* known) {
+ScanError ScanOggFile(tags::ByteSource& source, OggScan& scan, const AudioPages* known,
+                      ScanDepth depth) {
     scan = OggScan();
     const ScanError error = ScanOgg(source, scan.stream, known);
     if (error != ScanError::none) {
@@ -109,12 +120,16 @@ ScanError ScanOggFile(tags::ByteSource& source, OggScan& scan, const AudioPages*
     if (!ReadVendor(kind, scan.stream.commentPacket, scan.vendor)) {
         scan.vendor = vendorText;
     }
+    if (depth == ScanDepth::removal) {
+        scan.tagsReadable = ParseCommentTrailer(kind, scan.stream.commentPacket, scan.header);
+        return ScanError::none;
+    }
     scan.tagsReadable = ParseCommentHeader(kind, scan.stream.commentPacket, scan.header);
     if (!scan.tagsReadable) {
         return ScanError::none;
     }
-    std::vector<std::string> fields = scan.header.comments.fields;
-    ReadPictures(fields, scan.pictures);
+    std::vector<std::string> fields;
+    ReadPictures(scan.header.comments.fields, fields, scan.pictures);
     scan.items = tags::ItemsFromFields(fields);
     for (const tags::PictureBlock& picture : scan.pictures) {
         tags::AppendPictureItems(picture, scan.items);
@@ -151,8 +166,10 @@ bool PlanTagWrite(const OggScan& scan, const std::vector<tags::TagItem>& items,
     header.comments.fields = tags::FieldsFromItems(items);
     header.keptData = scan.header.keptData;
     for (const tags::PictureBlock& picture : tags::PicturesToWrite(items, scan.pictures)) {
-        header.comments.fields.push_back(std::string(pictureField) + "=" +
-                                         EncodeBase64(tags::RenderPicture(picture)));
+        const std::vector<uint8_t> block = tags::RenderPicture(picture);
+        std::string field = std::string(pictureField) + "=";
+        AppendBase64(block.data(), block.size(), field);
+        header.comments.fields.push_back(std::move(field));
     }
     CommentLayout layout;
     layout.canPad = CanPad(scan.stream.kind, header);

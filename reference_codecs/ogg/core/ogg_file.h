@@ -26,9 +26,14 @@ struct OggScan {
     std::vector<tags::PictureBlock> pictures;
 };
 
+// What a scan is for. A removal needs the stream, the vendor string and the Opus extra data: its
+// scan copies no field and decodes no picture, so header.comments, items and pictures stay empty.
+enum class ScanDepth { tags, removal };
+
 // ScanError::none for a file the codec writes (see ScanOgg, which takes known); a comment header
 // whose lengths lie leaves tagsReadable false.
-ScanError ScanOggFile(tags::ByteSource& source, OggScan& scan, const AudioPages* known = nullptr);
+ScanError ScanOggFile(tags::ByteSource& source, OggScan& scan, const AudioPages* known = nullptr,
+                      ScanDepth depth = ScanDepth::tags);
 
 // The numbers the codec reports: sample rate in Hz (48000 for Opus, which always decodes at that
 // rate), average bit rate in kbit/s, channels, duration in ms, and 0 as the fifth number.

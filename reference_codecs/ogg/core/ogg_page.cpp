@@ -76,22 +76,44 @@ __attribute__((target("pclmul,ssse3"))) __m128i LoadBlock(const uint8_t* p, __m1
     return _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), reverse);
 }
 
+// A block of 128 bits followed by n more: its high half times x^(n+64), its low half times x^n,
+// each taken modulo the polynomial, so that the two products fit in 128 bits again.
+__attribute__((target("pclmul,ssse3"))) __m128i FoldBy(__m128i acc, __m128i powers) {
+    return _mm_xor_si128(_mm_clmulepi64_si128(acc, powers, 0x11),
+                         _mm_clmulepi64_si128(acc, powers, 0x00));
+}
+
 // A file's audio pages are most of what an update reads, and each is checked: carry-less
 // multiplication folds sixteen bytes at a time into a 128-bit value of the same remainder (the
 // CRC of a message depends only on its value modulo the polynomial), and the tables finish it.
+// Four values take every fourth block each, so that their multiplications overlap instead of
+// each waiting for the one before; they are folded into one at the end.
 __attribute__((target("pclmul,ssse3"))) uint32_t
 UpdateCrcByFolding(uint32_t crc, const uint8_t* data, std::size_t size) {
     const __m128i reverse = _mm_set_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
-    // A block followed by 128 more bits: its high half times x^192, its low half times x^128.
-    const __m128i fold = _mm_set_epi64x(int64_t(PowerModPoly(192)), int64_t(PowerModPoly(128)));
+    constexpr uint64_t x128 = PowerModPoly(128), x192 = PowerModPoly(192), x512 = PowerModPoly(512),
+                       x576 = PowerModPoly(576);
+    const __m128i by128 = _mm_set_epi64x(int64_t(x192), int64_t(x128));
+    const __m128i by512 = _mm_set_epi64x(int64_t(x576), int64_t(x512));
     // The running CRC goes into the first four bytes, as the tables take it.
     __m128i acc =
         _mm_xor_si128(LoadBlock(data, reverse), _mm_slli_si128(_mm_cvtsi32_si128(int(crc)), 12));
     std::size_t at = 16;
+    if (size >= 128) {
+        __m128i acc1 = LoadBlock(data + 16, reverse), acc2 = LoadBlock(data + 32, reverse),
+                acc3 = LoadBlock(data + 48, reverse);
+        for (at = 64; size - at >= 64; at += 64) {
+            acc = _mm_xor_si128(FoldBy(acc, by512), LoadBlock(data + at, reverse));
+            acc1 = _mm_xor_si128(FoldBy(acc1, by512), LoadBlock(data + at + 16, reverse));
+            acc2 = _mm_xor_si128(FoldBy(acc2, by512), LoadBlock(data + at + 32, reverse));
+            acc3 = _mm_xor_si128(FoldBy(acc3, by512), LoadBlock(data + at + 48, reverse));
+        }
+        acc = _mm_xor_si128(FoldBy(acc, by128), acc1);
+        acc = _mm_xor_si128(FoldBy(acc, by128), acc2);
+        acc = _mm_xor_si128(FoldBy(acc, by128), acc3);
+    }
     for (; size - at >= 16; at += 16) {
-        const __m128i high = _mm_clmulepi64_si128(acc, fold, 0x11);
-        const __m128i low = _mm_clmulepi64_si128(acc, fold, 0x00);
-        acc = _mm_xor_si128(_mm_xor_si128(high, low), LoadBlock(data + at, reverse));
+        acc = _mm_xor_si128(FoldBy(acc, by128), LoadBlock(data + at, reverse));
     }
     alignas(16) uint8_t block[16];
     _mm_store_si128(reinterpret_cast<__m128i*>(block), _mm_shuffle_epi8(acc, reverse));
@@ -145,10 +167,9 @@ uint32_t PageCrc(const uint8_t* page, std::size_t size) {
     return UpdateCrc(crc, page + crcOffset + 4, size - crcOffset - 4);
 }
 
-void RenderPage(const PageHeader& header, const uint8_t* body, std::size_t bodySize,
-                std::vector<uint8_t>& out) {
+void AppendPageHeader(const PageHeader& header, std::vector<uint8_t>& out) {
     const std::size_t start = out.size();
-    out.resize(start + pageHeaderSize + header.lacing.size() + bodySize);
+    out.resize(start + pageHeaderSize + header.lacing.size());
     uint8_t* p = out.data() + start;
     std::memcpy(p, "OggS", 4);
     p[4] = 0;
@@ -159,15 +180,23 @@ void RenderPage(const PageHeader& header, const uint8_t* body, std::size_t bodyS
     PutLittle(0, 4, p + crcOffset);
     p[26] = uint8_t(header.lacing.size());
     std::memcpy(p + pageHeaderSize, header.lacing.data(), header.lacing.size());
-    if (bodySize != 0) {
-        std::memcpy(p + pageHeaderSize + header.lacing.size(), body, bodySize);
-    }
-    PutLittle(PageCrc(p, out.size() - start), 4, p + crcOffset);
+}
+
+void SealPage(uint8_t* page, std::size_t size) {
+    PutLittle(PageCrc(page, size), 4, page + crcOffset);
+}
+
+void RenderPage(const PageHeader& header, const uint8_t* body, std::size_t bodySize,
+                std::vector<uint8_t>& out) {
+    const std::size_t start = out.size();
+    AppendPageHeader(header, out);
+    out.insert(out.end(), body, body + bodySize);
+    SealPage(out.data() + start, out.size() - start);
 }
 
 void Renumber(uint8_t* page, std::size_t size, uint32_t sequence) {
     PutLittle(sequence, 4, page + 18);
-    PutLittle(PageCrc(page, size), 4, page + crcOffset);
+    SealPage(page, size);
 }
 
 } // namespace ogg

@@ -45,6 +45,11 @@ PageHeaderCheck ParsePageHeader(const uint8_t* p, std::size_t available, PageHea
 // The CRC of a whole page, taken with its own CRC field as zeros.
 uint32_t PageCrc(const uint8_t* page, std::size_t size);
 
+// A page's header and segment table at the end of out, the CRC field zero: its body follows,
+// and then SealPage gives the page its CRC. header.crc is not read.
+void AppendPageHeader(const PageHeader& header, std::vector<uint8_t>& out);
+void SealPage(uint8_t* page, std::size_t size);
+
 // A page with its CRC; header.crc is not read.
 void RenderPage(const PageHeader& header, const uint8_t* body, std::size_t bodySize,
                 std::vector<uint8_t>& out);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 
 namespace ogg {
 
@@ -10,49 +11,77 @@ namespace {
 // Reads the file in large blocks and hands out one whole page at a time.
 class PageWalker {
 public:
-    explicit PageWalker(tags::ByteSource& source) : source_(source), size_(source.Size()) {}
+    // The first block is firstBlock bytes (where the header pages are known to end, so that they
+    // are read whole in one read), or as large as the others when 0.
+    PageWalker(tags::ByteSource& source, uint64_t firstBlock)
+        : source_(source), size_(source.Size()), block_(firstBlock ? firstBlock : readBlock) {}
     bool AtEnd() const { return at_ == size_; }
     uint64_t Position() const { return at_; }
     // The page at the current position, its bytes valid until the next call; then past it.
     ScanError Next(PageHeader& header, const uint8_t*& page, std::size_t& pageSize) {
-        if (!Fill(std::min<uint64_t>(maxPageSize, size_ - at_))) {
-            return ScanError::notAPage;
-        }
-        const uint8_t* p = buffer_.data() + std::size_t(at_ - bufferAt_);
-        const std::size_t available = std::size_t(bufferAt_ + buffer_.size() - at_);
+        // The fixed header, then its segment table, then the body: no byte past the page is
+        // asked for.
+        std::size_t need = std::size_t(std::min<uint64_t>(pageHeaderSize, size_ - at_));
         std::size_t headerSize = 0, bodySize = 0;
-        if (ParsePageHeader(p, available, header, headerSize, bodySize) != PageHeaderCheck::ok ||
-            headerSize + bodySize > available) {
-            return ScanError::notAPage;
+        for (;;) {
+            if (!Fill(need)) {
+                return ScanError::notAPage;
+            }
+            const PageHeaderCheck check =
+                ParsePageHeader(Here(), need, header, headerSize, bodySize);
+            if (check == PageHeaderCheck::notAPage ||
+                (check == PageHeaderCheck::incomplete && need == size_ - at_)) {
+                return ScanError::notAPage;
+            }
+            if (check == PageHeaderCheck::ok) {
+                break;
+            }
+            need = std::size_t(std::min<uint64_t>(pageHeaderSize + Here()[26], size_ - at_));
         }
         pageSize = headerSize + bodySize;
-        if (PageCrc(p, pageSize) != header.crc) {
+        if (pageSize > size_ - at_ || !Fill(pageSize)) {
+            return ScanError::notAPage;
+        }
+        page = Here();
+        if (PageCrc(page, pageSize) != header.crc) {
             return ScanError::badChecksum;
         }
-        page = p;
         at_ += pageSize;
         return ScanError::none;
     }
 
 private:
-    // At least count bytes from the current position in the buffer.
-    bool Fill(uint64_t count) {
-        if (at_ >= bufferAt_ && at_ + count <= bufferAt_ + buffer_.size()) {
+    const uint8_t* Here() const { return buffer_.get() + std::size_t(at_ - bufferAt_); }
+
+    // At least count bytes from the current position in the buffer, count no more than are left.
+    bool Fill(std::size_t count) {
+        if (at_ >= bufferAt_ && at_ + count <= bufferAt_ + filled_) {
             return true;
         }
         const std::size_t block =
-            std::size_t(std::min<uint64_t>(std::max<uint64_t>(count, readBlock), size_ - at_));
-        buffer_.resize(block);
+            std::size_t(std::min<uint64_t>(std::max<uint64_t>(count, block_), size_ - at_));
+        block_ = readBlock;
+        if (block > capacity_) {
+            buffer_.reset(new uint8_t[block]); // not cleared: every byte is read into
+            capacity_ = block;
+        }
         bufferAt_ = at_;
-        return block == 0 || source_.Read(at_, buffer_.data(), block);
+        filled_ = 0;
+        if (block != 0 && !source_.Read(at_, buffer_.get(), block)) {
+            return false;
+        }
+        filled_ = block;
+        return true;
     }
 
     static constexpr std::size_t readBlock = 1 << 20;
     tags::ByteSource& source_;
     uint64_t size_;
+    uint64_t block_; // the size of the next block read
     uint64_t at_ = 0;
     uint64_t bufferAt_ = 0;
-    std::vector<uint8_t> buffer_;
+    std::unique_ptr<uint8_t[]> buffer_;
+    std::size_t capacity_ = 0, filled_ = 0;
 };
 
 bool StartsWith(const std::vector<uint8_t>& packet, const char* magic, std::size_t length) {
@@ -104,7 +133,14 @@ std::size_t Segments(std::size_t packetSize) {
 ScanError ScanOgg(tags::ByteSource& source, OggStream& stream, const AudioPages* known) {
     stream = OggStream();
     stream.fileSize = source.Size();
-    PageWalker walker(source);
+    // Where the header pages end when the audio pages are known; 0 when they are not, or when
+    // the header pages are too large to be read in one block.
+    constexpr uint64_t largestFirstBlock = 64u << 20;
+    const uint64_t knownHeaderEnd =
+        known && known->size < stream.fileSize && stream.fileSize - known->size <= largestFirstBlock
+            ? stream.fileSize - known->size
+            : 0;
+    PageWalker walker(source, knownHeaderEnd);
     std::size_t headerCount = 1; // known once the identification header is read
     std::vector<std::vector<uint8_t>> headers(1);
     bool packetOpen = false, ended = false;
@@ -143,14 +179,18 @@ ScanError ScanOgg(tags::ByteSource& source, OggStream& stream, const AudioPages*
         }
         bool packetEnds = false;
         const uint8_t* body = page + pageHeaderSize + header.lacing.size();
+        // Where the bytes of the packet that the segments continue begin on this page: each
+        // header packet takes its bytes of a page in one piece.
+        const uint8_t* run = body;
         for (std::size_t s = 0; s < header.lacing.size(); ++s) {
             const uint8_t value = header.lacing[s];
+            const bool lastSegment = s + 1 == header.lacing.size();
             packetEnds = packetEnds || value < 255;
-            if (headers.size() <= headerCount) {
+            body += value;
+            if (headers.size() <= headerCount && (value < 255 || lastSegment)) {
                 std::vector<uint8_t>& packet = headers.back();
-                packet.insert(packet.end(), body, body + value);
+                packet.insert(packet.end(), run, body);
                 if (value < 255) {
-                    const bool lastSegment = s + 1 == header.lacing.size();
                     if (headers.size() == 1) {
                         // The identification header names the codec and sits alone on page 0.
                         if (index != 0 || !lastSegment) {
@@ -175,9 +215,15 @@ ScanError ScanOgg(tags::ByteSource& source, OggStream& stream, const AudioPages*
                         stream.headersEndStream = ended;
                     }
                     headers.emplace_back();
+                    if (headers.size() == 2 && knownHeaderEnd > stream.headerStart) {
+                        // The comment header fills the header pages at most.
+                        headers.back().reserve(std::size_t(knownHeaderEnd - stream.headerStart));
+                    }
                 }
             }
-            body += value;
+            if (value < 255) {
+                run = body;
+            }
         }
         if (index == 0 && headers.size() == 1) {
             return ScanError::headerLayout; // the identification header runs on past page 0
@@ -252,9 +298,11 @@ bool LayHeaderPages(const OggStream& stream,
     for (const std::vector<uint8_t>* packet : packets) {
         sizes.push_back(packet->size());
     }
-    if (HeaderPagesSize(sizes, pageCount) == 0) {
+    const uint64_t size = HeaderPagesSize(sizes, pageCount);
+    if (size == 0) {
         return false;
     }
+    out.reserve(out.size() + std::size_t(size));
     // The lacing values of all packets in a row, with where each one's bytes lie.
     struct Segment {
         uint8_t value;
@@ -271,7 +319,6 @@ bool LayHeaderPages(const OggStream& stream,
     // Full pages first; each later page keeps at least one segment.
     std::size_t next = 0;
     bool continued = false;
-    std::vector<uint8_t> body;
     for (uint32_t p = 0; p < pageCount; ++p) {
         const std::size_t pagesAfter = pageCount - p - 1;
         const std::size_t take = std::min(maxSegments, segments.size() - next - pagesAfter);
@@ -280,17 +327,26 @@ bool LayHeaderPages(const OggStream& stream,
         header.sequence = stream.firstSequence + 1 + p;
         header.flags = uint8_t((continued ? continuedPacket : 0) |
                                (p + 1 == pageCount && stream.headersEndStream ? lastPage : 0));
-        body.clear();
         bool packetEnds = false;
         for (std::size_t s = next; s < next + take; ++s) {
             header.lacing.push_back(segments[s].value);
-            body.insert(body.end(), segments[s].bytes, segments[s].bytes + segments[s].value);
             packetEnds = packetEnds || segments[s].value < 255;
         }
-        next += take;
         header.granule = packetEnds ? 0 : noGranule;
         continued = header.lacing.back() == 255;
-        RenderPage(header, body.data(), body.size(), out);
+        const std::size_t start = out.size();
+        AppendPageHeader(header, out);
+        // The body: the segments of one packet lie in a row, and go in one piece.
+        for (std::size_t s = next; s < next + take;) {
+            const uint8_t* from = segments[s].bytes;
+            const uint8_t* to = from + segments[s].value;
+            for (++s; s < next + take && segments[s].bytes == to; ++s) {
+                to += segments[s].value;
+            }
+            out.insert(out.end(), from, to);
+        }
+        next += take;
+        SealPage(out.data() + start, out.size() - start);
     }
     return true;
 }

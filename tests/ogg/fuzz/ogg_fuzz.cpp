@@ -114,6 +114,16 @@ void CheckTags(const uint8_t* data, std::size_t size) {
     ogg::NumbersOf(scan);
     WritePlan plan;
     Check(ogg::PlanRemoval(scan, -1, plan), "removal planned");
+    // DeleteAllTags plans from a scan that copies no field: the same plan.
+    ogg::OggScan light;
+    WritePlan lightPlan;
+    Check(ogg::ScanOggFile(source, light, nullptr, ogg::ScanDepth::removal) ==
+                  ogg::ScanError::none &&
+              ogg::PlanRemoval(light, -1, lightPlan) && lightPlan.inPlace == plan.inPlace &&
+              lightPlan.head == plan.head && lightPlan.keepFrom == plan.keepFrom &&
+              lightPlan.keepTo == plan.keepTo &&
+              bool(lightPlan.rewriteKept) == bool(plan.rewriteKept),
+          "the removal scan plans the removal of a full scan");
     Check(Written(data, scan, plan).items.empty(), "removal leaves no element");
     if (!scan.tagsReadable) {
         return;
@@ -161,8 +171,10 @@ void CheckStream(const uint8_t* data, std::size_t size) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     std::vector<uint8_t> bytes;
-    if (ogg::DecodeBase64(std::string(data, data + size), bytes)) {
-        Check(ogg::EncodeBase64(bytes).size() == size, "base64 length round trip");
+    if (ogg::DecodeBase64(reinterpret_cast<const char*>(data), size, bytes)) {
+        std::string text;
+        ogg::AppendBase64(bytes.data(), bytes.size(), text);
+        Check(text.size() == size, "base64 length round trip");
     }
     CheckStream(data, size);
     const std::vector<uint8_t> resealed = Resealed(data, size);
