@@ -1,5 +1,6 @@
 #include "containers/basic_text.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <cwchar>
@@ -16,6 +17,13 @@ int32_t LengthOf(const char* text) {
 
 int32_t LengthOf(const wchar_t* text) {
     return static_cast<int32_t>(std::wcslen(text));
+}
+
+// What a value without memory points at: capacity 0 leaves no room to write into it, and it is
+// never freed.
+template <typename Unit> Unit* Unowned() {
+    static Unit empty[1] = {};
+    return empty;
 }
 
 // The units of a text with its terminator; the regions may overlap.
@@ -49,55 +57,38 @@ wchar_t* WideUnits::ToUpper(wchar_t* text) {
     return _wcsupr(text);
 }
 
-template <typename Units>
-BasicText<Units>::BasicText() : text(Allocate<Unit>(1 + Units::spare)), capacity(1 + Units::spare) {
-    text[0] = 0;
+template <typename Units> BasicText<Units>::BasicText() : text(Unowned<Unit>()), capacity(0) {
+    Assign(text, 0, 1 + Units::spare);
 }
 
 template <typename Units>
-BasicText<Units>::BasicText(const Unit* source)
-    : text(nullptr), capacity(LengthOf(source) + 1 + Units::spare) {
-    text = Allocate<Unit>(capacity);
-    MoveUnits(text, source, capacity - Units::spare);
+BasicText<Units>::BasicText(const Unit* source) : text(Unowned<Unit>()), capacity(0) {
+    const int32_t length = LengthOf(source);
+    Assign(source, length, length + 1 + Units::spare);
 }
 
 template <typename Units>
-BasicText<Units>::BasicText(const BasicText& source)
-    : text(Allocate<Unit>(source.capacity)), capacity(source.capacity) {
-    MoveUnits(text, source.text, source.Length() + 1);
+BasicText<Units>::BasicText(const BasicText& source) : text(Unowned<Unit>()), capacity(0) {
+    const int32_t length = source.Length();
+    Assign(source.text, length, std::max(source.capacity, length + 1 + Units::spare));
 }
 
 template <typename Units> BasicText<Units>::~BasicText() {
-    std::free(text);
+    Release();
 }
 
 template <typename Units> BasicText<Units>& BasicText<Units>::operator=(const BasicText& source) {
     if (this == &source) {
         return *this;
     }
-    if (source.capacity > capacity) {
-        std::free(text);
-        capacity = source.capacity;
-        text = Allocate<Unit>(capacity);
-    }
-    MoveUnits(text, source.text, source.Length() + 1);
+    const int32_t length = source.Length();
+    Assign(source.text, length, std::max(source.capacity, length + 1 + Units::spare));
     return *this;
 }
 
 template <typename Units> BasicText<Units>& BasicText<Units>::operator=(const Unit* source) {
     const int32_t length = LengthOf(source);
-    const int32_t need = length + 1 + Units::spare;
-    if (capacity < need) {
-        // Copied before the old buffer goes, in case the source lies in it.
-        Unit* grown = Allocate<Unit>(need);
-        MoveUnits(grown, source, length + 1);
-        std::free(text);
-        text = grown;
-        capacity = need;
-        return *this;
-    }
-    // A move: the source may be a part of this value's own text.
-    MoveUnits(text, source, length + 1);
+    Assign(source, length, length + 1 + Units::spare);
     return *this;
 }
 
@@ -106,13 +97,37 @@ template <typename Units> int32_t BasicText<Units>::Length() const {
 }
 
 template <typename Units>
-BasicText<Units>::BasicText(const Unit* left, const Unit* right) : text(nullptr), capacity(0) {
+BasicText<Units>::BasicText(const Unit* left, const Unit* right)
+    : text(Unowned<Unit>()), capacity(0) {
     const int32_t leftLength = LengthOf(left);
     const int32_t rightLength = LengthOf(right);
-    capacity = leftLength + rightLength + 1 + Units::spare;
-    text = Allocate<Unit>(capacity);
-    MoveUnits(text, left, leftLength);
-    MoveUnits(text + leftLength, right, rightLength + 1);
+    Assign(left, leftLength, leftLength + rightLength + 1 + Units::spare);
+    if (!WithoutMemory()) {
+        MoveUnits(text + leftLength, right, rightLength + 1);
+    }
+}
+
+template <typename Units>
+void BasicText<Units>::Assign(const Unit* source, int32_t length, int32_t need) {
+    if (capacity >= need) {
+        // A move: the source may be a part of this value's own text.
+        MoveUnits(text, source, length + 1);
+        return;
+    }
+    // Copied before the old buffer goes, in case the source lies in it.
+    Unit* grown = Allocate<Unit>(need);
+    if (grown != nullptr) {
+        MoveUnits(grown, source, length + 1);
+    }
+    Release();
+    text = grown != nullptr ? grown : Unowned<Unit>();
+    capacity = grown != nullptr ? need : 0;
+}
+
+template <typename Units> void BasicText<Units>::Release() {
+    if (text != Unowned<Unit>()) {
+        std::free(text);
+    }
 }
 
 template struct BasicText<NarrowUnits>;

@@ -26,6 +26,11 @@ struct WideUnits {
 // An owned text of one family. capacity counts units and is at least Length() + 1 + spare for a
 // value built from a raw text; the buffer grows only when an assignment needs more room and
 // never shrinks. Comparisons are case-sensitive.
+// text is never null. A value the process has no memory for is the empty text with capacity 0,
+// pointing at a shared buffer it does not own: a constructor or concatenation without memory
+// gives it, and so does an assignment that has to grow and cannot, which releases the old value
+// rather than keep it (a stale value would pass for the one assigned). The next assignment
+// replaces it as any value.
 template <typename Units> struct BasicText {
     using Unit = typename Units::Unit;
 
@@ -54,6 +59,8 @@ template <typename Units> struct BasicText {
     bool operator>=(const Unit* other) const { return Compare(other) >= 0; }
 
     int32_t Length() const;
+    // True for the empty text a constructor or assignment left for want of memory.
+    bool WithoutMemory() const { return capacity == 0; }
     const Unit* Text() const { return text; }
     // Upper-cases the value's own buffer with the C runtime (_strupr, _wcsupr) and returns it.
     Unit* ToUpper() { return Units::ToUpper(text); }
@@ -71,6 +78,10 @@ template <typename Units> struct BasicText {
 
 private:
     BasicText(const Unit* left, const Unit* right);
+    // Copies length units and the terminator from source into the buffer, first growing it to
+    // need units when it is smaller; the source may lie in the buffer.
+    void Assign(const Unit* source, int32_t length, int32_t need);
+    void Release();
 };
 
 extern template struct BasicText<NarrowUnits>;

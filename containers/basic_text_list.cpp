@@ -1,14 +1,43 @@
 #include "containers/basic_text_list.h"
 
+#include <cstdlib>
+#include <new>
+
 #include "containers/narrow_text_list.h"
 #include "containers/wide_text_list.h"
 
 namespace {
+// Items come from the C runtime as the slot arrays do: on a refusal even the nothrow operator new
+// throws and catches inside, which ends a process that has no memory left.
+template <typename Text> void DeleteItem(Text* item) {
+    if (item != nullptr) {
+        item->~Text();
+        std::free(item);
+    }
+}
+
+// Null when the process has no memory for the item or its copy of the text.
+template <typename Text, typename Source> Text* NewItem(const Source& source) {
+    void* block = std::malloc(sizeof(Text));
+    if (block == nullptr) {
+        return nullptr;
+    }
+    Text* item = new (block) Text(source);
+    if (item->WithoutMemory()) {
+        DeleteItem(item);
+        return nullptr;
+    }
+    return item;
+}
+
 // A text the array has no slot for goes again at once: the list owns only what it holds.
 template <typename Text> int32_t AddOrDelete(PointerArray& array, Text* item) {
+    if (item == nullptr) {
+        return 0;
+    }
     const int32_t added = array.PointerArray::Add(item);
     if (added == 0) {
-        delete item;
+        DeleteItem(item);
     }
     return added;
 }
@@ -25,36 +54,36 @@ template <typename Units> BasicTextList<Units>::~BasicTextList() {
 }
 
 template <typename Units> int32_t BasicTextList<Units>::Add(const Text& text) {
-    Text* item = new Text;
-    *item = text;
-    return AddOrDelete(*this, item);
+    return AddOrDelete(*this, NewItem<Text>(text));
 }
 
 template <typename Units> int32_t BasicTextList<Units>::Add(const Unit* text) {
-    Text* item = new Text;
-    *item = text;
-    return AddOrDelete(*this, item);
+    return AddOrDelete(*this, NewItem<Text>(text));
 }
 
-template <typename Units> void BasicTextList<Units>::InsertAt(int32_t index, const Text& text) {
-    Text* item = new Text;
-    *item = text;
-    if (!PointerArray::InsertAt(index, item)) {
-        delete item;
+template <typename Units> bool BasicTextList<Units>::InsertAt(int32_t index, const Text& text) {
+    Text* item = NewItem<Text>(text);
+    if (item == nullptr) {
+        return false;
     }
+    if (!PointerArray::InsertAt(index, item)) {
+        DeleteItem(item);
+        return false;
+    }
+    return true;
 }
 
 template <typename Units> void BasicTextList<Units>::RemoveAt(int32_t index) {
     if (index < 0 || index >= count) {
         return;
     }
-    delete ItemAt(index);
+    DeleteItem(ItemAt(index));
     PointerArray::RemoveAt(index);
 }
 
 template <typename Units> void BasicTextList<Units>::FreeAll() {
     for (int32_t k = 0; k < count; ++k) {
-        delete ItemAt(k);
+        DeleteItem(ItemAt(k));
     }
     Clear();
 }

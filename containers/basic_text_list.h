@@ -6,9 +6,9 @@
 #include "containers/basic_text.h"
 #include "containers/pointer_array.h"
 
-// A PointerArray whose items are texts of one family that the list allocated and owns; handed
-// to another module it is a plain PointerArray of owned text pointers. Null items are skipped
-// wherever items are released.
+// A PointerArray whose items are texts of one family that the list allocated (with the C runtime's
+// malloc) and owns; handed to another module it is a plain PointerArray of owned text pointers.
+// Null items are skipped wherever items are released.
 template <typename Units> struct BasicTextList : PointerArray {
     using Text = BasicText<Units>;
     using Unit = typename Units::Unit;
@@ -18,12 +18,12 @@ template <typename Units> struct BasicTextList : PointerArray {
     BasicTextList(const BasicTextList&) = delete;
     BasicTextList& operator=(const BasicTextList&) = delete;
 
-    // The text is copied into a new item; returns the new count, or 0 (and keeps no copy) when
-    // the slot array cannot grow.
+    // The text is copied into a new item; returns the new count, or 0 and the list as it was
+    // when the process has no memory for the copy or for a larger slot array.
     int32_t Add(const Text& text);
     int32_t Add(const Unit* text);
-    // index must lie in 0..count.
-    void InsertAt(int32_t index, const Text& text);
+    // index must lie in 0..count. False, and the list as it was, without memory as Add.
+    bool InsertAt(int32_t index, const Text& text);
     // An index outside the items is ignored.
     void RemoveAt(int32_t index);
     // index is not checked.

@@ -1,10 +1,13 @@
 #include "containers/narrow_text_list.h"
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 #include <windows.h>
+
+#include "support/no_memory.h"
 
 namespace {
 
@@ -141,6 +144,43 @@ TEST(NarrowTextList, DestroyingAListReleasesItsItems) {
         ASSERT_FALSE(IsReleased(big));
     }
     EXPECT_TRUE(IsReleased(big));
+}
+
+// A list without memory for the copy of a text refuses the add and holds what it held: no item
+// with a refused buffer, and no slot for it.
+TEST(NarrowTextListWithoutMemory, AddsRefuseAndLeaveTheListAsItWas) {
+    const ChildResult child = RunSuiteWithoutMemory("NarrowTextListWithoutMemoryChild");
+    EXPECT_EQ(0u, child.exitCode) << child.output;
+    EXPECT_NE(std::string::npos,
+              child.output.find("no memory: add 0, add raw 0, insert 0, count 2, a b\n"))
+        << child.output;
+}
+
+// Runs only in the child started above; nothing after TakeAllMemory may need memory.
+TEST(NarrowTextListWithoutMemoryChild, Adds) {
+    if (!InChildWithoutMemory()) {
+        GTEST_SKIP() << "runs in a child process only";
+    }
+    NarrowTextList list;
+    Fill(list, {"a", "b"});
+    const NarrowText text(bigText.c_str());
+    // Room for an item but not for its text, given back once all else is taken (by an assignment
+    // that cannot grow): each refused add releases its item, which leaves the room for the next.
+    NarrowText itemRoom("1234567");
+    if (!TakeAllMemory()) {
+        EndChildWithReport("memory could not all be taken\n");
+    }
+    itemRoom = text;
+    const int32_t added = list.Add(text);
+    const int32_t addedRaw = list.Add(text.Text());
+    const bool inserted = list.InsertAt(1, text);
+    char report[128];
+    std::snprintf(report, sizeof report,
+                  "no memory: add %d, add raw %d, insert %d, count %d, %s %s\n",
+                  static_cast<int>(added), static_cast<int>(addedRaw), inserted ? 1 : 0,
+                  static_cast<int>(list.count), list.count > 0 ? list.ItemAt(0)->Text() : "-",
+                  list.count > 1 ? list.ItemAt(1)->Text() : "-");
+    EndChildWithReport(report);
 }
 
 } // namespace
