@@ -114,6 +114,9 @@ TEST(ItemsToFrames, UserTextsKeepEveryValueUnlessTheyStandForAOneValueFrame) {
         // Described like the TXXX that carries TIME in v2.4, but with more than its one value.
         {{{"TXXX:TIME", "1200", {}}, {"TXXX:TIME", "1300", {}}},
          {{"TXXX:TIME", "1200", {}}, {"TXXX:TIME", "1300", {}}}},
+        // A frame of several values that v2.4 lacks comes back with them all.
+        {{{"TRDA", "May 1st", {}}, {"TRDA", "June 2nd", {}}},
+         {{"TRDA", "May 1st", {}}, {"TRDA", "June 2nd", {}}}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.items.front().name);
