@@ -136,8 +136,11 @@ std::vector<TagItem> FramesToItems(const Id3v2Tag& tag) {
             if (values.empty()) {
                 values.push_back(std::string());
             }
-            // Frames one version lacks travel as TXXX named by their id; take them back.
-            const bool carried = TravelsAsUserText(tag.major, desc);
+            // Frames one version lacks travel as TXXX named by their id; take them back. One that
+            // holds several values where that frame holds one is a user text so described, all of
+            // them kept.
+            const bool carried = TravelsAsUserText(tag.major, desc) &&
+                                 (values.size() == 1 || !IsSingleValueFrame(desc));
             for (std::string& value : values) {
                 items.push_back({carried ? desc : UserTextName(desc), std::move(value), {}});
             }

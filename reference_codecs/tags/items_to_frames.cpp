@@ -295,7 +295,8 @@ std::vector<Id3Frame> ItemsToFrames(const std::vector<TagItem>& items, int versi
             f.payload = item.payload;
             f.opaqueVersion = opaqueVersion;
             f.opaqueFlags = opaqueFlags;
-            // Extras too short for their flags cannot be moved into the other version's order.
+            // Extras that cannot be moved into the other version's order (too short for their
+            // flags, or a size it has no field for) travel with the frame as stored.
             if (VersionLacksFrame(version, f.id) ||
                 (opaque &&
                  !ConvertOpaqueFrame(f.payload, f.opaqueVersion, f.opaqueFlags, version))) {

@@ -11,12 +11,19 @@ bool ConvertOpaqueFrame(std::vector<uint8_t>& stored, uint8_t& storedVersion, ui
                         int version) {
     const int from = storedVersion;
     if (from == version) {
+        // A frame still flagged unsynchronised would have a reader undo it once more.
+        if (version == 4) {
+            flags &= uint8_t(~0x02);
+        }
         return true;
     }
     if ((from != 3 && from != 4) || (version != 3 && version != 4)) {
         return false;
     }
     const FrameFormat format = DecodeFrameFormat(from, flags);
+    if (version == 3 && format.dataLength && !format.compressed) {
+        return false; // the data length would be lost
+    }
     const bool comp = format.compressed, enc = format.encrypted, group = format.grouped;
     const bool dli = format.dataLength;
     const std::vector<uint8_t>& b = stored;

@@ -9,8 +9,9 @@ namespace tags {
 // Moves a compressed or encrypted frame's header extras (the bytes stored after its frame
 // header) into the order and form of the target version, 3 or 4, and its format flags into that
 // version's: v2.3 stores [decompressed size][method][group], v2.4 [group][method][data length].
-// False when the stored bytes are too short for the extras their flags announce, or the size
-// does not fit the target's field.
+// The flags never say unsynchronised: the stored bytes are held with it undone. False when the
+// stored bytes are too short for the extras their flags announce, or the size does not fit the
+// target's field or has none there (v2.3 keeps the size of compressed frames only).
 bool ConvertOpaqueFrame(std::vector<uint8_t>& stored, uint8_t& storedVersion, uint8_t& flags,
                         int version);
 

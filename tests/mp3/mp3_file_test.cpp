@@ -23,6 +23,25 @@ bool HasAudio(const Bytes& file) {
 
 const Bytes sampleAudio = Audio(5);
 
+// The tag job on a file whose body (what lies between its tags) is body: the removal leaves the
+// body alone, which reads as a file without tags, and the elements read, written back into it,
+// keep the body whole. The file written.
+Bytes RemoveAndWriteBack(const Bytes& file, const Bytes& body) {
+    const mp3::Mp3Scan scan = Scan(file);
+    EXPECT_EQ(scan.trailing.bodyEnd - scan.headEnd, body.size());
+    const Bytes removed = Apply(file, mp3::PlanRemoval(scan));
+    EXPECT_EQ(removed, body);
+    const mp3::Mp3Scan bare = Scan(removed);
+    EXPECT_FALSE(bare.trailing.hasId3v1);
+    EXPECT_EQ(bare.trailing.bodyEnd, body.size());
+    EXPECT_TRUE(bare.items.empty());
+    WritePlan plan;
+    EXPECT_TRUE(mp3::PlanTagWrite(bare, scan.items, tags::WriteSettings(), plan));
+    const Bytes written = Apply(removed, plan);
+    EXPECT_EQ(BodyOf(written), body);
+    return written;
+}
+
 } // namespace
 
 // The search for the trailing tags has the ID3v1 tag's bytes in hand; the scan reads them no
@@ -110,19 +129,40 @@ TEST(Mp3File, TheTagOfADamagedApeHeaderIsNoId3v1Tag) {
         {"nothing", {}},
     };
     for (const auto& c : cases) {
-        const mp3::Mp3Scan scan = Scan(kept + c.tags);
-        EXPECT_EQ(scan.trailing.bodyEnd, kept.size()) << c.what;
-        const Bytes removed = Apply(kept + c.tags, mp3::PlanRemoval(scan));
-        ASSERT_EQ(removed, kept) << c.what;
-        const mp3::Mp3Scan bare = Scan(removed);
-        EXPECT_FALSE(bare.trailing.hasId3v1) << c.what;
-        EXPECT_EQ(bare.trailing.bodyEnd, kept.size()) << c.what;
-        EXPECT_TRUE(bare.items.empty()) << c.what;
-        WritePlan plan;
-        ASSERT_TRUE(mp3::PlanTagWrite(bare, scan.items, tags::WriteSettings(), plan)) << c.what;
-        const Bytes written = Apply(removed, plan);
-        EXPECT_EQ(BodyOf(written), kept) << c.what;
-        EXPECT_EQ(Scan(written).trailing.hasId3v1, !c.tags.empty()) << c.what;
+        SCOPED_TRACE(c.what);
+        const Bytes written = RemoveAndWriteBack(kept + c.tags, kept);
+        EXPECT_EQ(Scan(written).trailing.hasId3v1, !c.tags.empty());
+    }
+}
+
+// A frame whose last 128 bytes start with "TAG": with nothing after it, or once a removal has
+// taken the tags after it, that end reads like an ID3v1 tag that leaves no room for the frame
+// below it. It is audio: the file stays a file with its audio, and an update keeps it whole.
+TEST(Mp3File, AudioEndingLikeAnId3v1TagIsAudioWhereNoFrameLiesBelowIt) {
+    Bytes audio = Audio(1);
+    std::copy_n("TAG", 3, audio.end() - std::ptrdiff_t(tags::id3v1Size));
+    const Bytes v1 = Id3v1("t", "a", "1999", 1, 17);
+    const Bytes v2 = Tag(3, {Frame23("TIT2", Latin1Text("x"))}, 10);
+    const struct {
+        const char* what;
+        Bytes head, tail;
+    } cases[] = {
+        {"no tags", {}, {}},
+        {"ID3v1", {}, v1},
+        {"APEv2, ID3v1", {}, Ape(true) + v1},
+        {"ID3v2 in front", v2, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Bytes file = c.head + audio + c.tail;
+        const mp3::Mp3Scan scan = Scan(file);
+        EXPECT_EQ(scan.audio.firstFrame, c.head.size());
+        EXPECT_EQ(ValueOf(scan, "ARTIST"), c.tail.empty() ? "<none>" : "a");
+        const mp3::Mp3Scan again = Scan(RemoveAndWriteBack(file, audio));
+        EXPECT_EQ(again.trailing.hasId3v1, !c.tail.empty());
+        for (const char* name : {"TITLE", "ARTIST"}) {
+            EXPECT_EQ(ValueOf(again, name), ValueOf(scan, name)) << name;
+        }
     }
 }
 

@@ -111,6 +111,12 @@ TEST(ItemsToFrames, UserTextsKeepEveryValueUnlessTheyStandForAOneValueFrame) {
           {"TXXX:TBPM", "90", {}},
           {"TXXX:TBPM", "91", {}}}},
         {{{"TDAT", "0102", {}}, {"TDAT", "0304", {}}}, {{"TDAT", "0102", {}}}},
+        // Described like the TXXX that carries TIME in v2.4, but with more than its one value.
+        {{{"TXXX:TIME", "1200", {}}, {"TXXX:TIME", "1300", {}}},
+         {{"TXXX:TIME", "1200", {}}, {"TXXX:TIME", "1300", {}}}},
+        // A frame of several values that v2.4 lacks comes back with them all.
+        {{{"TRDA", "May 1st", {}}, {"TRDA", "June 2nd", {}}},
+         {{"TRDA", "May 1st", {}}, {"TRDA", "June 2nd", {}}}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.items.front().name);
@@ -200,6 +206,34 @@ TEST(ItemsToFrames, FramesAVersionLacksTravelInPrivAndComeBack) {
         ASSERT_EQ(parsed.frames.size(), 1u) << c.name;
         EXPECT_EQ(parsed.frames[0].id, c.name.substr(0, 4)) << c.name;
         EXPECT_EQ(parsed.frames[0].body, c.body) << c.name;
+    }
+}
+
+// A frame kept as stored (here encrypted: a method byte, then its data) is written so that it
+// reads back with the same bytes, whatever its flags claimed.
+TEST(ItemsToFrames, FramesKeptAsStoredReadBackWithTheirBytes) {
+    const Bytes data = Bytes{0x01, 0xFF, 0x00, 0x02};
+    const struct {
+        const char* what;
+        std::vector<TagItem> items;
+        int version;
+        std::vector<TagItem> expected;
+    } cases[] = {
+        // Its bytes are held with any unsynchronisation undone: no reader may undo it again.
+        {"flagged unsynchronised", {{"TIT2#406", "", data}}, 4, {{"TIT2#404", "", data}}},
+        // v2.3 has no field for the data length of a frame that is not compressed.
+        {"with data lengths v2.3 cannot hold",
+         {{"TIT2#405", "", Bytes{1} + Syncsafe(3) + data},
+          {"TIT2#405", "", Bytes{1} + Syncsafe(4) + data}},
+         3,
+         {{"TIT2#405", "", Bytes{1} + Syncsafe(3) + data},
+          {"TIT2#405", "", Bytes{1} + Syncsafe(4) + data}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::vector<TagItem> once = ReadItems(Render(c.items, c.version));
+        ExpectSameItems(once, c.expected);
+        EXPECT_EQ(Render(once, c.version), Render(c.items, c.version));
     }
 }
 

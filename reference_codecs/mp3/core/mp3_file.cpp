@@ -17,11 +17,20 @@ bool ScanMp3(tags::ByteSource& source, Mp3Scan& scan) {
                                 scan.tagsReadable)) {
         return false;
     }
-    if (!tags::FindTrailingTags(source, scan.headEnd, scan.trailing)) {
-        return false;
-    }
-    if (!FindAudio(source, scan.headEnd, scan.trailing.bodyEnd, scan.audio)) {
-        return false;
+    // Audio may itself end like an ID3v1 tag (a removal can leave such an end), which then cuts
+    // its last frame short. Where no frame lies below that "tag", it is audio, and so is what was
+    // taken for tags below it: only tags after it are looked for.
+    for (uint64_t floor = scan.headEnd;;) {
+        if (!tags::FindTrailingTags(source, floor, scan.trailing)) {
+            return false;
+        }
+        if (FindAudio(source, scan.headEnd, scan.trailing.bodyEnd, scan.audio)) {
+            break;
+        }
+        if (!scan.trailing.hasId3v1) {
+            return false;
+        }
+        floor = scan.trailing.id3v1At + tags::id3v1Size;
     }
     const tags::TrailingTags& t = scan.trailing;
     if (!tags::ReadTrailingItems(source, t, scan.items)) {
